@@ -1,0 +1,482 @@
+#include "levels/ContentLoader.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+#include "platform/Log.h"
+
+namespace puffkin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDifficultyTables[3] = {"kids", "normal", "maestro"};
+
+struct Parsed {
+    toml::table table;
+    std::string text;
+};
+
+std::string At(const std::string& file, const toml::node& node) {
+    const auto line = node.source().begin.line;
+    if (line == 0) return file + ": ";
+    return file + ":" + std::to_string(line) + ": ";
+}
+
+std::string Quote(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out.push_back('"');
+    out.append(s);
+    out.push_back('"');
+    return out;
+}
+
+bool ReadFile(const fs::path& file, std::string& text, std::string& why) {
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        why = "is a folder, not a file";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        why = std::string("cannot be opened (") + std::strerror(errno) + ")";
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        why = "cannot be read";
+        return false;
+    }
+    text = buffer.str();
+    return true;
+}
+
+// The file line on which the notation text begins: a newline right after an opening ''' or """
+// is not part of the string.
+int NotationFirstLine(const std::string& text, const toml::node& node) {
+    const auto line = static_cast<int>(node.source().begin.line);
+    const auto column = static_cast<std::size_t>(node.source().begin.column);
+    if (line <= 0 || column == 0) return 0;
+    std::size_t pos = 0;
+    for (int l = 1; l < line && pos != std::string::npos; ++l) {
+        pos = text.find('\n', pos);
+        if (pos != std::string::npos) ++pos;
+    }
+    if (pos == std::string::npos) return line;
+    pos += column - 1;
+    const std::string_view rest = std::string_view(text).substr(std::min(pos, text.size()));
+    if (rest.substr(0, 3) == "'''" || rest.substr(0, 3) == "\"\"\"") {
+        const auto after = rest.substr(3);
+        if (after.substr(0, 1) == "\n" || after.substr(0, 2) == "\r\n") return line + 1;
+    }
+    return line;
+}
+
+}  // namespace
+
+void ContentLoader::Error(std::string line) {
+    if (_log) Debug::Log(line);
+    _errors.push_back(std::move(line));
+}
+
+void ContentLoader::Warning(std::string line) {
+    if (_log) Debug::LogWarning(line);
+    _warnings.push_back(std::move(line));
+}
+
+bool ContentLoader::IsValidSongId(const std::string& id) {
+    if (id.empty()) return false;
+    for (unsigned char c : id) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+fs::path ContentLoader::DefaultContentDir() {
+    if (const char* env = std::getenv("PUFFKIN_CONTENT_DIR"); env && *env) return fs::path(env);
+#ifdef PUFFKIN_SOURCE_CONTENT_DIR
+    return fs::path(PUFFKIN_SOURCE_CONTENT_DIR);
+#else
+    return fs::path("content");
+#endif
+}
+
+namespace {
+
+// Parses a file; on failure returns false and sets one "<file>:<line>:<column>: ..." line.
+bool ParseFile(const fs::path& path, Parsed& out, std::string& error) {
+    const std::string file = path.string();
+    std::string why;
+    if (!ReadFile(path, out.text, why)) {
+        error = file + ": " + why;
+        return false;
+    }
+    try {
+        out.table = toml::parse(std::string_view(out.text), std::string_view(file));
+    } catch (const toml::parse_error& e) {
+        const auto& b = e.source().begin;
+        error = file + ":" + std::to_string(b.line) + ":" + std::to_string(b.column) + ": " +
+                std::string(e.description());
+        return false;
+    }
+    return true;
+}
+
+class LevelReader {
+public:
+    LevelReader(const std::string& file, const std::string& text, std::vector<std::string>& warnings)
+        : _file(file), _text(text), _warnings(warnings) {}
+
+    // Reads one level table; returns nullptr with `error` set when it is broken.
+    std::shared_ptr<LevelSO> Read(const toml::table& table, const std::string& where,
+                                  const std::set<std::string>& extraKeys, LevelSource& source,
+                                  std::string& error) {
+        auto level = std::make_shared<LevelSO>();
+        static const std::set<std::string> known = {"speed", "noteLength", "pauseLength",
+                                                    "soundLength", "soundPauseLength",
+                                                    "afterMovablePauseLength", "slots", "notation"};
+        for (const auto& [key, node] : table) {
+            const std::string k(key.str());
+            if (!known.count(k) && !extraKeys.count(k))
+                _warnings.push_back(At(_file, node) + "unknown key " + Quote(k) + where +
+                                    " is ignored (check its spelling)");
+        }
+
+        struct Setting {
+            const char* key;
+            float* field;
+            bool mustBePositive;
+        };
+        const Setting settings[] = {
+            {"speed", &level->_speed, true},
+            {"noteLength", &level->_noteLength, true},
+            {"pauseLength", &level->_pauseLength, false},
+            {"soundLength", &level->_soundLength, true},
+            {"soundPauseLength", &level->_soundPauseLength, false},
+            {"afterMovablePauseLength", &level->_afterMovablePauseLength, false},
+        };
+        for (const auto& s : settings) {
+            const toml::node* node = table.get(s.key);
+            if (!node) continue;
+            double value = 0;
+            if (auto i = node->as_integer()) value = static_cast<double>(i->get());
+            else if (auto f = node->as_floating_point()) value = f->get();
+            else {
+                error = At(_file, *node) + s.key + where + " must be a number";
+                return nullptr;
+            }
+            const bool bad = !std::isfinite(value) || (s.mustBePositive ? value <= 0 : value < 0) ||
+                             value > 1000;
+            if (bad) {
+                std::ostringstream os;
+                os << At(_file, *node) << s.key << where << " is " << value << "; it must be "
+                   << (s.mustBePositive ? "above 0" : "0 or more") << " and at most 1000";
+                error = os.str();
+                return nullptr;
+            }
+            *s.field = static_cast<float>(value);
+        }
+
+        if (const toml::node* node = table.get("slots")) {
+            const toml::array* slots = node->as_array();
+            if (!slots) {
+                error = At(_file, *node) + "slots" + where +
+                        " must be a list like [ { note = \"C4\", start = \"B3\", end = \"C#4\" } ]";
+                return nullptr;
+            }
+            int index = 0;
+            for (const toml::node& item : *slots) {
+                ++index;
+                const toml::table* slot = item.as_table();
+                if (!slot) {
+                    error = At(_file, item) + "slot " + std::to_string(index) + where +
+                            " must be a table { note = ..., start = ..., end = ... }";
+                    return nullptr;
+                }
+                LevelSO::Slot parsed;
+                std::string* fields[3] = {&parsed.note, &parsed.start, &parsed.end};
+                const char* names[3] = {"note", "start", "end"};
+                for (int f = 0; f < 3; ++f) {
+                    const toml::node* value = slot->get(names[f]);
+                    const auto str = value ? value->value<std::string>() : std::nullopt;
+                    if (!str) {
+                        error = At(_file, value ? *value : item) + "slot " + std::to_string(index) +
+                                where + " needs " + names[f] + " as a note name such as \"C4\"";
+                        return nullptr;
+                    }
+                    const auto midi = LevelSO::NoteMidi(*str);
+                    if (midi < 0 || midi > 127) {
+                        error = At(_file, *value) + "slot " + std::to_string(index) + where + ": " +
+                                names[f] + " " + Quote(*str) +
+                                " is not a note (write a name C, C#, D ... B and an octave, e.g. \"F#3\")";
+                        return nullptr;
+                    }
+                    *fields[f] = *str;
+                }
+                level->_slots.push_back(std::move(parsed));
+            }
+        }
+
+        const toml::node* notation = table.get("notation");
+        if (!notation) {
+            error = _file + ": " + "the level" + where + " has no notation";
+            return nullptr;
+        }
+        const auto text = notation->value<std::string>();
+        if (!text) {
+            error = At(_file, *notation) + "notation" + where + " must be a text (use ''' ... ''')";
+            return nullptr;
+        }
+        bool empty = true;
+        std::string_view rest = *text;
+        while (empty) {
+            const auto end = rest.find('\n');
+            if (!LevelSO::CleanLine(rest.substr(0, end)).empty()) empty = false;
+            if (end == std::string_view::npos) break;
+            rest.remove_prefix(end + 1);
+        }
+        if (empty) {
+            error = At(_file, *notation) + "notation" + where +
+                    " is empty (only blank lines and comments); write at least one note";
+            return nullptr;
+        }
+        level->_notation = *text;
+        source.file = _file;
+        source.notationLine = NotationFirstLine(_text, *notation);
+        return level;
+    }
+
+private:
+    const std::string& _file;
+    const std::string& _text;
+    std::vector<std::string>& _warnings;
+};
+
+}  // namespace
+
+std::optional<LoadedSong> ContentLoader::LoadSong(const fs::path& path) {
+    const std::string file = path.string();
+    Parsed parsed;
+    std::string error;
+    if (!ParseFile(path, parsed, error)) {
+        Error(error);
+        return std::nullopt;
+    }
+    const toml::table& root = parsed.table;
+
+    auto song = std::make_shared<LevelContainerSO>();
+    const auto id = root["id"].value<std::string>();
+    if (!id) {
+        Error(file + ": the song has no id = \"...\" (its unique id, the stem of its progress keys)");
+        return std::nullopt;
+    }
+    if (!IsValidSongId(*id)) {
+        Error(At(file, *root.get("id")) + "song id " + Quote(*id) +
+              " may hold only letters, digits, \"-\" and \"_\"");
+        return std::nullopt;
+    }
+    const auto name = root["name"].value<std::string>();
+    if (!name || name->empty()) {
+        Error(file + ": the song has no name = \"...\" (its display name)");
+        return std::nullopt;
+    }
+    song->_uniqueId = *id;
+    song->_name = *name;
+
+    std::vector<std::string> warnings;
+    static const std::set<std::string> topKeys = {"id", "name", "kids", "normal", "maestro"};
+    for (const auto& [key, node] : root) {
+        if (!topKeys.count(std::string(key.str())))
+            warnings.push_back(At(file, node) + "unknown key " + Quote(key.str()) +
+                               " is ignored (check its spelling)");
+    }
+
+    LoadedSong loaded;
+    loaded.file = file;
+    LevelReader reader(file, parsed.text, warnings);
+    std::shared_ptr<LevelSO>* slots[3] = {&song->_kidsLevel, &song->_normalLevel, &song->_maestroLevel};
+    for (int d = 0; d < 3; ++d) {
+        const std::string tableName = kDifficultyTables[d];
+        const toml::node* node = root.get(tableName);
+        if (!node) {
+            Error(file + ": the song has no [" + tableName + "] level; every song needs [kids], [normal] and [maestro]");
+            return std::nullopt;
+        }
+        const toml::table* table = node->as_table();
+        if (!table) {
+            Error(At(file, *node) + tableName + " must be a table [" + tableName + "]");
+            return std::nullopt;
+        }
+        loaded.sources[d].table = tableName;
+        auto level = reader.Read(*table, " in [" + tableName + "]", {}, loaded.sources[d], error);
+        if (!level) {
+            Error(error);
+            return std::nullopt;
+        }
+        *slots[d] = std::move(level);
+    }
+    for (auto& w : warnings) Warning(std::move(w));
+    loaded.song = std::move(song);
+    return loaded;
+}
+
+std::shared_ptr<LevelSO> ContentLoader::LoadLevelFile(const fs::path& path, LevelSource* source,
+                                                      std::string* name) {
+    const std::string file = path.string();
+    Parsed parsed;
+    std::string error;
+    if (!ParseFile(path, parsed, error)) {
+        Error(error);
+        return nullptr;
+    }
+    std::vector<std::string> warnings;
+    LevelReader reader(file, parsed.text, warnings);
+    LevelSource src;
+    auto level = reader.Read(parsed.table, "", {"name"}, src, error);
+    if (!level) {
+        Error(error);
+        return nullptr;
+    }
+    for (auto& w : warnings) Warning(std::move(w));
+    if (source) *source = src;
+    if (name) *name = parsed.table["name"].value<std::string>().value_or("Tutorial");
+    return level;
+}
+
+SceneSettings ContentLoader::LoadSettings(const fs::path& path) {
+    SceneSettings settings;
+    const std::string file = path.string();
+    Parsed parsed;
+    std::string error;
+    if (!ParseFile(path, parsed, error)) {
+        Error(error + "; using the built-in gap size and padding");
+        return settings;
+    }
+    const toml::node* section = parsed.table.get("gameController");
+    if (!section || !section->as_table()) {
+        Error(file + ": no [gameController] table; using the built-in gap size and padding");
+        return settings;
+    }
+    struct Value {
+        const char* key;
+        float* field;
+        double low, high;
+    };
+    SceneSettings read = settings;
+    const Value values[] = {
+        {"relativeHoleSize", &read.relativeHoleSize, 0.0, 1.0},
+        {"relativeVerticalPadding", &read.relativeVerticalPadding, 0.0, 0.5},
+    };
+    for (const auto& v : values) {
+        const toml::node* node = section->as_table()->get(v.key);
+        if (!node) continue;
+        const auto value = node->value<double>();
+        if (!value || !(*value > v.low && *value < v.high)) {
+            std::ostringstream os;
+            os << At(file, *node) << v.key << " must be a number above " << v.low << " and below "
+               << v.high << "; using the built-in value";
+            Error(os.str());
+            continue;
+        }
+        *v.field = static_cast<float>(*value);
+    }
+    return read;
+}
+
+LoadedContent ContentLoader::LoadContent(const fs::path& dir) {
+    LoadedContent content;
+    content.dir = dir;
+    const std::size_t errorsBefore = _errors.size();
+    const std::size_t warningsBefore = _warnings.size();
+
+    const fs::path packPath = dir / "pack.toml";
+    Parsed pack;
+    std::string error;
+    if (!ParseFile(packPath, pack, error)) {
+        content.fatalError = error + ". The song pack is needed to start: reinstall the game, or set "
+                                     "PUFFKIN_CONTENT_DIR to the folder that holds pack.toml.";
+        Error(content.fatalError);
+    }
+
+    if (content.ok()) {
+        // The tutorial.
+        const auto tutorialNode = pack.table.get("tutorial");
+        const auto tutorialFile = tutorialNode ? tutorialNode->value<std::string>() : std::nullopt;
+        fs::path tutorialPath;
+        if (!tutorialFile) {
+            content.fatalError = packPath.string() + ": no tutorial = \"tutorial.toml\"; the tutorial level is needed to start.";
+        } else {
+            const fs::path rel(*tutorialFile);
+            bool inside = !rel.empty() && rel.is_relative();
+            for (const auto& part : rel) inside = inside && part != "..";
+            if (!inside)
+                content.fatalError = At(packPath.string(), *tutorialNode) + "tutorial " + Quote(*tutorialFile) +
+                                     " must be a file name inside the content folder.";
+            else
+                tutorialPath = dir / rel;
+        }
+        if (!content.ok()) {
+            Error(content.fatalError);
+        } else {
+            content.tutorial = LoadLevelFile(tutorialPath, &content.tutorialSource, &content.tutorialName);
+            if (!content.tutorial) {
+                content.fatalError = _errors.back() + ". The tutorial level is needed to start: fix the "
+                                                      "file above or reinstall the game.";
+                Debug::Log(content.fatalError);
+            }
+        }
+    }
+
+    if (content.ok()) {
+        const toml::node* songsNode = pack.table.get("songs");
+        const toml::array* songs = songsNode ? songsNode->as_array() : nullptr;
+        if (!songs) {
+            Error(packPath.string() + ": no songs = [\"...\", ...] list; the pack holds no songs");
+        } else {
+            std::set<std::string> seen;
+            for (const toml::node& entry : *songs) {
+                const auto id = entry.value<std::string>();
+                if (!id || !IsValidSongId(*id)) {
+                    Error(At(packPath.string(), entry) + "song entry " +
+                          (id ? Quote(*id) : std::string("(not a text)")) +
+                          " must be a song id: letters, digits, \"-\" and \"_\"; left out");
+                    continue;
+                }
+                auto song = LoadSong(dir / "songs" / (*id + ".toml"));
+                if (!song) continue;
+                const std::string& uid = song->song->_uniqueId;
+                if (uid != *id)
+                    Warning(song->file + ": id " + Quote(uid) + " differs from its pack entry " + Quote(*id) +
+                            "; its progress is stored under " + Quote(uid));
+                if (!seen.insert(uid).second) {
+                    Error(At(packPath.string(), entry) + "song " + Quote(uid) +
+                          " is already in the pack; the second entry is left out");
+                    continue;
+                }
+                content.pack._levels.push_back(song->song);
+                content.songs.push_back(std::move(*song));
+            }
+        }
+    }
+
+    const fs::path settingsPath = dir / "settings.toml";
+    content.settings = LoadSettings(settingsPath);
+
+    content.errors.assign(_errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore), _errors.end());
+    content.warnings.assign(_warnings.begin() + static_cast<std::ptrdiff_t>(warningsBefore), _warnings.end());
+    return content;
+}
+
+}  // namespace puffkin

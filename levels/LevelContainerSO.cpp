@@ -1,0 +1,31 @@
+#include "levels/LevelContainerSO.h"
+
+namespace puffkin {
+
+void LevelContainerSO::InitForGame() {
+    if (_kidsLevel) _kidsLevel->InitForGame();
+    if (_normalLevel) _normalLevel->InitForGame();
+    if (_maestroLevel) _maestroLevel->InitForGame();
+}
+
+LevelSO* LevelContainerSO::GetLevel(Difficulty difficulty) const {
+    switch (difficulty) {
+        case Difficulty::Normal: return _normalLevel.get();
+        case Difficulty::Kids: return _kidsLevel.get();
+        default: return _maestroLevel.get();
+    }
+}
+
+const char* LevelContainerSO::DifficultyName(Difficulty difficulty) {
+    switch (difficulty) {
+        case Difficulty::Kids: return "Kids";
+        case Difficulty::Normal: return "Normal";
+        default: return "Maestro";
+    }
+}
+
+std::string LevelContainerSO::GetUniqueId(Difficulty difficulty) const {
+    return _uniqueId + DifficultyName(difficulty);
+}
+
+}  // namespace puffkin

@@ -1,0 +1,164 @@
+#include "levels/LevelSO.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace puffkin {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool IsPitched(LevelSO::MarkType t) {
+    return t == LevelSO::MarkType::Obstacle || t == LevelSO::MarkType::MovableObstacle ||
+           t == LevelSO::MarkType::Bonus;
+}
+
+}  // namespace
+
+bool LevelSO::ParseOctave(std::string_view text, std::int32_t& octave) {
+    text = Trim(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return false;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return false;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max()) return false;
+    octave = static_cast<std::int32_t>(value);
+    return true;
+}
+
+std::int32_t LevelSO::NoteMidi(std::string_view rawNote) {
+    if (rawNote.empty()) return -1;
+    std::string_view name;
+    std::int32_t octave = -1;
+    if (rawNote.size() == 1) {
+        name = rawNote;
+    } else {
+        name = rawNote.substr(0, rawNote[1] == '#' ? 2 : 1);
+        if (!ParseOctave(rawNote.substr(name.size()), octave)) return -1;
+        if (octave < -1 || octave > 9) return -1;
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (notes[i].substr(0, name.size()) == name)
+            return static_cast<std::int32_t>(i) + 12 * octave + 12;
+    }
+    return -1;
+}
+
+std::uint32_t LevelSO::GetAdditionalLengthFromCharacter(std::string_view line, char c) {
+    std::uint32_t n = 0;
+    for (auto it = line.rbegin(); it != line.rend() && *it == c; ++it) ++n;
+    return n;
+}
+
+bool LevelSO::ParseObstacle(Mark& mark, std::string_view line) {
+    const std::uint32_t stars = GetAdditionalLengthFromCharacter(line, '*');
+    mark.length = stars + 1;
+    const auto midi = static_cast<std::uint32_t>(NoteMidi(line.substr(0, line.size() - stars)));
+    if (midi > 127) return false;
+    mark.midi = midi;
+    return true;
+}
+
+std::string_view LevelSO::CleanLine(std::string_view line) {
+    const auto comment = line.find(';');
+    if (comment != std::string_view::npos) line = line.substr(0, comment);
+    return Trim(line);
+}
+
+void LevelSO::InitForGame() {
+    const std::string_view text = _notation;
+    const std::size_t lineCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+
+    _compiledNotation = std::vector<Mark>();
+    _compiledNotation.reserve(lineCount);
+    _bonusCount = 0;
+
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view s = CleanLine(text.substr(begin, end - begin));
+        begin = end + 1;
+        if (s.empty()) continue;
+
+        Mark mark;
+        bool keep = true;
+        const char c = s.front();
+        if (c == '-') {
+            mark.type = MarkType::Pause;
+            mark.length = GetAdditionalLengthFromCharacter(s, '-');
+        } else if (c == '+') {
+            mark.type = MarkType::Bonus;
+            mark.length = 1;
+            const auto midi = static_cast<std::uint32_t>(NoteMidi(s.substr(1)));
+            if (midi > 127) keep = false;
+            else mark.midi = midi;
+        } else if (c == '|') {
+            mark.type = MarkType::MovableObstacle;
+            keep = ParseObstacle(mark, s.substr(1));
+            mark.length = 1;
+        } else if ((c == '%' || c == '*') && s.size() >= 2 && s[1] == '-') {
+            mark.type = MarkType::SoundPause;
+            mark.length = 1 + GetAdditionalLengthFromCharacter(s.substr(1), '*');
+        } else if (c == '%' || c == '*') {
+            mark.type = MarkType::Sound;
+            keep = ParseObstacle(mark, s.substr(1));
+        } else {
+            mark.type = MarkType::Obstacle;
+            keep = ParseObstacle(mark, s);
+        }
+        if (!keep) continue;
+        if (mark.type == MarkType::Bonus) ++_bonusCount;
+        _compiledNotation.push_back(std::move(mark));
+    }
+
+    // Lanes: the authored slots as written, or one lane per pitch the player has to sing.
+    _compiledLevels = std::vector<Level>();
+    _compiledLevels.reserve(_slots.size());
+    if (!_slots.empty()) {
+        for (const auto& slot : _slots) {
+            _compiledLevels.push_back(Level{static_cast<std::uint32_t>(NoteMidi(slot.note)),
+                                            static_cast<std::uint32_t>(NoteMidi(slot.start)),
+                                            static_cast<std::uint32_t>(NoteMidi(slot.end))});
+        }
+    } else {
+        for (const auto& mark : _compiledNotation) {
+            if (!IsPitched(mark.type)) continue;
+            const bool known = std::any_of(_compiledLevels.begin(), _compiledLevels.end(),
+                                           [&](const Level& l) { return l.note == mark.midi; });
+            if (!known)
+                _compiledLevels.push_back(
+                    Level{mark.midi, mark.midi - _tollerance, mark.midi + _tollerance});
+        }
+        std::sort(_compiledLevels.begin(), _compiledLevels.end(),
+                  [](const Level& a, const Level& b) { return a.note < b.note; });
+    }
+
+    _lowestToneMidi = 127;
+    _highestToneMidi = 0;
+    for (const auto& mark : _compiledNotation) {
+        if (!IsPitched(mark.type)) continue;
+        _lowestToneMidi = std::min(_lowestToneMidi, mark.midi);
+        _highestToneMidi = std::max(_highestToneMidi, mark.midi);
+    }
+}
+
+}  // namespace puffkin

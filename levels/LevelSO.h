@@ -1,0 +1,104 @@
+#pragma once
+// One level: its tempo settings, its authored lanes and its melody in the line notation, and the
+// compiled marks, lanes and summary values built from them by InitForGame.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace puffkin {
+
+class LevelSO {
+public:
+    enum class MarkType : std::int32_t {
+        Obstacle = 0,
+        MovableObstacle = 1,
+        Pause = 2,
+        Bonus = 3,
+        Sound = 4,
+        SoundPause = 5,
+    };
+
+    // One compiled event of the level.
+    struct Mark {
+        MarkType type = MarkType::Obstacle;
+        std::uint32_t midi = 0;    // 0 for both kinds of pause
+        std::uint32_t length = 0;  // in length units; seconds per unit depend on the kind
+        std::string text;          // always empty after compiling
+        bool operator==(const Mark&) const = default;
+    };
+
+    // One compiled lane: its pitch and the inclusive range of sung notes that count as it.
+    struct Level {
+        std::uint32_t note = 0;
+        std::uint32_t start = 0;
+        std::uint32_t end = 0;
+        bool operator==(const Level&) const = default;
+    };
+
+    // An authored lane, written as note names.
+    struct Slot {
+        std::string note;
+        std::string start;
+        std::string end;
+    };
+
+    static constexpr std::array<std::string_view, 12> notes = {
+        "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    // Half-width in semitones of an automatically made lane.
+    static constexpr std::uint32_t _tollerance = 1;
+
+    // Authored fields, set by the content loader (or a test) before InitForGame.
+    float _speed = 3.5f;
+    float _noteLength = 0.6f;
+    float _pauseLength = 1.0f;
+    float _soundLength = 2.0f;
+    float _soundPauseLength = 1.0f;
+    float _afterMovablePauseLength = 0.5f;
+    std::vector<Slot> _slots;
+    std::string _notation;
+
+    // Rebuilds every compiled field from the authored ones. Lines that cannot be read are
+    // dropped silently; the rest still compiles.
+    void InitForGame();
+
+    float speed() const { return _speed; }
+    float noteLength() const { return _noteLength; }
+    float pauseLength() const { return _pauseLength; }
+    float soundLength() const { return _soundLength; }
+    float soundPauseLength() const { return _soundPauseLength; }
+    float afterMovablePauseLength() const { return _afterMovablePauseLength; }
+    const std::vector<Mark>& notation() const { return _compiledNotation; }
+    const std::vector<Level>& levels() const { return _compiledLevels; }
+    std::uint32_t lowestToneMidi() const { return _lowestToneMidi; }
+    std::uint32_t highestToneMidi() const { return _highestToneMidi; }
+    std::int32_t bonusCount() const { return _bonusCount; }
+
+    // MIDI number of a note such as "C4", "C#4", "B-1" or "C" (octave -1); -1 when it is not a note.
+    static std::int32_t NoteMidi(std::string_view rawNote);
+    std::int32_t NoteToMidi(std::string_view rawNote) const { return NoteMidi(rawNote); }
+
+    // Reads a note followed by optional "*" into mark.midi and mark.length (1 + stars);
+    // false when the note is not one of 0..127.
+    static bool ParseObstacle(Mark& mark, std::string_view line);
+
+    // Number of consecutive characters c at the end of line.
+    static std::uint32_t GetAdditionalLengthFromCharacter(std::string_view line, char c);
+
+    // Reads the octave part of a note: a decimal 32-bit integer with an optional sign and blanks
+    // around it. Shared with the level checker so that both read notes identically.
+    static bool ParseOctave(std::string_view text, std::int32_t& octave);
+
+    // The comment-free, trimmed text of a notation line ("" when nothing is left).
+    static std::string_view CleanLine(std::string_view line);
+
+private:
+    std::vector<Mark> _compiledNotation;
+    std::vector<Level> _compiledLevels;
+    std::uint32_t _lowestToneMidi = 127;
+    std::uint32_t _highestToneMidi = 0;
+    std::int32_t _bonusCount = 0;
+};
+
+}  // namespace puffkin

@@ -1,0 +1,51 @@
+#pragma once
+// The only place that knows the progress keys: stars per song and difficulty, the calibrated
+// voice range and whether the first-start calibration question was asked. Reads and writes go
+// straight to the preference store; there is no cache.
+#include <cstdint>
+#include <string>
+
+#include "platform/Event.h"
+#include "platform/PreferenceStore.h"
+
+namespace puffkin {
+
+class SaveGame {
+public:
+    static constexpr const char* kLevelKeyPrefix = "Level_";
+    static constexpr const char* kCalibrationQuestionInactive = "CalibrationQuestion";
+    static constexpr const char* kRangeLowestTone = "RangeLowest";
+    static constexpr const char* kRangeHighestTone = "RangeHighest";
+
+    SaveGame() = default;
+    explicit SaveGame(IPreferenceStore* store) : _store(store) {}
+
+    void SetPreferenceStore(IPreferenceStore* store) { _store = store; }
+    IPreferenceStore* preferenceStore() const { return _store; }
+
+    // When set, every stored preference is deleted as soon as the object starts.
+    bool _cleanOnStart = false;
+
+    // Raised after every write of a song's stars.
+    Event<> onLevelStarsChanged;
+
+    // Once per launch, before the first frame.
+    void Start();
+
+    std::int32_t GetStarsForLevel(const std::string& levelId) const;
+    void SetStarsForLevel(std::int32_t stars, const std::string& levelId);
+    std::int32_t GetLowestTone() const;
+    std::int32_t GetHighestTone() const;
+    void SetLowestTone(std::int32_t midi);
+    void SetHighestTone(std::int32_t midi);
+    bool WasCalibrationQuestionAsked() const;
+    void SetCalibrationQuestionAsked(bool asked);
+
+private:
+    std::int32_t Get(const std::string& key, std::int32_t defaultValue) const;
+    void Set(const std::string& key, std::int32_t value);
+
+    IPreferenceStore* _store = nullptr;
+};
+
+}  // namespace puffkin
