@@ -26,6 +26,9 @@ public:
     virtual bool OpenUrl(const std::string& url) = 0;
     virtual void SetFullscreen(bool on) = 0;
     virtual bool IsFullscreen() const = 0;
+    // Headless backends advance their clock here at the start of each engine frame; backends on
+    // the wall clock ignore it.
+    virtual void StepClock(double /*dt*/) {}
 };
 
 }  // namespace puffkin

@@ -1,0 +1,39 @@
+#pragma once
+// Plays one clip at a time on the engine's mixer: a new Play cuts the sound still playing.
+// Stops when its object is disabled or destroyed.
+#include "platform/Audio.h"
+#include "platform/Component.h"
+#include "platform/Mixer.h"
+
+namespace puffkin {
+
+class AudioSource : public ComponentOf<AudioSource> {
+public:
+    AudioSource() = default;
+    AudioSource(const AudioSource& o)
+        : ComponentOf<AudioSource>(o), clip(o.clip), loop(o.loop), playOnAwake(o.playOnAwake),
+          _volume(o._volume), _pitch(o._pitch) {}
+
+    ClipPtr clip;
+    bool loop = false;
+    bool playOnAwake = false;
+
+    float volume() const { return _volume; }
+    void SetVolume(float v);   // also changes the sound playing
+    float pitch() const { return _pitch; }
+    void SetPitch(float p);    // playback rate, 1 = original
+    void Play();
+    void Stop();
+    bool IsPlaying() const;
+
+    void Awake() override;
+    void OnDisable() override { Stop(); }
+    void OnDestroy() override { Stop(); }
+
+private:
+    float _volume = 1;
+    float _pitch = 1;
+    Mixer::VoiceId _voice = 0;
+};
+
+}  // namespace puffkin

@@ -1,0 +1,45 @@
+#pragma once
+// Preferences persisted in a text file, one "key=value" line per key between a header and an end
+// line (the end line tells a complete file from a cut one). Keys are escaped (%XX for '%', '=',
+// control bytes and bytes >= 0x7f) so any string round-trips.
+// Every SetInt/DeleteAll rewrites the whole file atomically: a temporary file in the same folder,
+// flushed and synced, then renamed over the old one. A kill at any moment leaves the old or the
+// new content. A file that does not parse is moved aside to "<name>.broken-<timestamp>" with one
+// log line naming both paths, and the store starts empty. A missing folder is created; when the
+// file cannot be written a log line says so and the values stay in memory.
+#include <string>
+
+#include "platform/MemoryPreferenceStore.h"
+
+namespace puffkin {
+
+class FilePreferenceStore : public MemoryPreferenceStore {
+public:
+    explicit FilePreferenceStore(std::string path);
+    // $PUFFKIN_DATA_DIR/preferences.txt, else $XDG_DATA_HOME/puffkin/preferences.txt,
+    // else ~/.local/share/puffkin/preferences.txt.
+    static std::string DefaultPath();
+
+    void SetInt(const std::string& key, std::int32_t value) override;
+    void DeleteAll() override;
+
+    const std::string& path() const { return _path; }
+    bool lastWriteSucceeded() const { return _lastWriteOk; }
+    const std::string& movedAsidePath() const { return _movedAside; }  // "" unless a broken file was moved
+
+    // The file format, exposed for tests and tools.
+    static std::string Serialize(const std::map<std::string, std::int32_t>& values);
+    // False when text is not a complete, well-formed file.
+    static bool Parse(const std::string& text, std::map<std::string, std::int32_t>& out);
+    static std::string EscapeKey(const std::string& key);
+    static bool UnescapeKey(const std::string& escaped, std::string& out);
+
+private:
+    void Load();
+    bool Save();
+    std::string _path;
+    std::string _movedAside;
+    bool _lastWriteOk = true;
+};
+
+}  // namespace puffkin

@@ -1,0 +1,83 @@
+#pragma once
+// Pictures: everything that adds items to the frame's DrawList.
+// Drawing order: sortingOrder, then creation order of the objects (later on top).
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+#include "platform/Render.h"
+
+namespace puffkin {
+
+class Renderer : public Component {
+public:
+    Renderer() = default;
+    Renderer(const Renderer& o) : Component(o), color(o.color), _sortingOrder(o._sortingOrder) {}
+    ~Renderer() override;
+
+    Color color;  // tint; color.a is the picture's own opacity
+
+    int sortingOrder() const { return _sortingOrder; }
+    void SetSortingOrder(int order);
+    // Opacity keeping the colour.
+    void SetAlpha(float a) { color.a = a; }
+    float alpha() const { return color.a; }
+
+    // World-space axis-aligned bounds of what is drawn.
+    virtual Rect bounds() const = 0;
+    // Appends this frame's items at out[count...], reusing the slots already there.
+    virtual void Draw(DrawList& out, std::size_t& count) const = 0;
+
+protected:
+    // Slot `count` of out, grown when needed, then count + 1.
+    static DrawItem& NextItem(DrawList& out, std::size_t& count);
+    // Fills centre, size, rotation and flip from the object's world matrix for a local rectangle.
+    void PlaceItem(DrawItem& d, Vec2 localCenter, Vec2 localSize) const;
+    Color DrawColor() const;  // colour with the group opacity applied
+
+private:
+    friend class Engine;
+    int _sortingOrder = 0;
+};
+
+// A picture in the world. size is the drawn size at scale 1 in world units. In Tiled mode the art
+// repeats every tileSize world units over the drawn size (which can be changed freely).
+class Sprite : public ComponentOf<Sprite, Renderer> {
+public:
+    enum class DrawMode : std::uint8_t { Simple, Tiled };
+    std::string image;         // content-relative path of the art
+    Vec2 size{1, 1};
+    Vec2 offset{0, 0};         // centre of the picture in the object's local space
+    DrawMode drawMode = DrawMode::Simple;
+    Vec2 tileSize{1, 1};
+    bool flipX = false;
+    bool screenSpace = false;  // drawn without the camera's rotation (UI pictures)
+
+    Rect bounds() const override;
+    void Draw(DrawList& out, std::size_t& count) const override;
+};
+
+// A UI picture: a sprite drawn without the camera's rotation; its size follows a LayoutRect on
+// the same object when there is one.
+class Image : public ComponentOf<Image, Sprite> {
+public:
+    Image() { screenSpace = true; }
+    Rect bounds() const override;
+    void Draw(DrawList& out, std::size_t& count) const override;
+};
+
+// A line of text. fontSize is the line height in world units; align -1 left, 0 centre, 1 right.
+class TextLabel : public ComponentOf<TextLabel, Renderer> {
+public:
+    std::string text;
+    float fontSize = 0.5f;
+    int align = 0;
+    bool screenSpace = true;
+
+    void SetText(std::string t) { text = std::move(t); }
+    // Estimated extent: 0.55 line heights per character, one line high.
+    Rect bounds() const override;
+    void Draw(DrawList& out, std::size_t& count) const override;
+};
+
+}  // namespace puffkin

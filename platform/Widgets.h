@@ -1,0 +1,56 @@
+#pragma once
+// Screen widgets: layout rectangles with anchored positions, and buttons.
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/Math.h"
+
+namespace puffkin {
+
+// A rectangle laid out inside its parent's rectangle (the nearest ancestor LayoutRect, or the
+// camera's visible rectangle for a top-level one, i.e. the canvas). Corners: anchorMin/anchorMax
+// are fractions of the parent rectangle, offsetMin/offsetMax world units added to them. With equal
+// anchors the rectangle has a fixed size (offsetMax - offsetMin) and sits at the anchor point.
+// Apply() moves the object to the rectangle's centre; it runs on Awake and again whenever the
+// window size changes, so panels follow the screen. Between layouts the object may move freely
+// (tweens slide panels); children follow through the transform hierarchy.
+class LayoutRect : public ComponentOf<LayoutRect> {
+public:
+    Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f};
+    Vec2 offsetMin{-0.5f, -0.5f}, offsetMax{0.5f, 0.5f};
+
+    // Anchor both corners at one point of the parent with a fixed size, offset from that point.
+    void SetAnchored(Vec2 anchor, Vec2 size, Vec2 offset = {0, 0});
+    // Stretch over the parent with margins (world units) on each side.
+    void SetStretch(float left, float bottom, float right, float top);
+
+    Rect ParentRect() const;          // the parent's current rectangle in world units
+    Rect LayoutRectWorld() const;     // where the layout puts this rectangle
+    Vec2 size() const;                // laid-out size
+    Rect rect() const;                // current rectangle: laid-out size around the current position
+    void Apply();
+
+    void Awake() override { Apply(); }
+};
+
+// A clickable widget. The hit area is, in order of preference: the LayoutRect on the object, the
+// bounds of a picture (Renderer) on it, or hitSize around the object's position. A click is a press
+// and release of the pointer both inside the same button; disabled or inactive buttons take none.
+class Button : public ComponentOf<Button> {
+public:
+    Button() = default;
+    // Copies settings but no listeners.
+    Button(const Button& o) : ComponentOf<Button>(o), interactable(o.interactable), hitSize(o.hitSize),
+                              screenSpace(o.screenSpace) {}
+
+    Event<> onClick;
+    bool interactable = true;
+    Vec2 hitSize{1, 1};
+    bool screenSpace = true;   // hit-tested against the unrotated view (as UI is drawn)
+
+    Rect HitRect() const;
+    bool HitTest(Vec2 world) const { return HitRect().Contains(world); }
+    // What a click does; also for keyboard activation and tests.
+    void Click();
+};
+
+}  // namespace puffkin
