@@ -1,0 +1,640 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/Log.h"
+
+namespace puffkin {
+
+namespace {
+
+constexpr int kOutputRate = 48000;
+constexpr int kMaxVoices = 32;
+constexpr std::size_t kCacheSoftLimit = 256;  // textures kept before unused ones are dropped
+constexpr std::uint64_t kCacheKeepFrames = 120;
+
+const char* const kFontCandidates[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/TTF/DejaVuSans.ttf",
+    "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/DejaVuSans.ttf",
+};
+
+bool EndsWithSvg(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".svg";
+}
+
+// Rasterising an SVG for every size a tween passes through would be slow and would fill the
+// cache, so sizes are rounded up to steps of at most about 6%; the renderer scales the rest.
+int QuantiseSize(float px) {
+    int n = std::max(1, int(std::ceil(px)));
+    if (n <= 16) return n;
+    int pow2 = 1;
+    while (pow2 * 2 <= n) pow2 *= 2;
+    const int step = pow2 / 16;
+    return (n + step - 1) / step * step;
+}
+
+Uint8 ToByte(float v) { return Uint8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+Key MapKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Enter;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return Key::Escape;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_F11: return Key::F11;
+        default: return Key::Other;
+    }
+}
+
+struct CachedTexture {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    std::uint64_t lastUsed = 0;
+};
+
+}  // namespace
+
+struct SdlBackend::Impl {
+    SDL_Renderer* renderer = nullptr;
+    std::unordered_map<std::string, CachedTexture> images;  // "path#w#h"
+    std::unordered_map<std::string, CachedTexture> texts;   // "pt#text"
+    std::unordered_map<int, TTF_Font*> fonts;               // by point size
+    std::unordered_set<std::string> failed;                 // files already reported
+    std::string fontPath;
+    bool fontBroken = false;
+    float pointsPerPixel = 0;  // font point size per pixel of line height
+    SDL_Texture* checker = nullptr;
+    SDL_Texture* disc = nullptr;
+    std::string key;  // reused lookup key, so steady frames do not allocate
+    std::uint64_t frame = 0;
+
+    ~Impl() {
+        for (auto& [k, t] : images) SDL_DestroyTexture(t.texture);
+        for (auto& [k, t] : texts) SDL_DestroyTexture(t.texture);
+        for (auto& [k, f] : fonts) TTF_CloseFont(f);
+        if (checker) SDL_DestroyTexture(checker);
+        if (disc) SDL_DestroyTexture(disc);
+    }
+
+    // A magenta and dark checker: plainly not art, so a missing picture is seen at once.
+    SDL_Texture* Checker() {
+        if (checker) return checker;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return nullptr;
+        auto* px = static_cast<Uint32*>(s->pixels);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                px[y * (s->pitch / 4) + x] = ((x / 2 + y / 2) % 2) ? 0xFFFF00FFu : 0xFF202020u;
+        checker = SDL_CreateTextureFromSurface(renderer, s);
+        SDL_FreeSurface(s);
+        if (checker) SDL_SetTextureScaleMode(checker, SDL_ScaleModeNearest);
+        return checker;
+    }
+
+    // A soft white disc for particles without art.
+    SDL_Texture* Disc() {
+        if (disc) return disc;
+        constexpr int n = 64;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return nullptr;
+        auto* px = static_cast<Uint32*>(s->pixels);
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+                const float d = std::sqrt(dx * dx + dy * dy);
+                const float a = std::clamp((1.0f - d) * 3.0f, 0.0f, 1.0f);
+                px[y * (s->pitch / 4) + x] = (Uint32(a * 255) << 24) | 0x00FFFFFFu;
+            }
+        }
+        disc = SDL_CreateTextureFromSurface(renderer, s);
+        SDL_FreeSurface(s);
+        if (disc) SDL_SetTextureBlendMode(disc, SDL_BLENDMODE_BLEND);
+        return disc;
+    }
+
+    void ReportOnce(const std::string& what, const std::string& path, const char* why) {
+        if (failed.insert(what + path).second)
+            Debug::Log(what + " missing or unreadable: " + path + " (" + (why && *why ? why : "unknown error") +
+                       "); drawing a placeholder");
+    }
+
+    // The texture for a picture at a pixel size (SVG) or its own size (other formats).
+    const CachedTexture* Image(const std::string& path, int w, int h) {
+        const bool svg = EndsWithSvg(path);
+        if (!svg) w = h = 0;
+        key.assign(path).append("#").append(std::to_string(w)).append("#").append(std::to_string(h));
+        if (auto it = images.find(key); it != images.end()) {
+            it->second.lastUsed = frame;
+            return it->second.texture ? &it->second : nullptr;
+        }
+        // A file that failed once is not read again every frame.
+        CachedTexture entry;
+        entry.lastUsed = frame;
+        SDL_Surface* surface = nullptr;
+        if (failed.count("picture" + path) == 0) {
+            if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+                surface = svg ? IMG_LoadSizedSVG_RW(rw, w, h) : IMG_Load_RW(rw, 0);
+                SDL_RWclose(rw);
+            }
+            if (!surface) ReportOnce("picture", path, SDL_GetError());
+        }
+        if (surface) {
+            entry.texture = SDL_CreateTextureFromSurface(renderer, surface);
+            entry.w = surface->w;
+            entry.h = surface->h;
+            SDL_FreeSurface(surface);
+            if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+            else ReportOnce("picture", path, SDL_GetError());
+        }
+        // An empty entry remembers the failure, so a broken file costs one lookup a frame.
+        auto [it, ok] = images.emplace(key, entry);
+        return it->second.texture ? &it->second : nullptr;
+    }
+
+    TTF_Font* Font(int points) {
+        if (fontBroken) return nullptr;
+        if (auto it = fonts.find(points); it != fonts.end()) return it->second;
+        TTF_Font* f = TTF_OpenFont(fontPath.c_str(), points);
+        if (!f) {
+            ReportOnce("font", fontPath.empty() ? std::string("(no DejaVu Sans found)") : fontPath, TTF_GetError());
+            fontBroken = true;
+            return nullptr;
+        }
+        fonts.emplace(points, f);
+        return f;
+    }
+
+    // Point size that gives a line height of `px` pixels.
+    int PointsFor(float px) {
+        if (pointsPerPixel == 0) {
+            TTF_Font* probe = Font(100);
+            if (!probe) return 0;
+            pointsPerPixel = 100.0f / float(std::max(1, TTF_FontHeight(probe)));
+        }
+        return std::clamp(int(std::lround(px * pointsPerPixel)), 4, 400);
+    }
+
+    const CachedTexture* Text(const std::string& text, int points) {
+        key.assign(std::to_string(points)).append("#").append(text);
+        if (auto it = texts.find(key); it != texts.end()) {
+            it->second.lastUsed = frame;
+            return it->second.texture ? &it->second : nullptr;
+        }
+        TTF_Font* font = Font(points);
+        if (!font) return nullptr;
+        CachedTexture entry;
+        entry.lastUsed = frame;
+        // Wrapping at width 0 breaks lines at '\n' only.
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, 0)) {
+            entry.texture = SDL_CreateTextureFromSurface(renderer, s);
+            entry.w = s->w;
+            entry.h = s->h;
+            SDL_FreeSurface(s);
+            if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        }
+        auto [it, ok] = texts.emplace(key, entry);
+        return it->second.texture ? &it->second : nullptr;
+    }
+
+    void Evict(std::unordered_map<std::string, CachedTexture>& cache) {
+        if (cache.size() <= kCacheSoftLimit) return;
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (it->second.lastUsed + kCacheKeepFrames < frame) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+SdlBackend::SdlBackend(SdlBackendOptions options)
+    : _options(std::move(options)),
+      _mixer(kOutputRate, kMaxVoices),
+      _microphone(_options.microphone),
+      _impl(std::make_unique<Impl>()) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        _error = std::string("SDL could not start: ") + SDL_GetError();
+        return;
+    }
+    _sdlStarted = true;
+    _startTicks = SDL_GetPerformanceCounter();
+    IMG_Init(IMG_INIT_PNG);
+    if (TTF_Init() != 0) Debug::Log(std::string("text: SDL_ttf could not start: ") + TTF_GetError());
+
+    const int w = std::max(1, _options.width), h = std::max(1, _options.height);
+    if (_options.offscreen) {
+        _target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (_target) _renderer = SDL_CreateSoftwareRenderer(_target);
+        if (!_renderer) _error = std::string("offscreen renderer failed: ") + SDL_GetError();
+        _fullscreen = _options.fullscreen;
+    } else {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            _error = std::string("no display could be opened (") + SDL_GetError() + ")";
+            return;
+        }
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        _window = SDL_CreateWindow(_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        if (!_window) {
+            _error = std::string("the window could not be created (") + SDL_GetError() + ")";
+            return;
+        }
+        SDL_SetWindowMinimumSize(_window, 320, 240);
+        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
+        if (!_renderer) {
+            _error = std::string("no renderer for the window (") + SDL_GetError() + ")";
+            return;
+        }
+        _fullscreen = _options.fullscreen;
+    }
+    if (!_renderer) return;
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    _impl->renderer = _renderer;
+
+    _impl->fontPath = _options.fontPath;
+    if (_impl->fontPath.empty()) {
+        for (const char* c : kFontCandidates)
+            if (std::filesystem::exists(c)) {
+                _impl->fontPath = c;
+                break;
+            }
+    }
+
+    if (_options.audio) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            SDL_AudioSpec want{}, have{};
+            want.freq = kOutputRate;
+            want.format = AUDIO_F32SYS;
+            want.channels = 2;
+            want.samples = 512;  // about 10 ms
+            want.callback = [](void* self, Uint8* stream, int len) {
+                static_cast<Mixer*>(self)->Render(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
+            };
+            want.userdata = &_mixer;
+            _audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            if (_audioDevice != 0) SDL_PauseAudioDevice(_audioDevice, 0);
+            else SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        if (_audioDevice == 0)
+            Debug::Log(std::string("audio: no output device (") + SDL_GetError() + "); the game runs silent");
+    }
+}
+
+SdlBackend::~SdlBackend() {
+    if (_audioDevice != 0) {
+        SDL_CloseAudioDevice(_audioDevice);  // stops the callback before the mixer goes
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    _microphone.End();
+    _impl.reset();  // textures before their renderer
+    if (_renderer) SDL_DestroyRenderer(_renderer);
+    if (_target) SDL_FreeSurface(_target);
+    if (_window) SDL_DestroyWindow(_window);
+    if (_sdlStarted) {
+        if (TTF_WasInit()) TTF_Quit();
+        IMG_Quit();
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    }
+}
+
+std::string SdlBackend::ContentPath(const std::string& relative) const {
+    if (relative.empty() || _options.contentDir.empty() || relative.front() == '/') return relative;
+    return _options.contentDir + "/" + relative;
+}
+
+int SdlBackend::PixelWidth() const {
+    int w = 0, h = 0;
+    if (_renderer) SDL_GetRendererOutputSize(_renderer, &w, &h);
+    return w;
+}
+
+int SdlBackend::PixelHeight() const {
+    int w = 0, h = 0;
+    if (_renderer) SDL_GetRendererOutputSize(_renderer, &w, &h);
+    return h;
+}
+
+double SdlBackend::NowSeconds() const {
+    if (!_sdlStarted) return 0;
+    return double(SDL_GetPerformanceCounter() - _startTicks) / double(SDL_GetPerformanceFrequency());
+}
+
+bool SdlBackend::OpenUrl(const std::string& url) {
+    if (url.empty()) return false;
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        Debug::Log("could not open " + url + " (" + SDL_GetError() + ")");
+        return false;
+    }
+    return true;
+}
+
+void SdlBackend::SetFullscreen(bool on) {
+    if (_window) {
+        if (SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            Debug::Log(std::string("fullscreen switch failed: ") + SDL_GetError());
+            return;
+        }
+    }
+    _fullscreen = on;
+}
+
+void SdlBackend::PointerScale(float& sx, float& sy) const {
+    sx = sy = 1;
+    if (!_window) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(_window, &ww, &wh);
+    if (ww > 0 && wh > 0) {
+        sx = float(PixelWidth()) / float(ww);
+        sy = float(PixelHeight()) / float(wh);
+    }
+}
+
+void SdlBackend::PumpEvents(std::vector<InputEvent>& out) {
+    if (!_sdlStarted) return;
+    float sx, sy;
+    PointerScale(sx, sy);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        InputEvent ev;
+        switch (e.type) {
+            case SDL_QUIT:
+                ev.type = InputEvent::Type::Quit;
+                out.push_back(ev);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
+                ev.x = float(e.button.x) * sx;
+                ev.y = float(e.button.y) * sy;
+                out.push_back(ev);
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                ev.type = InputEvent::Type::PointerMove;
+                ev.x = float(e.motion.x) * sx;
+                ev.y = float(e.motion.y) * sy;
+                out.push_back(ev);
+                break;
+            case SDL_MOUSEWHEEL:
+                ev.type = InputEvent::Type::Wheel;
+                ev.wheelY = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+                ev.x = float(e.wheel.mouseX) * sx;
+                ev.y = float(e.wheel.mouseY) * sy;
+                out.push_back(ev);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION:
+                ev.type = e.type == SDL_FINGERDOWN ? InputEvent::Type::PointerDown
+                          : e.type == SDL_FINGERUP ? InputEvent::Type::PointerUp
+                                                   : InputEvent::Type::PointerMove;
+                ev.pointerId = 1 + int(e.tfinger.fingerId & 0x3fffffff);
+                ev.x = e.tfinger.x * float(PixelWidth());
+                ev.y = e.tfinger.y * float(PixelHeight());
+                out.push_back(ev);
+                break;
+            case SDL_KEYDOWN: {
+                if (e.key.repeat) break;
+                ev.type = InputEvent::Type::KeyDown;
+                ev.key = MapKey(e.key.keysym.sym);
+                const bool altEnter = ev.key == Key::Enter && (e.key.keysym.mod & KMOD_ALT);
+                if (_options.f11TogglesFullscreen && (ev.key == Key::F11 || altEnter)) SetFullscreen(!_fullscreen);
+                out.push_back(ev);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    ev.type = InputEvent::Type::Resize;
+                    ev.width = PixelWidth();
+                    ev.height = PixelHeight();
+                    out.push_back(ev);
+                    PointerScale(sx, sy);
+                }
+                break;
+            default: break;
+        }
+    }
+
+    // Without an output device nobody pulls the mixer; drain it by the clock so that voices
+    // still end and free their slots.
+    if (_audioDevice == 0) {
+        const double now = NowSeconds();
+        if (_silentAudioClock < 0) _silentAudioClock = now;
+        int frames = int((now - _silentAudioClock) * kOutputRate);
+        if (frames > 0) {
+            _silentAudioClock += double(frames) / kOutputRate;
+            frames = std::min(frames, kOutputRate);  // after a stall, a second is enough
+            _silentBuffer.resize(std::size_t(kOutputRate) * 2);
+            for (int done = 0; done < frames;) {
+                const int n = std::min(4096, frames - done);
+                _mixer.Render(_silentBuffer.data(), n);
+                done += n;
+            }
+        }
+    }
+}
+
+void SdlBackend::Draw(const DrawList& items, const CameraView& camera) {
+    auto& im = *_impl;
+    ++im.frame;
+    SDL_SetRenderDrawColor(_renderer, ToByte(camera.clear.r), ToByte(camera.clear.g), ToByte(camera.clear.b), 255);
+    SDL_RenderClear(_renderer);
+
+    const float pw = float(PixelWidth()), ph = float(PixelHeight());
+    const float scale = ph / (2.0f * std::max(camera.halfHeight, 1e-4f));  // pixels per world unit
+    const float camRad = camera.rotation * float(M_PI) / 180.0f;
+    const float cosR = std::cos(camRad), sinR = std::sin(camRad);
+
+    for (const DrawItem& it : items) {
+        if (it.color.a <= 0.0f) continue;
+        // World to pixels: the view turns by the camera's rotation, so the world turns the other way.
+        float dx = it.x - camera.x, dy = it.y - camera.y;
+        float rot = it.rotation;
+        if (!it.screenSpace && camera.rotation != 0.0f) {
+            const float rx = dx * cosR + dy * sinR, ry = -dx * sinR + dy * cosR;
+            dx = rx;
+            dy = ry;
+            rot -= camera.rotation;
+        }
+        const float cx = pw * 0.5f + dx * scale, cy = ph * 0.5f - dy * scale;
+        const double angle = -double(rot);  // SDL turns clockwise on screen
+        const float w = std::abs(it.width) * scale, h = std::abs(it.height) * scale;
+        const SDL_RendererFlip flip = it.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+        const Uint8 r = ToByte(it.color.r), g = ToByte(it.color.g), b = ToByte(it.color.b), a = ToByte(it.color.a);
+
+        // Skips what lies wholly outside the window (with room for any rotation).
+        const float reach = 0.5f * std::sqrt(w * w + h * h) + 2;
+        if (it.kind != DrawItem::Kind::Text && (cx + reach < 0 || cx - reach > pw || cy + reach < 0 || cy - reach > ph))
+            continue;
+
+        auto drawTexture = [&](SDL_Texture* tex, const SDL_Rect* src, float x0, float y0, float dw, float dh,
+                               SDL_FPoint centre) {
+            SDL_SetTextureColorMod(tex, r, g, b);
+            SDL_SetTextureAlphaMod(tex, a);
+            const SDL_FRect dst{x0, y0, dw, dh};
+            SDL_RenderCopyExF(_renderer, tex, src, &dst, angle, &centre, flip);
+        };
+
+        switch (it.kind) {
+            case DrawItem::Kind::Sprite:
+            case DrawItem::Kind::Particle: {
+                if (w < 0.5f || h < 0.5f) break;
+                if (it.kind == DrawItem::Kind::Particle && it.image.empty()) {
+                    if (SDL_Texture* d = im.Disc()) drawTexture(d, nullptr, cx - w / 2, cy - h / 2, w, h, {w / 2, h / 2});
+                    break;
+                }
+                const std::string path = ContentPath(it.image);
+                const bool tiled = it.tileWidth > 0 || it.tileHeight > 0;
+                float tw = w, th = h;
+                if (tiled) {
+                    tw = it.tileWidth > 0 ? it.tileWidth * scale : w;
+                    th = it.tileHeight > 0 ? it.tileHeight * scale : h;
+                    // Never thousands of tiny tiles: grow them instead.
+                    while (std::ceil(w / tw) * std::ceil(h / th) > 4096) {
+                        tw *= 2;
+                        th *= 2;
+                    }
+                }
+                const CachedTexture* t = im.Image(path, QuantiseSize(tw), QuantiseSize(th));
+                SDL_Texture* tex = t ? t->texture : im.Checker();
+                if (!tex) break;
+                int texW = t ? t->w : 8, texH = t ? t->h : 8;
+                const float left = cx - w / 2, top = cy - h / 2;
+                if (!tiled) {
+                    if (!t) {
+                        SDL_SetTextureColorMod(tex, 255, 255, 255);
+                        SDL_SetTextureAlphaMod(tex, a);
+                        const SDL_FRect dst{left, top, w, h};
+                        SDL_RenderCopyExF(_renderer, tex, nullptr, &dst, angle, nullptr, flip);
+                    } else {
+                        drawTexture(tex, nullptr, left, top, w, h, {w / 2, h / 2});
+                    }
+                    break;
+                }
+                for (float ly = 0; ly < h - 0.01f; ly += th) {
+                    const float ch = std::min(th, h - ly);
+                    for (float lx = 0; lx < w - 0.01f; lx += tw) {
+                        const float cw = std::min(tw, w - lx);
+                        const SDL_Rect src{0, 0, std::max(1, int(std::lround(texW * cw / tw))),
+                                           std::max(1, int(std::lround(texH * ch / th)))};
+                        const float x0 = it.flipX ? left + (w - lx - cw) : left + lx;
+                        const float y0 = top + ly;
+                        drawTexture(tex, &src, x0, y0, cw, ch, {cx - x0, cy - y0});
+                    }
+                }
+                break;
+            }
+            case DrawItem::Kind::Rect: {
+                // Two triangles, so rotation and alpha work without a texture.
+                const float hw = w / 2, hh = h / 2;
+                const float rad = float(angle) * float(M_PI) / 180.0f;
+                const float c = std::cos(rad), s = std::sin(rad);
+                const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+                SDL_Vertex v[4];
+                for (int i = 0; i < 4; ++i) {
+                    const float x = corners[i][0], y = corners[i][1];
+                    v[i].position = SDL_FPoint{cx + x * c - y * s, cy + x * s + y * c};
+                    v[i].color = SDL_Color{r, g, b, a};
+                    v[i].tex_coord = SDL_FPoint{0, 0};
+                }
+                static const int idx[6] = {0, 1, 2, 0, 2, 3};
+                SDL_RenderGeometry(_renderer, nullptr, v, 4, idx, 6);
+                break;
+            }
+            case DrawItem::Kind::Text: {
+                if (it.text.empty()) break;
+                const float linePx = it.fontSize * scale;
+                if (linePx < 2) break;
+                const int points = im.PointsFor(linePx);
+                const CachedTexture* t = points > 0 ? im.Text(it.text, points) : nullptr;
+                float tw, th;
+                SDL_Texture* tex;
+                if (t) {
+                    tex = t->texture;
+                    tw = float(t->w);
+                    th = float(t->h);
+                } else {
+                    // No font: a bar of roughly the text's size stands in for it.
+                    tex = im.Checker();
+                    tw = linePx * 0.55f * float(it.text.size());
+                    th = linePx;
+                }
+                if (!tex) break;
+                const float x0 = it.align < 0 ? cx : it.align > 0 ? cx - tw : cx - tw / 2;
+                const float y0 = cy - th / 2;
+                drawTexture(tex, nullptr, x0, y0, tw, th, {cx - x0, th / 2});
+                break;
+            }
+        }
+    }
+    im.Evict(im.images);
+    im.Evict(im.texts);
+}
+
+void SdlBackend::Present(const DrawList& items, const CameraView& camera) {
+    if (!_renderer) return;
+    Draw(items, camera);
+    if (_shotState == ScreenshotState::Pending) {
+        _shotState = WritePng(_shotPath) ? ScreenshotState::Written : ScreenshotState::Failed;
+    }
+    SDL_RenderPresent(_renderer);
+}
+
+void SdlBackend::RequestScreenshot(std::string path) {
+    _shotPath = std::move(path);
+    _shotState = ScreenshotState::Pending;
+}
+
+bool SdlBackend::SaveScreenshot(const DrawList& items, const CameraView& camera, const std::string& path) {
+    if (!_renderer) return false;
+    Draw(items, camera);
+    return WritePng(path);
+}
+
+bool SdlBackend::WritePng(const std::string& path) {
+    bool ok = false;
+    if (_target) {
+        ok = IMG_SavePNG(_target, path.c_str()) == 0;
+    } else {
+        const int w = PixelWidth(), h = PixelHeight();
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)) {
+            ok = SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+                 IMG_SavePNG(s, path.c_str()) == 0;
+            SDL_FreeSurface(s);
+        }
+    }
+    if (!ok) Debug::Log("screenshot: could not write " + path + " (" + SDL_GetError() + ")");
+    return ok;
+}
+
+std::size_t SdlBackend::CachedTextures() const {
+    return _impl ? _impl->images.size() + _impl->texts.size() : 0;
+}
+
+}  // namespace puffkin

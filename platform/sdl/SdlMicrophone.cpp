@@ -1,0 +1,135 @@
+#include "platform/sdl/SdlMicrophone.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Log.h"
+
+namespace puffkin {
+
+SdlMicrophone::SdlMicrophone(std::string deviceName) : _wanted(std::move(deviceName)) {
+    _audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!_audioInit) Debug::Log(std::string("microphone: SDL audio could not start: ") + SDL_GetError());
+}
+
+SdlMicrophone::~SdlMicrophone() {
+    End();
+    if (_audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::vector<std::string> SdlMicrophone::ListDevices() {
+    std::vector<std::string> names;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
+    const int n = SDL_GetNumAudioDevices(1);
+    for (int i = 0; i < n; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, 1)) names.emplace_back(name);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return names;
+}
+
+std::string SdlMicrophone::Resolve() const {
+    if (_wanted.empty()) return {};
+    const auto names = ListDevices();
+    if (std::find(names.begin(), names.end(), _wanted) != names.end()) return _wanted;
+    // A part of the name is enough ("USB" for "USB Audio Device Analog Mono").
+    for (const auto& n : names)
+        if (n.find(_wanted) != std::string::npos) return n;
+    std::string known;
+    for (const auto& n : names) known += (known.empty() ? "" : ", ") + ("\"" + n + "\"");
+    Debug::Log("microphone: no capture device named \"" + _wanted + "\" (devices: " +
+               (known.empty() ? std::string("none") : known) + "); using the default device");
+    return {};
+}
+
+void SdlMicrophone::Callback(void* self, std::uint8_t* stream, int len) {
+    auto& mic = *static_cast<SdlMicrophone*>(self);
+    const int count = int(mic._buffer.size());
+    if (count == 0) return;
+    const int n = len / int(sizeof(float));
+    int pos = mic._position.load(std::memory_order_relaxed);
+    const auto* in = reinterpret_cast<const float*>(stream);
+    for (int i = 0; i < n;) {
+        const int chunk = std::min(n - i, count - pos);
+        std::memcpy(mic._buffer.data() + pos, in + i, std::size_t(chunk) * sizeof(float));
+        i += chunk;
+        pos += chunk;
+        if (pos == count) pos = 0;
+    }
+    mic._position.store(pos, std::memory_order_release);
+}
+
+bool SdlMicrophone::Start(int lengthSeconds, int sampleRate) {
+    End();
+    if (!_audioInit || lengthSeconds <= 0 || sampleRate <= 0) return false;
+    _buffer.assign(std::size_t(lengthSeconds) * std::size_t(sampleRate), 0.0f);
+    _position = 0;
+
+    const std::string name = Resolve();
+    SDL_AudioSpec want{}, have{};
+    want.freq = sampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = kDeviceBufferSamples;
+    want.callback = &SdlMicrophone::Callback;
+    want.userdata = this;
+    // No ALLOW_* flags: SDL converts whatever the device delivers to exactly this format.
+    _device = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 1, &want, &have, 0);
+    if (_device == 0) {
+        Debug::Log("microphone: could not open " + (name.empty() ? std::string("the default capture device") : "\"" + name + "\"") +
+                   " (" + SDL_GetError() + "); the game goes on without voice input");
+        _buffer.clear();
+        _available = 0;
+        return false;
+    }
+    _opened = name.empty() ? "default" : name;
+    _available = 1;
+    SDL_PauseAudioDevice(_device, 0);
+    Debug::Log("microphone: recording from " + _opened + " at " + std::to_string(sampleRate) + " Hz");
+    return true;
+}
+
+void SdlMicrophone::End() {
+    if (_device != 0) {
+        SDL_CloseAudioDevice(_device);  // waits for a running callback
+        _device = 0;
+    }
+}
+
+void SdlMicrophone::GetData(std::vector<float>& target) const {
+    if (_device != 0) SDL_LockAudioDevice(_device);
+    target.assign(_buffer.begin(), _buffer.end());
+    if (_device != 0) SDL_UnlockAudioDevice(_device);
+}
+
+bool SdlMicrophone::IsAvailable() const {
+    if (_device != 0) return true;
+    if (_available >= 0) return _available == 1;
+    if (!_audioInit) return (_available = 0) == 1;
+    // Desktop systems ask no permission: capture is allowed when a device opens.
+    const std::string name = Resolve();
+    SDL_AudioSpec want{}, have{};
+    want.freq = 16000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = kDeviceBufferSamples;
+    want.callback = [](void*, std::uint8_t*, int) {};
+    const auto dev = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 1, &want, &have, 0);
+    if (dev == 0) {
+        Debug::Log(std::string("microphone: no capture device available (") + SDL_GetError() +
+                   "); the game goes on without voice input");
+        _available = 0;
+    } else {
+        SDL_CloseAudioDevice(dev);
+        _available = 1;
+    }
+    return _available == 1;
+}
+
+std::string SdlMicrophone::DeviceName() const {
+    if (!_opened.empty()) return _opened;
+    return _wanted.empty() ? std::string("default") : _wanted;
+}
+
+}  // namespace puffkin

@@ -1,0 +1,49 @@
+#pragma once
+// Microphone capture through SDL: 16000 Hz mono float by default (SDL converts from whatever the
+// device delivers), a small device buffer so capture adds little delay, written into the looping
+// buffer the pitch loop reads.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Microphone.h"
+
+namespace puffkin {
+
+class SdlMicrophone final : public IMicrophone {
+public:
+    // deviceName empty: the system's default capture device.
+    explicit SdlMicrophone(std::string deviceName = {});
+    ~SdlMicrophone() override;
+    SdlMicrophone(const SdlMicrophone&) = delete;
+    SdlMicrophone& operator=(const SdlMicrophone&) = delete;
+
+    bool Start(int lengthSeconds, int sampleRate) override;
+    void End() override;
+    bool IsRecording() const override { return _device != 0; }
+    int GetPosition() const override { return _position.load(std::memory_order_acquire); }
+    int SampleCount() const override { return int(_buffer.size()); }
+    void GetData(std::vector<float>& target) const override;
+    bool IsAvailable() const override;
+    std::string DeviceName() const override;
+
+    // Names of the capture devices SDL can see now.
+    static std::vector<std::string> ListDevices();
+    // Samples per device callback; small, so that capture adds little delay.
+    static constexpr int kDeviceBufferSamples = 256;
+
+private:
+    static void Callback(void* self, std::uint8_t* stream, int len);
+    std::string Resolve() const;  // the name to open, empty for the default
+
+    std::string _wanted;
+    std::string _opened;
+    std::uint32_t _device = 0;
+    std::vector<float> _buffer;
+    std::atomic<int> _position{0};
+    mutable int _available = -1;  // -1 not asked yet
+    bool _audioInit = false;
+};
+
+}  // namespace puffkin

@@ -1,0 +1,302 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Log.h"
+
+namespace puffkin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Pixel {
+    int r, g, b;
+};
+
+// Reads pixels back from a written PNG.
+class Png {
+public:
+    explicit Png(const std::string& path) {
+        SDL_Surface* raw = IMG_Load(path.c_str());
+        if (raw) {
+            _s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(raw);
+        }
+    }
+    ~Png() {
+        if (_s) SDL_FreeSurface(_s);
+    }
+    bool Ok() const { return _s != nullptr; }
+    int W() const { return _s->w; }
+    int H() const { return _s->h; }
+    Pixel At(int x, int y) const {
+        const Uint32 p = static_cast<const Uint32*>(_s->pixels)[y * (_s->pitch / 4) + x];
+        return {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
+    }
+
+private:
+    SDL_Surface* _s = nullptr;
+};
+
+int LinesWith(const std::string& log, const std::string& word) {
+    int n = 0;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        const std::size_t end = log.find('\n', start);
+        if (log.substr(start, end - start).find(word) != std::string::npos) ++n;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return n;
+}
+
+class SdlBackendTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+    }
+    void SetUp() override {
+        _dir = fs::temp_directory_path() / ("puffkin-sdl-test-" + std::to_string(::getpid()));
+        fs::create_directories(_dir);
+        std::ofstream(_dir / "box.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">
+<rect x="0" y="0" width="10" height="10" fill="#00ff00"/></svg>)";
+        std::ofstream(_dir / "broken.png") << "not a picture";
+        Debug::StartCapture();
+    }
+    void TearDown() override {
+        Debug::TakeCaptured();
+        Debug::SetSinkStderr();
+        fs::remove_all(_dir);
+    }
+    std::unique_ptr<SdlBackend> Make(int w = 320, int h = 200) {
+        SdlBackendOptions o;
+        o.offscreen = true;
+        o.audio = false;
+        o.width = w;
+        o.height = h;
+        o.contentDir = _dir.string();
+        auto b = std::make_unique<SdlBackend>(o);
+        EXPECT_TRUE(b->Ok()) << b->Error();
+        return b;
+    }
+    std::string Shot(SdlBackend& b, const DrawList& list, const CameraView& cam = {}) {
+        const std::string path = (_dir / "shot.png").string();
+        EXPECT_TRUE(b.SaveScreenshot(list, cam, path));
+        return path;
+    }
+    static CameraView Black() {
+        CameraView c;
+        c.clear = {0, 0, 0, 1};
+        return c;
+    }
+    static DrawItem RectAt(float x, float y, float w, float h, Color c) {
+        DrawItem d;
+        d.kind = DrawItem::Kind::Rect;
+        d.x = x, d.y = y, d.width = w, d.height = h;
+        d.color = c;
+        return d;
+    }
+    fs::path _dir;
+};
+
+TEST_F(SdlBackendTest, OffscreenScreenshotHasWindowSizeAndContent) {
+    auto b = Make(320, 200);
+    EXPECT_EQ(b->PixelWidth(), 320);
+    EXPECT_EQ(b->PixelHeight(), 200);
+    DrawList list{RectAt(0, 0, 2, 2, {1, 0, 0, 1})};
+    b->RequestScreenshot((_dir / "frame.png").string());
+    EXPECT_EQ(b->ScreenshotResult(), SdlBackend::ScreenshotState::Pending);
+    b->Present(list, Black());
+    EXPECT_EQ(b->ScreenshotResult(), SdlBackend::ScreenshotState::Written);
+    Png png((_dir / "frame.png").string());
+    ASSERT_TRUE(png.Ok());
+    EXPECT_EQ(png.W(), 320);
+    EXPECT_EQ(png.H(), 200);
+    // halfHeight 5: 20 pixels a unit, so the 2x2 rect covers 40x40 pixels in the middle.
+    EXPECT_EQ(png.At(160, 100).r, 255);
+    EXPECT_EQ(png.At(160 + 25, 100).r, 0);
+    EXPECT_EQ(png.At(5, 5).r, 0);
+}
+
+TEST_F(SdlBackendTest, CameraMapsWorldToPixelsWithYUp) {
+    auto b = Make(400, 200);  // 20 px a unit, W = 20 units
+    DrawList list{RectAt(-9.5f, 4.5f, 1, 1, {1, 1, 1, 1})};  // top-left corner
+    Png png(Shot(*b, list, Black()));
+    ASSERT_TRUE(png.Ok());
+    EXPECT_EQ(png.At(10, 10).r, 255);
+    EXPECT_EQ(png.At(10, 190).r, 0);
+    EXPECT_EQ(png.At(390, 10).r, 0);
+
+    // The camera's own rotation turns the world the other way; screen-space items stay put.
+    CameraView cam = Black();
+    cam.rotation = 90;
+    DrawItem ui = RectAt(-9.5f, 4.5f, 1, 1, {0, 0, 1, 1});
+    ui.screenSpace = true;
+    list = {RectAt(4, 0, 1, 1, {1, 1, 1, 1}), ui};
+    Png turned(Shot(*b, list, cam));
+    // World (4, 0) seen by a camera turned 90 degrees counter-clockwise lies below the centre.
+    EXPECT_EQ(turned.At(200, 100 + 80).r, 255);
+    EXPECT_EQ(turned.At(200 + 80, 100).r, 0);
+    EXPECT_EQ(turned.At(10, 10).b, 255);
+}
+
+TEST_F(SdlBackendTest, TintOpacityAndRotation) {
+    auto b = Make(200, 200);
+    DrawItem bar = RectAt(0, 0, 8, 0.5f, {1, 1, 1, 1});
+    bar.rotation = 90;  // now vertical
+    DrawList list{bar, RectAt(-3, -3, 2, 2, {1, 0, 0, 0.5f})};
+    Png png(Shot(*b, list, Black()));
+    ASSERT_TRUE(png.Ok());
+    EXPECT_EQ(png.At(100, 30).r, 255);   // along the turned bar
+    EXPECT_EQ(png.At(170, 100).r, 0);    // where it lay before turning
+    const Pixel half = png.At(40, 160);  // the half-transparent red square
+    EXPECT_NEAR(half.r, 128, 3);
+    EXPECT_EQ(half.g, 0);
+}
+
+TEST_F(SdlBackendTest, SvgSpritesAreRasterisedAtTheirDrawnSizeAndTinted) {
+    auto b = Make(200, 200);
+    DrawItem s;
+    s.image = "box.svg";
+    s.width = 4, s.height = 4;
+    s.color = {1, 0, 1, 1};  // green art tinted magenta comes out black
+    DrawItem plain = s;
+    plain.x = -4, plain.y = -4, plain.width = plain.height = 2;
+    plain.color = {1, 1, 1, 1};
+    Png png(Shot(*b, {s, plain}, Black()));
+    ASSERT_TRUE(png.Ok());
+    EXPECT_EQ(png.At(100, 100).g, 0);
+    EXPECT_EQ(png.At(20, 180).g, 255);
+    const auto before = b->CachedTextures();
+    s.width = s.height = 6;  // another size: another raster, the first one stays cached
+    b->Present({s}, Black());
+    EXPECT_EQ(b->CachedTextures(), before + 1);
+    b->Present({s}, Black());
+    EXPECT_EQ(b->CachedTextures(), before + 1);
+}
+
+TEST_F(SdlBackendTest, TiledSpriteCoversItsWholeArea) {
+    auto b = Make(200, 200);
+    DrawItem s;
+    s.image = "box.svg";
+    s.width = 9, s.height = 1;
+    s.tileWidth = 1;
+    Png png(Shot(*b, {s}, Black()));
+    ASSERT_TRUE(png.Ok());
+    for (int x = 12; x < 188; x += 8) ASSERT_EQ(png.At(x, 100).g, 255) << x;
+    EXPECT_EQ(png.At(100, 120).g, 0);
+}
+
+TEST_F(SdlBackendTest, MissingPictureLogsOnceAndDrawsAPlaceholder) {
+    auto b = Make(200, 200);
+    DrawItem s;
+    s.image = "nowhere/fish.svg";
+    s.width = s.height = 6;
+    DrawItem broken = s;
+    broken.image = "broken.png";
+    broken.x = 3;
+    DrawList list{s, broken};
+    for (int i = 0; i < 5; ++i) b->Present(list, Black());
+    Png png(Shot(*b, list, Black()));
+    const std::string log = Debug::TakeCaptured();
+    EXPECT_EQ(LinesWith(log, "fish.svg"), 1) << log;
+    EXPECT_NE(log.find("broken.png"), std::string::npos) << log;
+    // Magenta squares where the sprite would be.
+    bool magenta = false;
+    for (int y = 50; y < 150; y += 3)
+        for (int x = 50; x < 150; x += 3) {
+            const Pixel p = png.At(x, y);
+            magenta |= p.r == 255 && p.g == 0 && p.b == 255;
+        }
+    EXPECT_TRUE(magenta);
+}
+
+TEST_F(SdlBackendTest, TextIsDrawnAlignedAndCached) {
+    auto b = Make(400, 200);
+    DrawItem t;
+    t.kind = DrawItem::Kind::Text;
+    t.text = "Puffkin";
+    t.fontSize = 2;  // 40 pixels a line
+    t.x = -10;
+    t.align = -1;  // starts at the left edge
+    Png png(Shot(*b, {t}, Black()));
+    ASSERT_TRUE(png.Ok());
+    int lit = 0, minX = 400, maxX = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (png.At(x, y).r > 128) {
+                ++lit;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+    EXPECT_GT(lit, 200);
+    EXPECT_LT(minX, 12);
+    EXPECT_GT(maxX, 80);
+    EXPECT_LT(maxX, 260);
+    const auto cached = b->CachedTextures();
+    b->Present({t}, Black());
+    EXPECT_EQ(b->CachedTextures(), cached);
+    EXPECT_EQ(Debug::TakeCaptured().find("font"), std::string::npos);
+}
+
+TEST_F(SdlBackendTest, MissingFontLogsAndTextStillShows) {
+    SdlBackendOptions o;
+    o.offscreen = true;
+    o.audio = false;
+    o.width = o.height = 200;
+    o.fontPath = (_dir / "no-such-font.ttf").string();
+    SdlBackend b(o);
+    DrawItem t;
+    t.kind = DrawItem::Kind::Text;
+    t.text = "Hello";
+    t.fontSize = 1;
+    b.Present({t}, Black());
+    b.Present({t}, Black());
+    const std::string log = Debug::TakeCaptured();
+    EXPECT_NE(log.find("no-such-font.ttf"), std::string::npos) << log;
+    EXPECT_EQ(LinesWith(log, "no-such-font.ttf"), 1) << log;
+}
+
+TEST_F(SdlBackendTest, WithoutAudioDeviceTheMixerStillEndsVoices) {
+    auto b = Make();
+    auto clip = std::make_shared<AudioClip>();
+    clip->sampleRate = 48000;
+    clip->samples.assign(480, 0.5f);  // 10 ms
+    const auto id = b->GetMixer().Play(clip);
+    EXPECT_TRUE(b->GetMixer().IsPlaying(id));
+    std::vector<InputEvent> events;
+    const double start = b->NowSeconds();
+    while (b->NowSeconds() - start < 0.05) {
+        b->PumpEvents(events);
+        SDL_Delay(5);
+    }
+    EXPECT_FALSE(b->GetMixer().IsPlaying(id));
+}
+
+TEST_F(SdlBackendTest, UnknownMicrophoneIsReportedAndTheGameGoesOn) {
+    SdlMicrophone mic("no such microphone 1234");
+    const bool started = mic.Start(1, 16000);
+    const std::string log = Debug::TakeCaptured();
+    EXPECT_NE(log.find("no such microphone 1234"), std::string::npos) << log;
+    if (!started) {
+        EXPECT_FALSE(mic.IsRecording());
+        EXPECT_EQ(mic.SampleCount(), 0);
+        std::vector<float> data{1, 2};
+        mic.GetData(data);
+        EXPECT_TRUE(data.empty());
+    } else {
+        EXPECT_EQ(mic.SampleCount(), 16000);  // fell back to the default device
+        mic.End();
+    }
+    EXPECT_FALSE(mic.IsRecording());
+}
+
+}  // namespace
+}  // namespace puffkin
