@@ -4,6 +4,10 @@
 
 namespace puffkin {
 
+void SaveGame::Inject(Container& container) {
+    if (!_store) _store = container.Resolve<IPreferenceStore>();
+}
+
 void SaveGame::Start() {
     if (_cleanOnStart && _store) _store->DeleteAll();
 }

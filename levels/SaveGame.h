@@ -1,16 +1,19 @@
 #pragma once
 // The only place that knows the progress keys: stars per song and difficulty, the calibrated
 // voice range and whether the first-start calibration question was asked. Reads and writes go
-// straight to the preference store; there is no cache.
+// straight to the preference store; there is no cache. In the scene the store comes from the
+// injection container (the IPreferenceStore bound there) unless one was set beforehand.
 #include <cstdint>
 #include <string>
 
+#include "platform/Component.h"
+#include "platform/Container.h"
 #include "platform/Event.h"
 #include "platform/PreferenceStore.h"
 
 namespace puffkin {
 
-class SaveGame {
+class SaveGame : public ComponentOf<SaveGame> {
 public:
     static constexpr const char* kLevelKeyPrefix = "Level_";
     static constexpr const char* kCalibrationQuestionInactive = "CalibrationQuestion";
@@ -29,8 +32,9 @@ public:
     // Raised after every write of a song's stars.
     Event<> onLevelStarsChanged;
 
-    // Once per launch, before the first frame.
-    void Start();
+    void Inject(Container& container) override;
+    // Once per launch, before the first frame: deletes everything when _cleanOnStart is set.
+    void Start() override;
 
     std::int32_t GetStarsForLevel(const std::string& levelId) const;
     void SetStarsForLevel(std::int32_t stars, const std::string& levelId);

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "levels/LevelContainerSO.h"
+#include "levels/SaveGame.h"
+#include "platform/Container.h"
+#include "platform/FilePreferenceStore.h"
+#include "platform/MemoryPreferenceStore.h"
+
+namespace puffkin {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SaveGame, FreshStoreReadsDefaults) {
+    MemoryPreferenceStore store;
+    SaveGame save(&store);
+    save.Start();
+    EXPECT_EQ(save.GetStarsForLevel("twinkleKids"), 0);
+    EXPECT_EQ(save.GetLowestTone(), -1);
+    EXPECT_EQ(save.GetHighestTone(), -1);
+    EXPECT_FALSE(save.WasCalibrationQuestionAsked());
+}
+
+TEST(SaveGame, KeysAndValues) {
+    MemoryPreferenceStore store;
+    SaveGame save(&store);
+    LevelContainerSO song;
+    song._uniqueId = "ode";
+
+    save.SetStarsForLevel(2, song.GetUniqueId(LevelContainerSO::Difficulty::Normal));
+    save.SetLowestTone(48);
+    save.SetHighestTone(67);
+    save.SetCalibrationQuestionAsked(true);
+    EXPECT_EQ(store.GetInt("Level_odeNormal", -9), 2);
+    EXPECT_EQ(store.GetInt("RangeLowest", -9), 48);
+    EXPECT_EQ(store.GetInt("RangeHighest", -9), 67);
+    EXPECT_EQ(store.GetInt("CalibrationQuestion", -9), 1);
+    EXPECT_EQ(save.GetStarsForLevel("odeNormal"), 2);
+    EXPECT_EQ(save.GetStarsForLevel("odeKids"), 0);
+    EXPECT_TRUE(save.WasCalibrationQuestionAsked());
+
+    // No rules of its own: values are stored as given.
+    save.SetStarsForLevel(1, "odeNormal");
+    EXPECT_EQ(save.GetStarsForLevel("odeNormal"), 1);
+    save.SetStarsForLevel(-5, "odeNormal");
+    EXPECT_EQ(save.GetStarsForLevel("odeNormal"), -5);
+
+    save.SetCalibrationQuestionAsked(false);
+    EXPECT_EQ(store.GetInt("CalibrationQuestion", -9), 0);
+    EXPECT_FALSE(save.WasCalibrationQuestionAsked());
+    store.SetInt("CalibrationQuestion", 2);
+    EXPECT_FALSE(save.WasCalibrationQuestionAsked());
+}
+
+TEST(SaveGame, StarsChangedIsRaisedOnEveryWrite) {
+    MemoryPreferenceStore store;
+    SaveGame save(&store);
+    save.SetStarsForLevel(1, "x");  // nobody listens: nothing happens
+    int raised = 0;
+    int seenInHandler = -1;
+    save.onLevelStarsChanged += [&] {
+        ++raised;
+        seenInHandler = save.GetStarsForLevel("xKids");
+    };
+    save.SetStarsForLevel(3, "xKids");
+    save.SetStarsForLevel(3, "xKids");  // same value again
+    EXPECT_EQ(raised, 2);
+    EXPECT_EQ(seenInHandler, 3);  // raised after the write
+    save.SetLowestTone(50);
+    save.SetCalibrationQuestionAsked(true);
+    EXPECT_EQ(raised, 2);
+}
+
+TEST(SaveGame, CleanOnStartForgetsEverything) {
+    MemoryPreferenceStore store;
+    {
+        SaveGame save(&store);
+        save.SetStarsForLevel(3, "aKids");
+        save.SetLowestTone(45);
+        save.SetHighestTone(70);
+        save.SetCalibrationQuestionAsked(true);
+    }
+    SaveGame keep(&store);
+    keep.Start();
+    EXPECT_EQ(keep.GetStarsForLevel("aKids"), 3);
+
+    SaveGame clean;
+    clean._cleanOnStart = true;
+    Container container;
+    container.Bind<IPreferenceStore>(store);
+    clean.Inject(container);  // the store comes from the container
+    EXPECT_EQ(clean.preferenceStore(), &store);
+    EXPECT_EQ(clean.GetStarsForLevel("aKids"), 3);  // not before it starts
+    clean.Start();
+    EXPECT_EQ(clean.GetStarsForLevel("aKids"), 0);
+    EXPECT_EQ(clean.GetLowestTone(), -1);
+    EXPECT_EQ(clean.GetHighestTone(), -1);
+    EXPECT_FALSE(clean.WasCalibrationQuestionAsked());
+    EXPECT_TRUE(store.values().empty());
+}
+
+class SaveGameFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _dir = fs::temp_directory_path() /
+               ("puffkin-savegame-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(_dir);
+        fs::create_directories(_dir);
+    }
+    void TearDown() override { fs::remove_all(_dir); }
+    std::string Path() const { return (_dir / "preferences.txt").string(); }
+    fs::path _dir;
+};
+
+TEST_F(SaveGameFile, ProgressSurvivesARestart) {
+    {
+        FilePreferenceStore store(Path());
+        SaveGame save(&store);
+        save.Start();
+        save.SetStarsForLevel(2, "twinkleMaestro");
+        save.SetLowestTone(47);
+        save.SetHighestTone(72);
+        save.SetCalibrationQuestionAsked(true);
+    }
+    // A new launch: a second store object on the same file.
+    FilePreferenceStore store(Path());
+    SaveGame save(&store);
+    save.Start();
+    EXPECT_EQ(save.GetStarsForLevel("twinkleMaestro"), 2);
+    EXPECT_EQ(save.GetLowestTone(), 47);
+    EXPECT_EQ(save.GetHighestTone(), 72);
+    EXPECT_TRUE(save.WasCalibrationQuestionAsked());
+
+    // Cleaning on start is persisted too.
+    save._cleanOnStart = true;
+    save.Start();
+    FilePreferenceStore after(Path());
+    SaveGame again(&after);
+    EXPECT_EQ(again.GetStarsForLevel("twinkleMaestro"), 0);
+    EXPECT_EQ(again.GetLowestTone(), -1);
+    EXPECT_FALSE(again.WasCalibrationQuestionAsked());
+}
+
+}  // namespace
+}  // namespace puffkin
