@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -84,6 +85,7 @@ struct SdlBackend::Impl {
     float pointsPerPixel = 0;  // font point size per pixel of line height
     SDL_Texture* checker = nullptr;
     SDL_Texture* disc = nullptr;
+    std::function<std::string(const std::string&)> resolve;
     std::string key;  // reused lookup key, so steady frames do not allocate
     std::uint64_t frame = 0;
 
@@ -137,11 +139,12 @@ struct SdlBackend::Impl {
                        "); drawing a placeholder");
     }
 
-    // The texture for a picture at a pixel size (SVG) or its own size (other formats).
-    const CachedTexture* Image(const std::string& path, int w, int h) {
-        const bool svg = EndsWithSvg(path);
+    // The texture for a picture at a pixel size (SVG) or its own size (other formats). The path
+    // is resolved only when the file is first read, so steady frames build no strings.
+    const CachedTexture* Image(const std::string& name, int w, int h) {
+        const bool svg = EndsWithSvg(name);
         if (!svg) w = h = 0;
-        key.assign(path).append("#").append(std::to_string(w)).append("#").append(std::to_string(h));
+        key.assign(name).append("#").append(std::to_string(w)).append("#").append(std::to_string(h));
         if (auto it = images.find(key); it != images.end()) {
             it->second.lastUsed = frame;
             return it->second.texture ? &it->second : nullptr;
@@ -150,6 +153,7 @@ struct SdlBackend::Impl {
         CachedTexture entry;
         entry.lastUsed = frame;
         SDL_Surface* surface = nullptr;
+        const std::string path = resolve(name);
         if (failed.count("picture" + path) == 0) {
             if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
                 surface = svg ? IMG_LoadSizedSVG_RW(rw, w, h) : IMG_Load_RW(rw, 0);
@@ -274,6 +278,7 @@ SdlBackend::SdlBackend(SdlBackendOptions options)
     if (!_renderer) return;
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
     _impl->renderer = _renderer;
+    _impl->resolve = [this](const std::string& name) { return ContentPath(name); };
 
     _impl->fontPath = _options.fontPath;
     if (_impl->fontPath.empty()) {
@@ -509,7 +514,6 @@ void SdlBackend::Draw(const DrawList& items, const CameraView& camera) {
                     if (SDL_Texture* d = im.Disc()) drawTexture(d, nullptr, cx - w / 2, cy - h / 2, w, h, {w / 2, h / 2});
                     break;
                 }
-                const std::string path = ContentPath(it.image);
                 const bool tiled = it.tileWidth > 0 || it.tileHeight > 0;
                 float tw = w, th = h;
                 if (tiled) {
@@ -521,7 +525,7 @@ void SdlBackend::Draw(const DrawList& items, const CameraView& camera) {
                         th *= 2;
                     }
                 }
-                const CachedTexture* t = im.Image(path, QuantiseSize(tw), QuantiseSize(th));
+                const CachedTexture* t = im.Image(it.image, QuantiseSize(tw), QuantiseSize(th));
                 SDL_Texture* tex = t ? t->texture : im.Checker();
                 if (!tex) break;
                 int texW = t ? t->w : 8, texH = t ? t->h : 8;
