@@ -225,6 +225,15 @@ std::vector<double> HandleTimes(const LevelSO& level, const CheckGeometry& g, do
     return times;
 }
 
+// Less spare time than this between two passages is pointed out (not a failure).
+constexpr double kTightSlack = 0.1;
+
+std::string Num(double v, int decimals = 2) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
 std::size_t LaneOf(const LevelSO& level, std::uint32_t midi) {
     const auto& lanes = level.levels();
     if (lanes.empty()) return 0;
@@ -334,6 +343,11 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const CheckGeo
             const double distance = laneHeight * std::abs(fromLane - toLane);
             const double needed = distance / g.moveSpeed;
             const double available = arrive - leave;
+            if (needed > 0 && needed <= available + 1e-6 && available - needed < kTightSlack)
+                report.warnings.push_back("tight passage: line " + std::to_string(markLines[previous]) + " " +
+                                          Q(markTexts[previous]) + " to line " + std::to_string(markLines[i]) + " " +
+                                          Q(markTexts[i]) + " needs " + Num(needed) + " s of " + Num(available) +
+                                          " s; the voice is heard only every 0.18 s or so");
             if (needed > available + 1e-6) {
                 ImpossiblePassage p;
                 p.fromLine = markLines[previous];
@@ -354,12 +368,6 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const CheckGeo
 }
 
 namespace {
-
-std::string Num(double v, int decimals = 2) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
 
 std::string JsonString(std::string_view s) {
     std::string out = "\"";
