@@ -430,11 +430,16 @@ LoadedContent ContentLoader::LoadContent(const fs::path& dir) {
         if (!content.ok()) {
             Error(content.fatalError);
         } else {
+            // One line for a broken tutorial: its problem and what to do about it.
+            const bool log = _log;
+            _log = false;
             content.tutorial = LoadLevelFile(tutorialPath, &content.tutorialSource, &content.tutorialName);
+            _log = log;
             if (!content.tutorial) {
-                content.fatalError = _errors.back() + ". The tutorial level is needed to start: fix the "
-                                                      "file above or reinstall the game.";
-                Debug::Log(content.fatalError);
+                content.fatalError = _errors.back() + ". The tutorial level is needed to start: fix that "
+                                                      "file or reinstall the game.";
+                _errors.back() = content.fatalError;
+                if (_log) Debug::Log(content.fatalError);
             }
         }
     }

@@ -59,8 +59,8 @@ std::string ExplainNote(std::string_view note) {
         if (first >= 'a' && first <= 'g')
             return Q(name) + " is lower case; note names are C, C#, D ... B";
         if (first == 'H') return "H is not a note name; write B";
-        if (name == "E#" || name == "B#") return Q(name) + " is not written; use " + (name == "E#" ? "F" : "C") +
-                                                 " of the octave above for B#";
+        if (name == "E#") return "\"E#\" is not written; use F";
+        if (name == "B#") return "\"B#\" is not written; use C of the octave above";
         return Q(name) + " is not a note name (C, C#, D, D#, E, F, F#, G, G#, A, A#, B)";
     }
     std::int32_t octave = -1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "levels/ContentLoader.h"
+#include "platform/Log.h"
 #include "ContentFixture.h"
 
 namespace puffkin {
@@ -115,7 +116,11 @@ TEST_F(Loader, MissingPackOrTutorialIsAStartUpError) {
 
     WriteMinimalContent("");
     std::filesystem::remove(_dir / "tutorial.toml");
-    LoadedContent noTutorial = ContentLoader(false).LoadContent(_dir);
+    Debug::StartCapture();
+    LoadedContent noTutorial = ContentLoader(true).LoadContent(_dir);
+    const std::string log = Debug::TakeCaptured();
+    Debug::SetSinkStderr();
+    EXPECT_EQ(log, noTutorial.fatalError + "\n");  // one line, with the way forward
     EXPECT_FALSE(noTutorial.ok());
     EXPECT_TRUE(Contains(noTutorial.fatalError, "tutorial.toml: cannot be opened")) << noTutorial.fatalError;
     EXPECT_TRUE(Contains(noTutorial.fatalError, "tutorial level is needed"));

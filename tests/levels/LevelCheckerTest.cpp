@@ -33,6 +33,7 @@ TEST(LevelChecker, ExplainsEveryDroppedLine) {
         {"%X4*", "hint line: \"X\" is not a note name"},
         {"|", "movable obstacle line: no note is written"},
         {"C4x", "the octave \"4x\" is not a number"},
+        {"E#4", "\"E#\" is not written; use F"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
