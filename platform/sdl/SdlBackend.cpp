@@ -259,6 +259,15 @@ SdlBackend::SdlBackend(SdlBackendOptions options)
             _error = std::string("no display could be opened (") + SDL_GetError() + ")";
             return;
         }
+        // SDL falls back to an invisible driver when there is no display; a window nobody can
+        // see is no window, unless that driver was asked for.
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            _error = "no display found (DISPLAY and WAYLAND_DISPLAY lead nowhere)";
+            return;
+        }
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         _window = SDL_CreateWindow(_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
