@@ -437,8 +437,11 @@ void SdlBackend::PumpEvents(std::vector<InputEvent>& out) {
                 if (e.key.repeat) break;
                 ev.type = InputEvent::Type::KeyDown;
                 ev.key = MapKey(e.key.keysym.sym);
-                const bool altEnter = ev.key == Key::Enter && (e.key.keysym.mod & KMOD_ALT);
-                if (_options.f11TogglesFullscreen && (ev.key == Key::F11 || altEnter)) SetFullscreen(!_fullscreen);
+                // F11 reaches the engine, which toggles; Alt+Enter is the desktop habit, handled here.
+                if (ev.key == Key::Enter && (e.key.keysym.mod & KMOD_ALT) && _options.altEnterTogglesFullscreen) {
+                    SetFullscreen(!_fullscreen);
+                    break;
+                }
                 out.push_back(ev);
                 break;
             }
@@ -556,9 +559,12 @@ void SdlBackend::Draw(const DrawList& items, const CameraView& camera) {
                         const float cw = std::min(tw, w - lx);
                         const SDL_Rect src{0, 0, std::max(1, int(std::lround(texW * cw / tw))),
                                            std::max(1, int(std::lround(texH * ch / th)))};
-                        const float x0 = it.flipX ? left + (w - lx - cw) : left + lx;
-                        const float y0 = top + ly;
-                        drawTexture(tex, &src, x0, y0, cw, ch, {cx - x0, cy - y0});
+                        // Whole-pixel edges shared by neighbours, so no seam shows between tiles.
+                        const float fx = it.flipX ? left + (w - lx - cw) : left + lx;
+                        const float x0 = std::round(fx), x1 = std::round(fx + cw);
+                        const float y0 = std::round(top + ly), y1 = std::round(top + ly + ch);
+                        if (x1 <= x0 || y1 <= y0) continue;
+                        drawTexture(tex, &src, x0, y0, x1 - x0, y1 - y0, {cx - x0, cy - y0});
                     }
                 }
                 break;

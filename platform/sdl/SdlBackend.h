@@ -23,7 +23,7 @@ struct SdlBackendOptions {
     // Renders into a memory surface with the software renderer: no display needed.
     bool offscreen = false;
     bool audio = true;               // false: no output device is opened (the mixer still runs)
-    bool f11TogglesFullscreen = true;  // F11 and Alt+Enter; the key is still reported
+    bool altEnterTogglesFullscreen = true;  // F11 is reported as a key; the engine toggles on it
     std::string contentDir;          // where DrawItem::image paths are found
     std::string fontPath;            // empty: DejaVu Sans from the system
     std::string microphone;          // capture device name, empty: the default device

@@ -264,6 +264,69 @@ TEST_F(SdlBackendTest, MissingFontLogsAndTextStillShows) {
     EXPECT_EQ(LinesWith(log, "no-such-font.ttf"), 1) << log;
 }
 
+TEST_F(SdlBackendTest, TranslatesSdlInput) {
+    auto b = Make(400, 200);
+    std::vector<InputEvent> events;
+    b->PumpEvents(events);
+    events.clear();
+
+    auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); };
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 30, e.button.y = 40;
+    push(e);
+    e.type = SDL_MOUSEBUTTONUP;
+    push(e);
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_RIGHT;  // not a click
+    push(e);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.which = SDL_TOUCH_MOUSEID;  // the mouse copy of a touch: the finger event counts
+    push(e);
+    e = SDL_Event{};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.fingerId = 7;
+    e.tfinger.x = 0.5f, e.tfinger.y = 0.25f;
+    push(e);
+    e = SDL_Event{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.preciseY = 2;
+    e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    push(e);
+    e = SDL_Event{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_F11;
+    push(e);
+    e.key.keysym.sym = SDLK_ESCAPE;
+    e.key.repeat = 1;  // held keys report once
+    push(e);
+    e.key.repeat = 0;
+    push(e);
+    e = SDL_Event{};
+    e.type = SDL_QUIT;
+    push(e);
+
+    b->PumpEvents(events);
+    using T = InputEvent::Type;
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[0].type, T::PointerDown);
+    EXPECT_EQ(events[0].pointerId, 0);
+    EXPECT_FLOAT_EQ(events[0].x, 30);
+    EXPECT_FLOAT_EQ(events[0].y, 40);
+    EXPECT_EQ(events[1].type, T::PointerUp);
+    EXPECT_EQ(events[2].type, T::PointerDown);
+    EXPECT_GT(events[2].pointerId, 0);
+    EXPECT_FLOAT_EQ(events[2].x, 200);
+    EXPECT_FLOAT_EQ(events[2].y, 50);
+    EXPECT_EQ(events[3].type, T::Wheel);
+    EXPECT_FLOAT_EQ(events[3].wheelY, -2);
+    EXPECT_EQ(events[4].key, Key::F11);
+    EXPECT_EQ(events[5].key, Key::Escape);
+    EXPECT_EQ(events[6].type, T::Quit);
+    EXPECT_FALSE(b->IsFullscreen());  // F11 is the engine's to act on
+}
+
 TEST_F(SdlBackendTest, WithoutAudioDeviceTheMixerStillEndsVoices) {
     auto b = Make();
     auto clip = std::make_shared<AudioClip>();

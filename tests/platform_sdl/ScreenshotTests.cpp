@@ -1,0 +1,100 @@
+// Runs the demo program the way a tool or a player without a display would.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+Outcome Sh(const std::string& command) {
+    Outcome r;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), int(buf.size()), p)) r.output += buf.data();
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+const std::string kProgram = PUFFKIN_PROGRAM;
+const std::string kEnv = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ";
+
+class DemoScreenshot : public testing::Test {
+protected:
+    void SetUp() override {
+        _dir = fs::temp_directory_path() / ("puffkin-shot-" + std::to_string(::getpid()));
+        fs::create_directories(_dir);
+    }
+    void TearDown() override { fs::remove_all(_dir); }
+    fs::path _dir;
+};
+
+TEST_F(DemoScreenshot, WritesAPictureOfTheWindowSizeThatShowsTheScene) {
+    const struct { int w, h; } sizes[] = {{640, 360}, {480, 640}};
+    for (auto s : sizes) {
+        const std::string file = (_dir / "demo.png").string();
+        fs::remove(file);
+        const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
+        const Outcome r = Sh(kEnv + "'" + kProgram + "' --screenshot '" + file + "' --frames 30 --size " + size);
+        ASSERT_EQ(r.status, 0) << r.output;
+        ASSERT_TRUE(fs::exists(file)) << r.output;
+
+        SDL_Surface* raw = IMG_Load(file.c_str());
+        ASSERT_NE(raw, nullptr) << IMG_GetError();
+        SDL_Surface* img = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(raw);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->w, s.w);
+        EXPECT_EQ(img->h, s.h);
+        // Not one flat colour: background, sand, fish, text and button give many colours.
+        std::set<Uint32> colours;
+        for (int y = 0; y < img->h; y += 3)
+            for (int x = 0; x < img->w; x += 3)
+                colours.insert(static_cast<const Uint32*>(img->pixels)[y * (img->pitch / 4) + x] & 0xF0F0F0u);
+        SDL_FreeSurface(img);
+        EXPECT_GT(colours.size(), 20u);
+        // Nothing was missing: a missing picture or font would have logged its name.
+        EXPECT_EQ(r.output.find("missing"), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(DemoScreenshot, WithoutADisplaySaysHowToSeeTheGame) {
+    const Outcome r = Sh("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + kProgram +
+                     "' --frames 1");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("--screenshot"), std::string::npos) << r.output;
+}
+
+TEST_F(DemoScreenshot, BadOptionsAreExplained) {
+    const char* bad[] = {"--frames", "--frames zero", "--size 12", "--bogus", "--screenshot"};
+    for (const char* args : bad) {
+        const Outcome r = Sh(kEnv + "'" + kProgram + "' " + args);
+        EXPECT_EQ(r.status, 2) << args << ": " << r.output;
+        EXPECT_NE(r.output.find("puffkin:"), std::string::npos) << args << ": " << r.output;
+    }
+    const std::string file = (_dir / "nowhere" / "x.png").string();
+    const Outcome r = Sh(kEnv + "'" + kProgram + "' --frames 2 --screenshot '" + file + "'");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("x.png"), std::string::npos) << r.output;
+}
+
+TEST_F(DemoScreenshot, ListsCaptureDevicesWithoutFailing) {
+    const Outcome r = Sh(kEnv + "'" + kProgram + "' --list-mics");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(r.output.empty());
+}
+
+}  // namespace
