@@ -30,6 +30,7 @@ public:
     Component& operator=(const Component&) = delete;
 
     GameObject& gameObject() const { return *_gameObject; }
+    bool attached() const { return _gameObject != nullptr; }
     Transform& transform() const;
     Engine& engine() const;
 

@@ -114,6 +114,7 @@ private:
     friend class Renderer;
 
     GameObject& NewObject(std::string name, GameObject* parent, bool isTemplate);
+    GameObject& InstantiateAt(const GameObject& templ, const Vec3* position, GameObject* parent);
     GameObject& CopySubtree(const GameObject& src, GameObject* parent, CloneMap& map, std::vector<GameObject*>& made);
     void Register(Component& c);
     void Unregister(Component& c);
@@ -137,9 +138,8 @@ private:
     std::vector<TriggerArea*> _triggers;
     std::vector<LayoutRect*> _layouts;
     std::vector<Button*> _buttons;
-    std::vector<GameObject*> _destroyQueue;
-    std::vector<Component*> _toInject;
-    bool _componentsDirty = false;
+    std::vector<ObjectId> _destroyQueue;
+    bool _injectPending = false;
     bool _renderersDirty = false;
 
     // Trigger overlap state: pairs of trigger serials, sorted.

@@ -1,0 +1,156 @@
+#include "platform/HeadlessMicrophone.h"
+
+#include <algorithm>
+#include <soxr.h>
+
+#include "platform/ClipLibrary.h"
+#include "platform/Log.h"
+
+namespace puffkin {
+
+HeadlessMicrophone::HeadlessMicrophone() = default;
+
+bool HeadlessMicrophone::SetWavFile(const std::string& path) {
+    std::string error;
+    auto clip = ClipLibrary::ReadFile(path, &error);
+    if (!clip) {
+        Debug::LogWarning("Could not read microphone input file " + path + " (" + error + "); recording silence");
+        ClearSource();
+        return false;
+    }
+    _fileRaw.resize(clip->samples.size() / std::size_t(clip->channels));
+    for (std::size_t i = 0; i < _fileRaw.size(); ++i) {
+        float s = 0;
+        for (int c = 0; c < clip->channels; ++c) s += clip->samples[i * std::size_t(clip->channels) + std::size_t(c)];
+        _fileRaw[i] = s / float(clip->channels);
+    }
+    _fileRate = clip->sampleRate;
+    _source = Source::File;
+    _readIndex = 0;
+    if (_rate > 0) PrepareFile();
+    return true;
+}
+
+void HeadlessMicrophone::PrepareFile() {
+    if (_fileRate == _rate || _fileRaw.empty()) {
+        _fileResampled = _fileRaw;
+        return;
+    }
+    // Band-limited resampling, so a file at 44.1 kHz reaches a 16 kHz recording without aliasing.
+    const double ratio = double(_rate) / double(_fileRate);
+    _fileResampled.assign(std::size_t(double(_fileRaw.size()) * ratio + 16), 0.0f);
+    std::size_t done = 0;
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_error_t err = soxr_oneshot(_fileRate, _rate, 1, _fileRaw.data(), _fileRaw.size(), nullptr,
+                                    _fileResampled.data(), _fileResampled.size(), &done, &io, &q, nullptr);
+    if (err) {
+        Debug::LogWarning(std::string("Resampling the microphone input failed: ") + err);
+        done = 0;
+    }
+    _fileResampled.resize(done);
+}
+
+void HeadlessMicrophone::SetGenerator(std::function<float(double)> generator) {
+    _generator = std::move(generator);
+    _source = _generator ? Source::Generator : Source::None;
+}
+
+void HeadlessMicrophone::PushSamples(const std::vector<float>& samples) { PushSamples(samples.data(), samples.size()); }
+
+void HeadlessMicrophone::PushSamples(const float* samples, std::size_t n) {
+    if (_source != Source::Pushed) {
+        _pushed.clear();
+        _readIndex = 0;
+        _source = Source::Pushed;
+    }
+    if (_readIndex > 0 && _readIndex * 2 > _pushed.size()) {  // drop what has been consumed
+        _pushed.erase(_pushed.begin(), _pushed.begin() + std::ptrdiff_t(_readIndex));
+        _readIndex = 0;
+    }
+    _pushed.insert(_pushed.end(), samples, samples + n);
+}
+
+void HeadlessMicrophone::ClearSource() {
+    _source = Source::None;
+    _generator = nullptr;
+    _pushed.clear();
+    _fileRaw.clear();
+    _fileResampled.clear();
+    _readIndex = 0;
+}
+
+bool HeadlessMicrophone::SourceExhausted() const {
+    switch (_source) {
+        case Source::None: return true;
+        case Source::Generator: return false;
+        case Source::File: return _rate > 0 && _readIndex >= _fileResampled.size();
+        case Source::Pushed: return _readIndex >= _pushed.size();
+    }
+    return true;
+}
+
+bool HeadlessMicrophone::Start(int lengthSeconds, int sampleRate) {
+    if (!_available) {
+        Debug::LogWarning("No microphone available: " + _deviceName + " cannot be opened");
+        return false;
+    }
+    if (lengthSeconds <= 0 || sampleRate <= 0) return false;
+    _rate = sampleRate;
+    _buffer.assign(std::size_t(lengthSeconds) * std::size_t(sampleRate), 0.0f);
+    _recording = true;
+    _startFlicks = _nowFlicks;
+    _written = 0;
+    if (_source == Source::File) {
+        PrepareFile();
+        _readIndex = 0;
+    }
+    return true;
+}
+
+void HeadlessMicrophone::End() { _recording = false; }
+
+int HeadlessMicrophone::GetPosition() const {
+    if (!_recording || _buffer.empty()) return 0;
+    return int(_written % std::int64_t(_buffer.size()));
+}
+
+void HeadlessMicrophone::GetData(std::vector<float>& target) const { target = _buffer; }
+
+float HeadlessMicrophone::NextSample() {
+    switch (_source) {
+        case Source::None: return 0;
+        case Source::Generator: return _generator(double(_written) / double(_rate));
+        case Source::File: return _readIndex < _fileResampled.size() ? _fileResampled[_readIndex++] : 0.0f;
+        case Source::Pushed: return _readIndex < _pushed.size() ? _pushed[_readIndex++] : 0.0f;
+    }
+    return 0;
+}
+
+void HeadlessMicrophone::AdvanceTo(std::int64_t flicks, const float* leak, int leakFrames, int leakRate) {
+    _nowFlicks = flicks;
+    if (!_recording || _buffer.empty()) return;
+    // Integer arithmetic from the clock: the count never drifts.
+    const __int128 elapsed = __int128(flicks - _startFlicks);
+    const std::int64_t due = std::int64_t(elapsed * _rate / kFlicksPerSecond);
+    const std::int64_t first = _written, count = due - first;
+    const bool mixLeak = leak && leakFrames > 0 && leakRate > 0 && _leakGain != 0;
+    const std::size_t len = _buffer.size();
+    for (std::int64_t k = 0; k < count; ++k) {
+        float s = NextSample();
+        if (mixLeak) {
+            // Linear interpolation into the mixer block that covers the same stretch of time.
+            double pos = double(k) * double(leakFrames) / double(count);
+            int j = std::min(int(pos), leakFrames - 1);
+            int j2 = std::min(j + 1, leakFrames - 1);
+            float f = float(pos - j);
+            float m1 = 0.5f * (leak[2 * j] + leak[2 * j + 1]);
+            float m2 = 0.5f * (leak[2 * j2] + leak[2 * j2 + 1]);
+            s += _leakGain * (m1 + (m2 - m1) * f);
+        }
+        _buffer[std::size_t(_written % std::int64_t(len))] = s;
+        ++_written;
+    }
+}
+
+}  // namespace puffkin
