@@ -1,0 +1,170 @@
+#pragma once
+// The game controller: compiles the levels, plays the current level as a timed stream of marks
+// (obstacles, bonuses, hint markers, pauses), decides win, loss and stars, and steers the Puffkin
+// from the pitch events. The scheduler half lives in GameController.cpp, the steering half in
+// GameControllerSteering.cpp.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "levels/LevelContainerSO.h"
+#include "levels/LevelSO.h"
+#include "levels/PackSO.h"
+#include "platform/Component.h"
+#include "platform/Container.h"
+#include "platform/Event.h"
+#include "platform/Math.h"
+
+namespace puffkin {
+
+class GameObject;
+class Obstacle;
+class Bonus;
+class MovableSprite;
+class SoundHint;
+class Puffkin;
+class Piano;
+class MicrophonePitchDetector;
+class SaveGame;
+
+class GameController : public ComponentOf<GameController> {
+public:
+    enum class State : std::int32_t { Stopped = 0, Running = 1 };
+
+    // Scene settings (set by whoever builds the scene; never changed while running).
+    std::shared_ptr<LevelSO> _tutorial;
+    std::shared_ptr<PackSO> _pack;
+    GameObject* _obstacleTemplate = nullptr;      // template holding an Obstacle, marks of length 1
+    GameObject* _wideObstacleTemplate = nullptr;  // template holding an Obstacle, length 2 or more
+    float _relativeHoleSize = 0.11f;              // fraction of the visible world height
+    float _relativeVerticalPadding = 0.06f;       // fraction of the visible world height
+    GameObject* _powerUpTemplate = nullptr;       // template holding a Bonus
+    GameObject* _soundHintTemplate = nullptr;     // template holding a SoundHint
+
+    // Notifications to the menus; raised synchronously.
+    Event<> onCancelGame;
+    Event<> onRestartGame;
+    Event<> onWinGame;
+    Event<> onFailGame;
+    Event<> onQuitGame;
+
+    GameController();
+    GameController(const GameController& o);
+    ~GameController() override;
+
+    // Services, from the injection container unless set beforehand.
+    void SetServices(Puffkin* puffkin, MicrophonePitchDetector* pitchDetector, class SaveGame* saveGame,
+                     Piano* piano);
+
+    // Component lifecycle.
+    void Inject(Container& container) override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // Read every frame by the scrolling objects, the avatar and the screens.
+    float speed() const { return _speed; }
+    bool isCurrentLevelTutorial() const { return _selectedLevelIdx < 0; }
+    // Number of lanes of the current level (not the number of songs).
+    std::int32_t levelContainersCount() const;
+    // The tutorial when the selected index is negative, otherwise the song's level of the selected
+    // difficulty; null only when the scene holds no such level.
+    LevelSO* currentLevel() const;
+    float holeSize() const { return _holeSize; }
+    const std::vector<std::shared_ptr<LevelContainerSO>>& levelContainers() const;
+    // From the screen size at the moment of reading.
+    float verticalPadding() const;
+    // x = top of the lane area, y = its bottom.
+    Vec2 verticalPlayBounds() const { return _verticalBounds; }
+    bool isRunning() const { return _state == State::Running; }
+    std::string currentLevelName() const;
+
+    State state() const { return _state; }
+    std::int32_t transposition() const { return _transposition; }
+    std::int32_t selectedLevelIdx() const { return _selectedLevelIdx; }
+    LevelContainerSO::Difficulty selectedDifficulty() const { return _selectedDifficulty; }
+    std::int32_t nextMarkIndex() const { return markIdx; }
+    float beatRemainingTime() const { return _beatRemainingTime; }
+    const std::vector<Obstacle*>& obstacles() const { return _obstacles; }
+    const std::vector<Bonus*>& bonuses() const { return _bonuses; }
+    const std::vector<MovableSprite*>& movables() const { return _movables; }
+    const std::deque<std::int32_t>& lastTones() const { return _lastTones; }
+    bool skipSoundHintsSet() const { return _skipSoundHints; }
+    Puffkin* puffkin() const { return _puffkin; }
+
+    // Called from the menus and the in-game buttons.
+    void PlayLevel(std::int32_t levelIdx, LevelContainerSO::Difficulty difficulty);
+    void PlayTutorial();
+    void RestartGame();
+    void CancelGame();
+    void QuitGame();
+    void SkipSoundHints();
+
+    // Voice steering: the listener of the pitch event while a level runs (samples is unused).
+    void UpdatePuffkin(const std::vector<float>& pitchList, int samples, float db);
+    void CalcTransposition();
+    void ResetTransposition();
+    // -1 for an empty list or when no frame is voiced; otherwise a song number.
+    std::int32_t GetBestMidiFromPitchList(const std::vector<float>& pitchList);
+    std::int32_t GetBestMidiFromMidiList(const std::vector<int>& midiList);
+    std::int32_t TryToFindMidiInMidiListForSlot(std::int32_t slot, const std::vector<int>& midiList);
+    std::int32_t MidiToSlot(std::int32_t bestMidi) const;
+    bool GetNearestObstacle(Obstacle*& nearestObstacle, float& nearestDistance) const;
+    Obstacle* GetNextObstacleAfterObstacle(const Obstacle* nearestObstacle) const;
+    Bonus* GetNearestBonus(float distanceToBeat) const;
+    bool SwimSnapped(std::int32_t bestMidi, std::int32_t levelSlotIdx, bool sparksPossible);
+    void FreeSwim(std::int32_t bestMidi);
+    void DetectAnomalie(std::int32_t& bestMidi, std::int32_t obstacleLevelIdx);
+
+    // The travel time from the right screen edge to the avatar at the level's nominal speed.
+    float TravelTimeToPlayPosition() const;
+
+private:
+    void StartGame();
+    void ClearGame();
+    void FadeOutGame();
+    void SaveGame();  // the star rule
+    bool AddPauseBeforeSound();
+    std::int32_t GetUpfrontLevel() const;
+    void OnPuffkinCollided();
+    void OnObstacleDestroyed(Obstacle& obstacle);
+    void OnBonusDestroyed(MovableSprite& bonus);
+    void OnMovableSpriteDestroyed(MovableSprite& sprite);
+    void Schedule();
+    void HandleMark(const LevelSO::Mark& mark);
+    void AttachSteering();
+    void DetachSteering();
+    void EnableMicrophone();
+
+    // Services.
+    Puffkin* _puffkin = nullptr;
+    MicrophonePitchDetector* _pitchDetector = nullptr;
+    class SaveGame* _saveGame = nullptr;
+    Piano* _piano = nullptr;
+
+    // Run-time state.
+    float _beatRemainingTime = 0;
+    std::int32_t markIdx = 0;
+    State _state = State::Stopped;
+    std::vector<Obstacle*> _obstacles;
+    std::vector<Bonus*> _bonuses;
+    std::vector<MovableSprite*> _movables;
+    float _speed = 0;
+    std::int32_t _selectedLevelIdx = -1;
+    LevelContainerSO::Difficulty _selectedDifficulty = LevelContainerSO::Difficulty::Normal;
+    float _holeSize = 0;
+    std::int32_t _transposition = 0;
+    Vec2 _verticalBounds{0, 0};
+    std::deque<std::int32_t> _lastTones;
+    bool _skipSoundHints = false;
+
+    // Listener handles and tweens, so detaching twice does nothing.
+    std::size_t _pitchHandle = 0;
+    std::size_t _collidedHandle = 0;
+    std::uint64_t _speedTween = 0;
+};
+
+}  // namespace puffkin
