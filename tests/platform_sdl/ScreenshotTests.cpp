@@ -91,6 +91,14 @@ TEST_F(DemoScreenshot, BadOptionsAreExplained) {
     EXPECT_NE(r.output.find("x.png"), std::string::npos) << r.output;
 }
 
+TEST_F(DemoScreenshot, OpensARealWindowUnderAVirtualDisplay) {
+    if (Sh("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+    const Outcome r = Sh("env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' '" +
+                         kProgram + "' --frames 20 --size 800x450");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("no display"), std::string::npos) << r.output;
+}
+
 TEST_F(DemoScreenshot, ListsCaptureDevicesWithoutFailing) {
     const Outcome r = Sh(kEnv + "'" + kProgram + "' --list-mics");
     EXPECT_EQ(r.status, 0) << r.output;
