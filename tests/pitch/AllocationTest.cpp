@@ -1,0 +1,58 @@
+// Counts every heap allocation while a stream is running: in steady streaming the tracker
+// must live entirely on its pool, its ring and its own scratch.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "pitch/RAPTPitchDetector.h"
+#include "pitch/SignalUtils.h"
+#include "tests/pitch/Signals.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace puffkin;
+
+TEST(Allocation, SteadyStreamingAllocatesNothing) {
+    const auto voice = testsignals::VoiceLike(12.0, 16000.0, 13);
+    const int L = 16000;
+    std::vector<float> ring(L, 0.0f), list;
+    list.reserve(256);
+    RAPTPitchDetector t;
+    int written = 0, prev = 0, calls = 0;
+    long during = 0;
+    std::size_t pooledBefore = 0;
+    for (std::size_t i = 0; i < voice.size(); ++i) {
+        ring[static_cast<std::size_t>(written)] = voice[i];
+        written = (written + 1) % L;
+        if (i % 267 != 266) continue;
+        if ((written - prev + L) % L <= 659) continue;
+        int end = written;
+        float db = 0;
+        if (calls == 40) {  // well past the start: the pool and the ring have their shape
+            pooledBefore = ArrayPool::AllocatedCount();
+            allocations = 0;
+            counting = true;
+        }
+        t.getPitch(ring, prev, end, db, 16000.0f, true, false, list);
+        prev = end;
+        ++calls;
+    }
+    counting = false;
+    during = allocations.load();
+    ASSERT_GT(calls, 300);
+    EXPECT_EQ(during, 0);
+    EXPECT_EQ(ArrayPool::AllocatedCount(), pooledBefore);
+}
