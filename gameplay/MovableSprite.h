@@ -1,0 +1,44 @@
+#pragma once
+// Base of the items that scroll across the playfield on a lane (bonuses and hint markers): placed
+// just beyond the right screen edge, moved left at the controller's speed, and destroyed with one
+// onMovableSpriteDestroyed once they have left the screen on the left.
+#include "platform/Component.h"
+#include "platform/Event.h"
+
+namespace puffkin {
+
+class GameController;
+class Sprite;
+
+class MovableSprite : public ComponentOf<MovableSprite> {
+public:
+    MovableSprite() = default;
+    // Copies the picture reference only.
+    MovableSprite(const MovableSprite& o) : ComponentOf<MovableSprite>(o), _spriteRenderer(o._spriteRenderer) {}
+
+    Sprite* _spriteRenderer = nullptr;
+
+    Event<MovableSprite&> onMovableSpriteDestroyed;
+
+    // Places the item on lane `level` at the right screen edge and starts it.
+    virtual void Init(int level, GameController& gameController);
+    void Update() override;
+    void RemapReferences(const CloneMap& map) override;
+
+    float speed() const;
+    int levelsCount() const;
+    bool inited() const { return _inited; }
+
+protected:
+    float PictureWidth() const;
+    // Raises the event (once) and destroys the object; false when it was already going.
+    bool Leave();
+
+    GameController* _gameController = nullptr;
+    float _screenWidth = 0;
+    float _screenHeight = 0;
+    bool _inited = false;
+    bool _left = false;
+};
+
+}  // namespace puffkin

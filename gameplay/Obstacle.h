@@ -1,0 +1,57 @@
+#pragma once
+// An obstacle: an upper and a lower block with a gap between them on one lane. It scrolls left at
+// the controller's speed, glides to a new lane when it is movable, and destroys itself (with one
+// onObstacleDestroyed) once it has fully left the screen.
+#include "gameplay/ObstacleHalf.h"
+#include "levels/LevelSO.h"
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/Math.h"
+
+namespace puffkin {
+
+class GameController;
+class Puffkin;
+
+class Obstacle : public ComponentOf<Obstacle> {
+public:
+    Obstacle() = default;
+    // Copies the half references (remapped to the copy's halves), nothing else.
+    Obstacle(const Obstacle& o) : ComponentOf<Obstacle>(o), _upperObstacle(o._upperObstacle),
+                                  _lowerObstacle(o._lowerObstacle) {}
+
+    ObstacleHalf* _upperObstacle = nullptr;
+    ObstacleHalf* _lowerObstacle = nullptr;
+
+    Event<Obstacle&> onObstacleDestroyed;
+
+    // Places a freshly copied obstacle on lane `level` at the right screen edge.
+    void Init(int level, const LevelSO::Mark& mark);
+    // New target lane of the gap; only a movable obstacle glides there.
+    void ChangeLevel(int level, int levelsCount);
+
+    int level() const { return _level; }
+    bool isMovable() const { return _isMovable; }
+    bool inited() const { return _inited; }
+    float desiredPosition() const { return _desiredPosition; }
+    // The upper half's size: block plus spike margin.
+    Vec2 size() const;
+
+    // Centre of lane i of n between the controller's play bounds.
+    static float LaneCenter(const GameController& controller, int lane, int lanes);
+
+    void Update() override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    GameController* _gameController = nullptr;
+    Puffkin* _puffkin = nullptr;
+    bool _inited = false;
+    float _screenLeft = 0;
+    int _level = 0;
+    bool _isMovable = false;
+    float _desiredPosition = 0;
+    bool _reported = false;
+};
+
+}  // namespace puffkin

@@ -1,0 +1,125 @@
+#pragma once
+// The player's avatar: a fish at a fixed x that swims to the lane the voice asks for, inflates in
+// silence and deflates at the first sound, bumps against the edges of the play area, reports every
+// touch of an obstacle or a bonus, and spins away when it has been hit.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/Math.h"
+#include "platform/Tween.h"
+
+namespace puffkin {
+
+class AudioSource;
+class GameController;
+class ParticleEmitter;
+class Renderer;
+class Sprite;
+class Transform;
+
+class Puffkin : public ComponentOf<Puffkin> {
+public:
+    enum class State : std::int32_t {
+        Imploded = 0,   // deflated and at rest
+        Exploding = 1,  // inflating
+        Exploded = 2,   // inflated
+        Imploding = 3,  // deflating
+        Pierced = 4,    // hit and finished: the object is inactive
+        Piercing = 5,   // hit, spinning away
+    };
+    enum class Particle : std::int32_t { BottomSparks = 0, UpperSparks = 1 };
+
+    Puffkin() = default;
+    // Copies the settings and the scene references, not the listeners or the run-time state.
+    Puffkin(const Puffkin& o);
+
+    // Scene references.
+    Sprite* _spriteRenderer = nullptr;
+    ParticleEmitter* _bottomSparks = nullptr;
+    ParticleEmitter* _upperSparks = nullptr;
+    AudioSource* _audioSource = nullptr;
+    // Settings.
+    float _implodeDelay = 0.5f;
+    float _implodeScale = 0.25f;
+    float _implodeDuration = 0.1f;
+    float _explodeRelativeHeight = 0.2f;
+    float _explodeDuration = 0.2f;
+    float _moveSpeed = 10.0f;
+    float _initialRelativeShift = 0.15f;
+    float _pierceDuration = 1.0f;
+    float _pierceSpeed = 10.0f;
+    float _bounceDuration = 0.5f;
+    std::vector<Transform*> _unscalableComponents;
+    std::vector<Renderer*> _disappearingComponents;
+
+    Event<> onCollided;
+    Event<> onPickedBonus;
+
+    float explodeRelativeHeight() const { return _explodeRelativeHeight; }
+    float initialRelativeShift() const { return _initialRelativeShift; }
+    State state() const { return _state; }
+    Vec2 initialPosition() const { return _initialPosition; }
+    Vec2 playPosition() const { return _playPosition; }
+    float pierceDuration() const { return _pierceDuration; }
+    int bonusCounter() const { return _bonusCounter; }
+    bool wasTouchedObstacleDuringGame() const { return _wasTouchedObstacleDuringGame; }
+    float explodedHeight() const { return _explodedHeight; }
+    float implodedHeight() const { return _implodedHeight; }
+    float moveSpeed() const { return _moveSpeed; }
+    int level() const { return _level; }
+    float desiredPosition() const { return _desiredPosition; }
+    bool isBouncing() const;
+
+    void TryExplode();
+    void Explode();
+    void Implode();
+    void ChangeLevel(int level, int levelsCount);
+    void ChangeLevel(int level, int levelsCount, int subLevel, std::uint32_t subLevelCountDown,
+                     std::uint32_t subLevelCountUp);
+    void ActivateParticle(Particle particle, bool active);
+    void Pierce();
+    void HardRestart();
+    void SoftRestart();
+    void ClearGameValues();
+    void UpdateUnscalable(Vec3 scale);
+    void UpdateDisappeares(float alpha);
+
+    // Component
+    void Inject(Container& c) override;
+    void Start() override;
+    void Update() override;
+    void OnTriggerEnter(TriggerArea& other) override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    void SetUp();
+    void LivingStep(float dt);
+    void PiercingStep(float dt);
+    void Bump(float targetY);
+
+    GameController* _gameController = nullptr;
+    Vec3 _explodeScaleVector{1, 1, 1};
+    Vec3 _implodeScaleVector{1, 1, 1};
+    float _implodeElapsedTime = 0;
+    State _state = State::Imploded;
+    int _level = -1;
+    float _desiredPosition = 0;
+    Vec2 _initialPosition{0, 0};
+    Vec2 _playPosition{0, 0};
+    TweenId _bounceTweenIdForth = 0;  // 0: no bump yet
+    float _bounceLength = 0;
+    int _bonusCounter = 0;
+    bool _wasTouchedObstacleDuringGame = false;
+    float _explodedHeight = 0;
+    float _implodedHeight = 0;
+    float _pierceElapsedTime = 0;
+    float _firstHalfPierceAngle = 0;
+    float _secondHalfPierceAngle = 0;
+    std::array<ParticleEmitter*, 2> _particleSystems{nullptr, nullptr};
+    bool _setUp = false;
+};
+
+}  // namespace puffkin
