@@ -255,6 +255,13 @@ SdlBackend::SdlBackend(SdlBackendOptions options)
         if (!_renderer) _error = std::string("offscreen renderer failed: ") + SDL_GetError();
         _fullscreen = _options.fullscreen;
     } else {
+#ifdef __linux__
+        // Without either variable no desktop is there; asking SDL would only add library noise.
+        if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+            _error = "no display found (DISPLAY and WAYLAND_DISPLAY are unset)";
+            return;
+        }
+#endif
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             _error = std::string("no display could be opened (") + SDL_GetError() + ")";
             return;
@@ -265,7 +272,7 @@ SdlBackend::SdlBackend(SdlBackendOptions options)
         const char* asked = SDL_getenv("SDL_VIDEODRIVER");
         if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            _error = "no display found (DISPLAY and WAYLAND_DISPLAY lead nowhere)";
+            _error = "no display found (no desktop answered)";
             return;
         }
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "platform/Log.h"
+#include "platform/sdl/QuietAudioLibrary.h"
 
 namespace puffkin {
 
 SdlMicrophone::SdlMicrophone(std::string deviceName) : _wanted(std::move(deviceName)) {
+    QuietAudioLibrary();
     _audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!_audioInit) Debug::Log(std::string("microphone: SDL audio could not start: ") + SDL_GetError());
 }
@@ -21,6 +23,7 @@ SdlMicrophone::~SdlMicrophone() {
 
 std::vector<std::string> SdlMicrophone::ListDevices() {
     std::vector<std::string> names;
+    QuietAudioLibrary();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
     const int n = SDL_GetNumAudioDevices(1);
     for (int i = 0; i < n; ++i)
