@@ -10,6 +10,7 @@ void LayoutRect::SetAnchored(Vec2 anchor, Vec2 sz, Vec2 offset) {
     anchorMin = anchorMax = anchor;
     offsetMin = offset - sz / 2;
     offsetMax = offset + sz / 2;
+    if (attached()) Apply();
 }
 
 void LayoutRect::SetStretch(float left, float bottom, float right, float top) {
@@ -17,6 +18,7 @@ void LayoutRect::SetStretch(float left, float bottom, float right, float top) {
     anchorMax = {1, 1};
     offsetMin = {left, bottom};
     offsetMax = {-right, -top};
+    if (attached()) Apply();
 }
 
 Rect LayoutRect::ParentRect() const {

@@ -10,8 +10,9 @@ namespace puffkin {
 // camera's visible rectangle for a top-level one, i.e. the canvas). Corners: anchorMin/anchorMax
 // are fractions of the parent rectangle, offsetMin/offsetMax world units added to them. With equal
 // anchors the rectangle has a fixed size (offsetMax - offsetMin) and sits at the anchor point.
-// Apply() moves the object to the rectangle's centre; it runs on Awake and again whenever the
-// window size changes, so panels follow the screen. Between layouts the object may move freely
+// Apply() moves the object to the rectangle's centre; it runs on Awake, from the two setters and
+// again whenever the window size changes, so panels follow the screen (after changing the fields
+// directly, call Apply()). Between layouts the object may move freely
 // (tweens slide panels); children follow through the transform hierarchy.
 class LayoutRect : public ComponentOf<LayoutRect> {
 public:
