@@ -332,18 +332,18 @@ void Engine::UpdateTriggers() {
     for (std::uint32_t i = 0; i < _triggers.size(); ++i) {
         TriggerArea* t = _triggers[i];
         if (!t->isActiveAndEnabled() || t->gameObject().isDestroyed()) continue;
-        Rect r = t->bounds();
-        _proxies.push_back({r.xMin, r.xMax, i});
+        _proxies.push_back({t->bounds(), i});
     }
-    std::sort(_proxies.begin(), _proxies.end(), [](const TriggerProxy& a, const TriggerProxy& b) { return a.xMin < b.xMin; });
+    std::sort(_proxies.begin(), _proxies.end(),
+              [](const TriggerProxy& a, const TriggerProxy& b) { return a.bounds.xMin < b.bounds.xMin; });
     _overlaps.clear();
     for (std::size_t i = 0; i < _proxies.size(); ++i) {
         TriggerArea* a = _triggers[_proxies[i].index];
-        Rect ra = a->bounds();
-        for (std::size_t j = i + 1; j < _proxies.size() && _proxies[j].xMin <= _proxies[i].xMax; ++j) {
+        const Rect& ra = _proxies[i].bounds;
+        for (std::size_t j = i + 1; j < _proxies.size() && _proxies[j].bounds.xMin <= ra.xMax; ++j) {
             TriggerArea* b = _triggers[_proxies[j].index];
             if (&a->gameObject() == &b->gameObject()) continue;
-            if (!ra.Overlaps(b->bounds()) || !a->Overlaps(*b)) continue;
+            if (!ra.Overlaps(_proxies[j].bounds) || !a->Overlaps(*b)) continue;
             std::uint32_t s1 = std::min(a->_serial, b->_serial), s2 = std::max(a->_serial, b->_serial);
             _overlaps.push_back((std::uint64_t(s1) << 32) | s2);
         }

@@ -143,7 +143,7 @@ private:
     bool _renderersDirty = false;
 
     // Trigger overlap state: pairs of trigger serials, sorted.
-    struct TriggerProxy { float xMin, xMax; std::uint32_t index; };
+    struct TriggerProxy { Rect bounds; std::uint32_t index; };
     std::vector<TriggerProxy> _proxies;
     std::vector<std::uint64_t> _overlaps, _previousOverlaps;
     std::unordered_map<std::uint32_t, TriggerArea*> _triggerBySerial;

@@ -20,6 +20,8 @@ Transform* Transform::parent() const {
 }
 
 Affine2 Transform::LocalMatrix() const {
+    if (_localEuler.x == 0 && _localEuler.y == 0 && _localEuler.z == 0)  // the common case: no trigonometry
+        return {_localScale.x, 0, 0, _localScale.y, _localPosition.x, _localPosition.y};
     const float rz = _localEuler.z * kDegToRad;
     const float cz = std::cos(rz), sz = std::sin(rz);
     // Turning about the vertical (y) or horizontal (x) axis, seen along the view axis, narrows the

@@ -1,0 +1,69 @@
+// One headless frame with 500 active objects, each with a sprite, a trigger area and a running
+// tween. Reports the time per frame and the heap allocations per frame in steady state (counted by
+// the replaced global operator new below; the figure must be 0).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/Engine.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/Renderer.h"
+#include "platform/TriggerArea.h"
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+void* operator new(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace puffkin;
+
+namespace {
+struct Touches : ComponentOf<Touches> {
+    int count = 0;
+    void OnTriggerEnter(TriggerArea&) override { ++count; }
+};
+
+void BuildScene(Engine& engine, int n) {
+    Random r(3);
+    for (int i = 0; i < n; ++i) {
+        auto& o = engine.CreateObject("item");
+        o.transform().SetLocalPosition(Vec3{r.Range(-8.0f, 8.0f), r.Range(-4.5f, 4.5f), 0});
+        auto& s = o.AddComponent<Sprite>();
+        s.image = "art/obstacles/block-with-a-long-file-name.svg";  // longer than the small-string buffer
+        s.size = {0.3f, 0.3f};
+        TriggerArea::AddBox(o, {0.3f, 0.3f});
+        o.AddComponent<Touches>();
+        engine.Tweens().MoveLocalY(o, o.transform().localPosition().y + 1, r.Range(0.5f, 2.0f)).SetPingPong()
+            .SetEase(Ease::InOutSine);
+    }
+}
+}  // namespace
+
+static void BM_HeadlessFrame500(benchmark::State& state) {
+    HeadlessBackend backend;
+    Engine engine(backend);
+    BuildScene(engine, int(state.range(0)));
+    engine.StepFrames(120, 1.0 / 60);  // warm up: every reused buffer has grown to its size
+    long long before = gAllocations.load();
+    long long frames = 0;
+    for (auto _ : state) {
+        engine.RunFrame(1.0 / 60);
+        ++frames;
+    }
+    long long allocs = gAllocations.load() - before;
+    state.counters["allocs_per_frame"] = double(allocs) / double(std::max(1LL, frames));
+    state.counters["draw_items"] = double(backend.lastDrawList().size());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HeadlessFrame500)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
