@@ -125,6 +125,7 @@ TEST_F(EngineTest, DestroyFromOnDestroyAndFromTweenAndDelayedCallbacks) {
     auto& a = engine.CreateObject("a");
     auto& b = engine.CreateObject("b");
     auto& c = engine.CreateObject("c");
+    const ObjectId cid = c.id();
     struct Chain : ComponentOf<Chain> {
         GameObject* next = nullptr;
         void OnDestroy() override { if (next) engine().Destroy(*next); }
@@ -133,7 +134,7 @@ TEST_F(EngineTest, DestroyFromOnDestroyAndFromTweenAndDelayedCallbacks) {
     engine.Tweens().MoveX(c, 1, 0.1).OnComplete([&] { engine.Destroy(a); });
     engine.DelayedCall(0.05, [&] { engine.Destroy(c); }, &c);
     Frames(3);
-    EXPECT_FALSE(engine.IsAlive(c.id() + 0)) << "destroyed by the delayed call";
+    EXPECT_FALSE(engine.IsAlive(cid)) << "destroyed by the delayed call";
     // c went before its tween completed: the tween was cancelled with it, so a lives on.
     EXPECT_NE(engine.Find("a"), nullptr);
     engine.Destroy(*engine.Find("a"));
