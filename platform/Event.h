@@ -14,6 +14,21 @@ public:
     using Handler = std::function<void(Args...)>;
     using Handle = std::size_t;  // 0 is never a valid handle
 
+    Event() = default;
+    // A copy (e.g. of a template's component) gets its own listener list with the same handlers,
+    // so removing a listener from one never silences the other.
+    Event(const Event& o) : _nextId(o._nextId) { CopySlots(o); }
+    Event& operator=(const Event& o) {
+        if (this != &o) {
+            Clear();
+            _nextId = o._nextId;
+            CopySlots(o);
+        }
+        return *this;
+    }
+    Event(Event&&) noexcept = default;
+    Event& operator=(Event&&) noexcept = default;
+
     Handle Add(Handler h) {
         auto id = ++_nextId;
         _slots.push_back(std::make_shared<Slot>(Slot{id, std::move(h), true}));
@@ -48,6 +63,10 @@ public:
     void operator()(Args... args) const { Invoke(args...); }
 
 private:
+    void CopySlots(const Event& o) {
+        _slots.reserve(o._slots.size());
+        for (auto& s : o._slots) _slots.push_back(std::make_shared<Slot>(Slot{s->id, s->handler, true}));
+    }
     struct Slot {
         Handle id;
         Handler handler;

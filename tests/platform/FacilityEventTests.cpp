@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Event.h"
+
+namespace puffkin {
+namespace {
+
+TEST(Event, CallsListenersInOrderAndRemovesByHandle) {
+    Event<int> e;
+    std::vector<std::string> calls;
+    auto a = e.Add([&](int v) { calls.push_back("a" + std::to_string(v)); });
+    e.Add([&](int v) { calls.push_back("b" + std::to_string(v)); });
+    e(1);
+    e.Remove(a);
+    e.Remove(a);  // a second remove does nothing
+    e(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1", "b2"}));
+    EXPECT_EQ(e.ListenerCount(), 1u);
+}
+
+TEST(Event, ChangesDuringARaiseTakeEffectAsDocumented) {
+    Event<> e;
+    int first = 0, second = 0, added = 0;
+    Event<>::Handle h1 = 0, h2 = 0;
+    h1 = e.Add([&] {
+        ++first;
+        e.Remove(h2);              // removed during the raise: not called afterwards
+        e.Add([&] { ++added; });   // added during the raise: first called next time
+        e.Remove(h1);              // removing itself is safe
+    });
+    h2 = e.Add([&] { ++second; });
+    e();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(added, 0);
+    e();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(added, 1);
+}
+
+TEST(Event, CopiesHaveIndependentListenerLists) {
+    Event<int> original;
+    int total = 0;
+    auto h = original.Add([&](int v) { total += v; });
+    Event<int> copy = original;
+    copy.Remove(h);
+    original(1);
+    copy(10);
+    EXPECT_EQ(total, 1);  // removing from the copy left the original alone
+    copy.Add([&](int v) { total += 100 * v; });
+    original(1);
+    EXPECT_EQ(total, 2);
+    EXPECT_FALSE(Event<int>{}.HasListeners());
+}
+
+}  // namespace
+}  // namespace puffkin
