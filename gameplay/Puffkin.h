@@ -71,6 +71,7 @@ public:
     float moveSpeed() const { return _moveSpeed; }
     int level() const { return _level; }
     float desiredPosition() const { return _desiredPosition; }
+    bool isSetUp() const { return _setUp; }
     bool isBouncing() const;
 
     void TryExplode();
@@ -119,6 +120,9 @@ private:
     float _firstHalfPierceAngle = 0;
     float _secondHalfPierceAngle = 0;
     std::array<ParticleEmitter*, 2> _particleSystems{nullptr, nullptr};
+    TweenId _scaleTween = 0;   // the inflate, deflate or pierce running on the scale
+    TweenId _alphaTween = 0;   // its companion on the disappearing parts
+    float _alpha = 0;          // last opacity of the disappearing parts
     bool _setUp = false;
 };
 

@@ -1,0 +1,36 @@
+#include "gameplay/SoundHint.h"
+
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/ParticleEmitter.h"
+#include "platform/Renderer.h"
+
+namespace puffkin {
+
+void SoundHint::RemapReferences(const CloneMap& map) {
+    MovableSprite::RemapReferences(map);
+    map.Remap(_particles);
+}
+
+void SoundHint::Init(int level, GameController& gameController) {
+    MovableSprite::Init(level, gameController);
+    if (_particles) _particles->Stop();
+}
+
+void SoundHint::Activate() {
+    if (_particles) _particles->Play();
+}
+
+void SoundHint::Hide() {
+    if (_particles) _particles->Stop();
+    if (!_spriteRenderer || !attached() || gameObject().isDestroyed()) return;
+    engine().Tweens().Value(&gameObject(), alpha(), 0.0f, kFadeDuration, [this](float a) { SetAlpha(a); });
+}
+
+void SoundHint::SetAlpha(float a) {
+    if (_spriteRenderer) _spriteRenderer->SetAlpha(a);
+}
+
+float SoundHint::alpha() const { return _spriteRenderer ? _spriteRenderer->alpha() : 0.0f; }
+
+}  // namespace puffkin
