@@ -1,0 +1,54 @@
+#pragma once
+// The in-game bonus row: one slot per bonus of the current level, lit one by one as the avatar
+// picks bonuses.
+#include <cstddef>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Container.h"
+#include "platform/Math.h"
+
+namespace puffkin {
+
+class GameController;
+class GameObject;
+class LayoutRect;
+class Puffkin;
+class UIBonus;
+
+class UIBonuses : public ComponentOf<UIBonuses> {
+public:
+    // Scene references.
+    LayoutRect* _rectTransform = nullptr;  // parent of the slots
+    GameObject* _bonusTemplate = nullptr;  // holds a UIBonus; copied once per slot
+
+    // Takes the resting position and moves the row just above it; first call only.
+    void Init();
+    // Discards the slots and makes one unlit slot per bonus mark of the current level.
+    void Setup();
+    void Clear();
+    void OnBonusPicked();
+
+    Vec2 originalPosition() const { return _originalPosition; }
+    const std::vector<UIBonus*>& bonuses() const { return _bonuses; }
+    bool isInited() const { return _isInited; }
+
+    void SetServices(GameController* gameController, Puffkin* puffkin);
+    void Inject(Container& c) override;
+    void Start() override { AttachPuffkin(); }
+    void OnDestroy() override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    void AttachPuffkin();
+
+    GameController* _gameController = nullptr;
+    Puffkin* _puffkin = nullptr;
+    std::vector<UIBonus*> _bonuses;
+    Vec2 _originalPosition;
+    bool _isInited = false;
+    std::size_t _pickedHandle = 0;
+    std::uint64_t _puffkinObject = 0;
+};
+
+}  // namespace puffkin

@@ -1,0 +1,106 @@
+#pragma once
+// The voice-range calibration screen: the player holds a low tone until the lower bar is full,
+// then a higher tone until the upper bar is full, then confirms. The avatar acts as a live
+// indicator, and a small meter shows the voice level arriving.
+//
+// Opening the screen clears the stored range so that the bars collect untransposed numbers;
+// closing it by Cancel before both tones are found puts back the range stored when it opened, so
+// a screen opened by mistake loses nothing.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Container.h"
+#include "platform/Math.h"
+
+namespace puffkin {
+
+class Button;
+class GameController;
+class GameObject;
+class Image;
+class MicrophonePitchDetector;
+class Puffkin;
+class SaveGame;
+class TextLabel;
+class UISoundBar;
+
+class UICalibration : public ComponentOf<UICalibration> {
+public:
+    enum class State : std::int32_t { LowestTone = 0, HighestTone = 1, Done = 2 };
+
+    static constexpr float kSilenceDb = -40.0f;
+    // The meter spans this range of levels.
+    static constexpr float kMeterFloorDb = -60.0f;
+    static constexpr float kMeterCeilingDb = 0.0f;
+
+    // Scene references.
+    GameObject* _panel = nullptr;
+    UISoundBar* _lowestSoundBar = nullptr;
+    UISoundBar* _highestSoundBar = nullptr;
+    TextLabel* _lowestToneHintText = nullptr;
+    TextLabel* _highestToneHintText = nullptr;
+    TextLabel* _doneText = nullptr;
+    Button* _okButton = nullptr;
+    Button* _cancelButton = nullptr;
+    Image* _levelMeter = nullptr;  // horizontal scale 0..1 follows the voice level; optional
+
+    void Init();
+    void Show(std::function<void()> onHideComplete);
+    void Hide();
+    void OnOKButton();
+    void OnCancelButton();
+    void OnLowestToneFound(std::int32_t midi);
+    void OnHighestToneFound(std::int32_t midi);
+    void UpdateTones(const std::vector<float>& pitchList, int samples, float db);
+
+    GameObject* panel() const { return _panel; }
+    UISoundBar* lowestToneText() const { return _lowestSoundBar; }
+    UISoundBar* highestToneText() const { return _highestSoundBar; }
+    Vec2 lowestToneOriginalPosition() const { return _lowestToneOriginalPosition; }
+    Vec2 highestToneOriginalPosition() const { return _highestToneOriginalPosition; }
+    Vec2 panelOriginalPosition() const { return _panelOriginalPosition; }
+    State state() const { return _state; }
+    bool isInitialized() const { return _isInitialized; }
+    // Between Show and the start of Hide.
+    bool isOpen() const { return _isOpen; }
+    // Listening to the pitch event.
+    bool isMeasuring() const { return _pitchHandle != 0; }
+    float meterLevel() const { return _meterLevel; }
+
+    void SetServices(GameController* gameController, MicrophonePitchDetector* pitchDetector, Puffkin* puffkin,
+                     SaveGame* saveGame);
+    void Inject(Container& c) override;
+    void Start() override { AttachButtons(); }
+    void Update() override;
+    void OnDestroy() override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    void AttachButtons();
+    void AttachPitch();
+    void DetachPitch();
+    static void SetTextActive(TextLabel* text, bool active);
+    static void SetButtonActive(Button* button, bool active);
+
+    GameController* _gameController = nullptr;
+    MicrophonePitchDetector* _pitchDetector = nullptr;
+    Puffkin* _puffkin = nullptr;
+    SaveGame* _saveGame = nullptr;
+    bool _isInitialized = false;
+    State _state = State::LowestTone;
+    Vec2 _highestToneOriginalPosition, _lowestToneOriginalPosition, _panelOriginalPosition;
+    std::int32_t _lowestMidi = -1;
+    std::function<void()> _onComplete;
+
+    // The range stored when the screen opened, put back on Cancel.
+    std::int32_t _storedLowest = -1, _storedHighest = -1;
+    bool _isOpen = false;
+    float _meterTarget = 0, _meterLevel = 0;
+    std::size_t _pitchHandle = 0, _okHandle = 0, _cancelHandle = 0, _lowHandle = 0, _highHandle = 0;
+    bool _buttonsAttached = false;
+};
+
+}  // namespace puffkin

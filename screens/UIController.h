@@ -1,0 +1,110 @@
+#pragma once
+// The owner of the screen widgets: visibility defaults at start, initialisation of the child
+// widgets in a fixed order, and the small show and hide steps the menu flow composes (play
+// button, top menu, end-of-level banners, leaving the application).
+#include <memory>
+
+#include "platform/Component.h"
+#include "platform/Container.h"
+#include "platform/System.h"
+
+namespace puffkin {
+
+class Analytics;
+class Button;
+class GameController;
+class GameObject;
+class Image;
+class Puffkin;
+class TextLabel;
+class UIButtonTransparencyController;
+class UICalibration;
+class UIInGame;
+class UILevelsTable;
+class UILogo;
+class UIQuestion;
+class UISuccess;
+class UIUpperMenu;
+
+class UIController : public ComponentOf<UIController> {
+public:
+    UIController();
+    UIController(const UIController& o);
+    ~UIController() override;
+
+    // Scene references.
+    UILevelsTable* _levelTable = nullptr;
+    UICalibration* _calibration = nullptr;
+    UIQuestion* _question = nullptr;
+    GameObject* _buttonContainer = nullptr;
+    UIInGame* _inGame = nullptr;
+    Button* _playButton = nullptr;
+    Image* _playButtonImage = nullptr;  // the play button's face; its opacity is the button's
+    UIButtonTransparencyController* _calibrationButton = nullptr;
+    UIButtonTransparencyController* _tutorialButton = nullptr;
+    UIButtonTransparencyController* _exitButton = nullptr;
+    UIUpperMenu* _upperButtonContainer = nullptr;
+    UISuccess* _successText = nullptr;
+    TextLabel* _failText = nullptr;
+    TextLabel* _cancelText = nullptr;
+    UILogo* _logo = nullptr;
+    TextLabel* _gameBy = nullptr;
+    // Whether the program counts as running on Windows (exit button instead of the top menu).
+    bool _isWindows = System::IsWindows();
+
+    Button* playButton() const { return _playButton; }
+    UILevelsTable* levelTable() const { return _levelTable; }
+    UISuccess* successText() const { return _successText; }
+    TextLabel* failText() const { return _failText; }
+    TextLabel* cancelText() const { return _cancelText; }
+    UILogo* logo() const { return _logo; }
+    UIInGame* inGame() const { return _inGame; }
+    TextLabel* gameBy() const { return _gameBy; }
+    UICalibration* calibration() const { return _calibration; }
+    UIQuestion* question() const { return _question; }
+    GameObject* buttonContainer() const { return _buttonContainer; }
+    UIButtonTransparencyController* calibrationButton() const { return _calibrationButton; }
+    UIButtonTransparencyController* tutorialButton() const { return _tutorialButton; }
+    UIButtonTransparencyController* exitButton() const { return _exitButton; }
+    UIUpperMenu* upperButtonContainer() const { return _upperButtonContainer; }
+
+    // Visibility defaults; runs once, from Start or from Init, whichever comes first.
+    void ApplyVisibilityDefaults();
+    void Init();
+    void ShowSuccess();
+    void ShowFail();
+    void ShowCancel();
+    void HideSuccessFailCancel();
+    // Faded in over 1 s when animated.
+    void ShowPlayButton(bool animated);
+    // true: gone at once; false: a 0.25 s fade from the current opacity, then gone.
+    void HidePlayButton(bool animated);
+    void ShowUpperButtonContainer();
+    void HideUpperButtonContainer();
+    void ExitGame();
+
+    float playButtonAlpha() const;
+
+    // The analytics service: the one bound in the container, else this one (else a default one
+    // writing to the data folder, made on first use).
+    void SetAnalytics(Analytics* analytics) { _analytics = analytics; }
+    Analytics& analytics();
+
+    void SetServices(Puffkin* puffkin, GameController* gameController);
+    void Inject(Container& c) override;
+    void Start() override { ApplyVisibilityDefaults(); }
+    void OnDestroy() override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    Puffkin* _puffkin = nullptr;
+    GameController* _gameController = nullptr;
+    Analytics* _analytics = nullptr;
+    std::unique_ptr<Analytics> _ownAnalytics;
+    bool _defaultsApplied = false;
+    bool _isInited = false;
+    std::size_t _exitHandle = 0;
+    std::uint64_t _playFadeTween = 0;
+};
+
+}  // namespace puffkin

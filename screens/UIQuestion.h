@@ -1,0 +1,53 @@
+#pragma once
+// A yes/no panel that drops in from above with a question and calls one of two actions after it
+// has left the screen again.
+#include <functional>
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace puffkin {
+
+class Button;
+class TextLabel;
+
+class UIQuestion : public ComponentOf<UIQuestion> {
+public:
+    static inline const std::string kCallibration =
+        "You are about to play for the first time. I recommend that you calibrate your voice range.";
+    static inline const std::string kTutorial = "I also recommend you play the tutorial.";
+
+    // Scene references.
+    Button* _okButton = nullptr;
+    Button* _cancelButton = nullptr;
+    TextLabel* _questionText = nullptr;
+
+    // Stores the resting position and parks the panel above the screen; first call only.
+    void Init();
+    void Show(const std::string& question, std::function<void()> okAction, std::function<void()> cancelAction);
+    void Hide(std::function<void()> completeAction);
+    void OnOKButton();
+    void OnCancelButton();
+
+    Vec2 originalPosition() const { return _originalPoisition; }
+    bool isInitialized() const { return _isInitialized; }
+    // Shown and not yet answered: the answer buttons are listened to.
+    bool isWaitingForAnswer() const { return _waitingForAnswer; }
+    const std::string& question() const;
+
+    void Start() override { AttachHandlers(); }
+    void OnDestroy() override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    void AttachHandlers();
+
+    bool _isInitialized = false;
+    Vec2 _originalPoisition;
+    std::function<void()> _okAction, _cancelAction;
+    bool _waitingForAnswer = false;
+    std::size_t _okHandle = 0, _cancelHandle = 0;
+};
+
+}  // namespace puffkin

@@ -1,0 +1,34 @@
+#pragma once
+// The top menu of the menu screen: a button that opens the privacy-policy page in the browser.
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace puffkin {
+
+class Button;
+
+class UIUpperMenu : public ComponentOf<UIUpperMenu> {
+public:
+    static inline const std::string kDefaultPrivacyPolicyUrl = "https://www.puffkin.game/privacy";
+
+    // Scene references and settings.
+    Button* _privacyPolicyButton = nullptr;
+    std::string _privacyPolicyUrl = kDefaultPrivacyPolicyUrl;
+
+    // Stores the resting position, parks the menu off to the left and attaches the button.
+    void Init();
+    void OnPrivacyPolicy();
+    Vec2 originalPosition() const { return _originalPosition; }
+
+    void OnDestroy() override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    Vec2 _originalPosition;
+    bool _isInitialized = false;
+    std::size_t _privacyHandle = 0;
+};
+
+}  // namespace puffkin
