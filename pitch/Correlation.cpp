@@ -55,7 +55,8 @@ void RAPTPitchDetector::crossf(const std::vector<float>& data, int doff, int siz
     cp.maxloc = -1;
     cp.maxval = 0.0f;
     const float* db = dbdata.data();
-    kernels::CorrelateLags(db, db + start, size, nlags, correl);  // raw sums first
+    kernels::CorrelateLags(db, db + start, size, nlags, correl,
+                           static_cast<long>(dbdata.size()) - start);  // raw sums first
     for (int i = 0; i < nlags; ++i) {
         const float sum = correl[i];
         correl[i] = sum / std::sqrt(engr * engc);
@@ -89,14 +90,39 @@ void RAPTPitchDetector::crossfi(const std::vector<float>& data, int doff, int nl
     cp.maxloc = -1;
     cp.maxval = 0.0f;
     const float* db = dbdata.data();
+    const long avail = static_cast<long>(dbdata.size());
+    // The lagged energies of all candidates first: independent sums, so they run side by side.
+    int lag0s[64], counts[64];
+    float engcs[64];
+    nlocs = std::min(nlocs, 64);
+    for (int c = 0; c < nlocs; ++c) {
+        lag0s[c] = std::max(locs[c].location - nlags / 2, start);
+        // Lags past the searched range have no slot in correl (and no samples behind them).
+        counts[c] = std::min({nlags, start + N - lag0s[c], 64});
+        engcs[c] = 0.0f;
+    }
+    {
+        // SumOfSquared of each window (same order: from the last sample down), interleaved.
+        const float* w[64];
+        int nw = 0;
+        int idx[64];
+        for (int c = 0; c < nlocs; ++c)
+            if (counts[c] > 0 && static_cast<long>(lag0s[c]) + S <= avail) {
+                w[nw] = db + lag0s[c];
+                idx[nw++] = c;
+            }
+        float e[64] = {};
+        for (int i = S - 1; i >= 0; --i)
+            for (int q = 0; q < nw; ++q) e[q] += w[q][i] * w[q][i];
+        for (int q = 0; q < nw; ++q) engcs[idx[q]] = e[q];
+    }
     float sums[64];
     for (int c = 0; c < nlocs; ++c) {
-        const int lag0 = std::max(locs[c].location - nlags / 2, start);
-        // Lags past the searched range have no slot in correl (and no samples behind them).
-        const int count = std::min({nlags, start + N - lag0, 64});
+        const int lag0 = lag0s[c];
+        const int count = counts[c];
         if (count <= 0) continue;
-        float engc = Ext::SumOfSquared(dbdata, S, lag0);
-        kernels::CorrelateLags(db, db + lag0, S, count, sums);
+        float engc = engcs[c];
+        kernels::CorrelateLags(db, db + lag0, S, count, sums, avail - lag0);
         for (int j = 0; j < count; ++j) {
             const int lag = lag0 + j;
             const int k = lag - start;
@@ -159,6 +185,9 @@ void RAPTPitchDetector::getFastCands(const std::vector<float>& fdata, const std:
     for (int i = 0; i < ncand; ++i) {
         float xp = 0.0f, yp = 0.0f;
         peak(cp.correl.data(), pk[i].location - a - 1, xp, yp);
+        // At a true peak the vertex lies within half a lag; only overflowed or non-finite
+        // samples (inf, NaN, 1e30) can put it elsewhere, and then it must not leave the lag.
+        if (!(xp >= -1.0f && xp <= 1.0f)) xp = 0.0f;
         const double shift = static_cast<double>(xp * static_cast<float>(dec)) + 0.5;
         pk[i].location = dec * pk[i].location + static_cast<int>(std::trunc(shift));
         pk[i].value = (1.0f - lw * static_cast<float>(pk[i].location)) * yp;
