@@ -612,6 +612,7 @@ void ScrollList::OnPointerMove(Vec2 world) {
         _dragStartY = world.y;
         _dragStartPosition = RawFromDisplayed(_position);
         _lastDragDelta = 0;
+        HoldRowButtons();
     }
     _lastDragDelta = (world.y - _dragStartY) * unitsPerWorld;
     SetPositionRaw(Displayed(_dragStartPosition + _lastDragDelta));
@@ -648,9 +649,29 @@ void ScrollList::OnPointerUp(Vec2 world) {
     _dragging = false;
     _pressFromEngine = false;
     _samples.clear();
+    ReleaseRowButtons();
+}
+
+void ScrollList::HoldRowButtons() {
+    std::vector<Button*> buttons;
+    for (const Slot& s : _slots) s.view->gameObject().GetComponentsInChildren<Button>(buttons, true);
+    for (Button* b : buttons) {
+        if (!b->interactable) continue;
+        b->interactable = false;
+        _heldButtons.push_back({b->gameObject().id(), b});
+    }
+}
+
+void ScrollList::ReleaseRowButtons() {
+    if (_heldButtons.empty()) return;
+    Engine& e = engine();
+    for (const HeldButton& h : _heldButtons)
+        if (e.FindById(h.object)) h.button->interactable = true;
+    _heldButtons.clear();
 }
 
 void ScrollList::CancelPointer() {
+    ReleaseRowButtons();
     _pressed = false;
     _dragging = false;
     _tapCandidate = false;

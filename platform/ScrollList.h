@@ -19,7 +19,8 @@
 // an elastic or hard edge; mouse wheel with a short glide; an animated jump to a row. The list reads
 // the engine's pointer by itself (`handlePointer`); the same handlers are public for an input router
 // (OnPointerDown/Move/Up, OnWheel). A press and release without a drag on a row, outside any of the
-// row's buttons, is a tap and goes to the row view's OnRowTapped.
+// row's buttons, is a tap and goes to the row view's OnRowTapped. While a drag runs, the rows'
+// buttons take no click, so a drag that starts on a button does not press it.
 //
 // Looping: with `loop` set the rows repeat endlessly; the list keeps three copies of the rows and,
 // when the position nears either end, jumps by one copy (a loop jump) without a visible change.
@@ -36,6 +37,7 @@
 
 namespace puffkin {
 
+class Button;
 class ScrollList;
 
 // Layout hint of a row view: its minimum height is the height the list draws the row with. Changing
@@ -244,6 +246,8 @@ private:
     float Displayed(float raw) const;  // drag position with the elastic edge applied
     float RawFromDisplayed(float p) const;
     bool HitsButton(const ScrollRowView& view, Vec2 world) const;
+    void HoldRowButtons();             // a drag is no click: rows' buttons wait until it ends
+    void ReleaseRowButtons();
     void SetPositionRaw(float p);      // no clamping
     void ApplyLoopJump();
     void Bind(int listPosition, std::vector<Slot>& into);
@@ -287,6 +291,8 @@ private:
     bool _pressFromEngine = false;
     std::vector<Sample> _samples;
     std::size_t _pointerHandle = 0;
+    struct HeldButton { ObjectId object; Button* button; };
+    std::vector<HeldButton> _heldButtons;
 };
 
 }  // namespace puffkin

@@ -478,6 +478,41 @@ TEST_F(ScrollListTest, FollowsTheEnginePointer) {
     EXPECT_EQ(static_cast<TestRow*>(list->GetRowViewForRow(row))->taps, 1);
 }
 
+TEST_F(ScrollListTest, ADragStartedOnARowButtonDoesNotPressIt) {
+    Load(std::vector<float>(50, 100));
+    int clicks = 0;
+    for (ScrollRowView* v : list->rowViews())
+        v->gameObject().GetComponentInChildren<Button>()->onClick += [&] { ++clicks; };
+    auto event = [&](InputEvent::Type type, Vec2 world) {
+        Vec2 px = backend.WorldToPixel(world);
+        InputEvent e;
+        e.type = type;
+        e.x = px.x;
+        e.y = px.y;
+        backend.InjectEvent(e);
+    };
+    Vec2 onButton{1.6f, RowCentreY(2)};
+    event(InputEvent::Type::PointerDown, onButton);
+    event(InputEvent::Type::PointerUp, onButton);
+    Frames(1);
+    EXPECT_EQ(clicks, 1);  // a plain tap on a button is the button's
+
+    // The finger rides along with the button, so it is still over it when lifted.
+    event(InputEvent::Type::PointerDown, onButton);
+    Frames(1);
+    for (int i = 0; i <= 4; ++i) {  // just past the threshold, then on by a quarter a frame
+        event(InputEvent::Type::PointerMove, {onButton.x, onButton.y + 0.13f + 0.25f * float(i)});
+        Frames(1);
+    }
+    ASSERT_TRUE(list->isDragging());
+    EXPECT_NEAR(list->scrollPosition(), 100, 2);
+    event(InputEvent::Type::PointerUp, {onButton.x, onButton.y + 1.13f});
+    Frames(1);
+    EXPECT_EQ(clicks, 1);
+    for (ScrollRowView* v : list->rowViews())
+        EXPECT_TRUE(v->gameObject().GetComponentInChildren<Button>(true)->interactable);
+}
+
 TEST_F(ScrollListTest, LoopingWrapsUnlessJumpsAreSuspended) {
     list->loop = true;
     Load(std::vector<float>(10, 100));  // one copy: 1000 units, longer than the 600 in view
