@@ -1,0 +1,95 @@
+#include "pitch/MicrophonePitchDetector.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Microphone.h"
+
+namespace puffkin {
+
+IMicrophone& MicrophonePitchDetector::Mic() const { return engine().Microphone(); }
+
+bool MicrophonePitchDetector::Record() const { return attached() && Mic().IsRecording(); }
+
+void MicrophonePitchDetector::Record(bool on) {
+    if (on) {
+        if (!Mic().IsRecording()) StartMic();
+    } else if (Mic().IsRecording()) {
+        recording = false;
+    }
+}
+
+RAPTPitchDetector& MicrophonePitchDetector::Detector() {
+    if (!pitchDetector)
+        pitchDetector = std::make_unique<RAPTPitchDetector>(static_cast<float>(micSampleRate), 50.0f, 800.0f);
+    return *pitchDetector;
+}
+
+void MicrophonePitchDetector::ToggleRecord() { Record(!Mic().IsRecording()); }
+
+void MicrophonePitchDetector::StartMic() { StartRoutine(RecordingLoop()); }
+
+void MicrophonePitchDetector::StopMic() { recording = false; }
+
+void MicrophonePitchDetector::OnDestroy() {
+    // The loop dies with the object; do not leave the device recording behind it.
+    if (_runsActive > 0 && Mic().IsRecording()) Mic().End();
+}
+
+Routine MicrophonePitchDetector::RecordingLoop() {
+    IMicrophone& mic = Mic();
+    recording = true;
+    ++_runsStarted;
+    if (!mic.Start(1, micSampleRate) || mic.SampleCount() < 1) {
+        recording = false;
+        Debug::LogWarning("Microphone could not be started (" + mic.DeviceName() +
+                          "): the voice cannot be heard; connect a microphone and switch recording on again");
+        co_return;
+    }
+    ++_runsActive;
+    struct RunGuard {
+        int& active;
+        ~RunGuard() { --active; }
+    } guard{_runsActive};
+
+    const int L = mic.SampleCount();
+    std::vector<float> readBuffer(static_cast<std::size_t>(L), 0.0f);
+    std::vector<float> pitchList;
+    pitchList.reserve(64);
+    const int required = RAPTPitchDetector::RequiredSampleCount(static_cast<float>(micSampleRate));
+    int prevRecPos = 0;
+    int pos = 0;
+    while (true) {
+        if (!recording) {
+            mic.End();
+            co_return;
+        }
+        prevRecPos = pos;
+        // Also wakes when the device stopped under this run (another run ended it): the
+        // position then stands still and the wait would never end.
+        co_await WaitUntil([&mic, &prevRecPos, L, required] {
+            return !mic.IsRecording() || ((mic.GetPosition() - prevRecPos + L) % L) > required;
+        });
+        if (!mic.IsRecording()) co_return;
+        pos = mic.GetPosition();
+        mic.GetData(readBuffer);
+        float db = 0.0f;
+        try {
+            Detector().getPitch(readBuffer, prevRecPos, pos, db, static_cast<float>(micSampleRate), true, !recording,
+                                pitchList);
+        } catch (const std::invalid_argument& e) {
+            // Only a capture rate the tracker cannot work with gets here; it will not improve.
+            Debug::LogWarning(std::string("Pitch detection stopped: ") + e.what() + " (microphone rate " +
+                              std::to_string(micSampleRate) + " Hz)");
+            recording = false;
+            mic.End();
+            co_return;
+        }
+        const int samples = (pos - prevRecPos + L) % L;
+        if (samples >= 1) onPitchDetected.Invoke(pitchList, samples, db);
+    }
+}
+
+}  // namespace puffkin

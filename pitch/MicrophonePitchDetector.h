@@ -1,0 +1,53 @@
+#pragma once
+// Scene component that connects the platform microphone to the pitch tracker: it records into
+// a one-second looping buffer, waits until enough new samples have arrived, hands the new
+// stretch to the streaming tracker and announces every consumed stretch through onPitchDetected.
+#include <memory>
+#include <vector>
+
+#include "pitch/RAPTPitchDetector.h"
+#include "platform/Component.h"
+#include "platform/Event.h"
+
+namespace puffkin {
+
+class IMicrophone;
+
+// Settled F0 values in Hz (0 = unvoiced, oldest first), samples consumed, level in dB.
+using PitchEvent = Event<const std::vector<float>&, int, float>;
+
+class MicrophonePitchDetector : public ComponentOf<MicrophonePitchDetector> {
+public:
+    PitchEvent onPitchDetected;
+    int micSampleRate = 16000;
+    std::unique_ptr<RAPTPitchDetector> pitchDetector;  // created on first use
+    bool recording = false;
+
+    MicrophonePitchDetector() = default;
+    // A copy takes the settings and listeners, not the tracker or a running capture.
+    MicrophonePitchDetector(const MicrophonePitchDetector& o)
+        : ComponentOf<MicrophonePitchDetector>(o), onPitchDetected(o.onPitchDetected), micSampleRate(o.micSampleRate) {}
+
+    // Whether the capture device is recording. true starts the capture loop unless the device
+    // already records; false makes a running loop stop at its next step.
+    bool Record() const;
+    void Record(bool on);
+    RAPTPitchDetector& Detector();
+    void ToggleRecord();
+    void StartMic();  // a new run of the loop, whatever the device is doing
+    void StopMic();
+
+    // Capture runs started and how many are running now (diagnostics, tests).
+    int RunsStarted() const { return _runsStarted; }
+    int RunsActive() const { return _runsActive; }
+
+    void OnDestroy() override;
+
+private:
+    Routine RecordingLoop();
+    IMicrophone& Mic() const;
+    int _runsStarted = 0;
+    int _runsActive = 0;
+};
+
+}  // namespace puffkin
