@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "platform/Event.h"
@@ -10,14 +9,14 @@ namespace {
 
 TEST(Event, CallsListenersInOrderAndRemovesByHandle) {
     Event<int> e;
-    std::vector<std::string> calls;
-    auto a = e.Add([&](int v) { calls.push_back("a" + std::to_string(v)); });
-    e.Add([&](int v) { calls.push_back("b" + std::to_string(v)); });
+    std::vector<int> calls;  // listener a adds 10 + v, listener b 20 + v
+    auto a = e.Add([&](int v) { calls.push_back(10 + v); });
+    e.Add([&](int v) { calls.push_back(20 + v); });
     e(1);
     e.Remove(a);
     e.Remove(a);  // a second remove does nothing
     e(2);
-    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1", "b2"}));
+    EXPECT_EQ(calls, (std::vector<int>{11, 21, 22}));
     EXPECT_EQ(e.ListenerCount(), 1u);
 }
 
