@@ -64,7 +64,7 @@ GameObject& BuildObstacleTemplate(Engine& engine, bool wide) {
     const std::string kind = wide ? "wide" : "normal";
     // Spike pictures used in turn; shared by every copy, so they stay templates of their own.
     std::vector<Sprite*> spikes;
-    for (const char* name : {"a", "b"}) {
+    for (const char* name : {"a", "b", "c"}) {
         GameObject& spike = engine.CreateTemplate(std::string("Spike-") + name);
         spikes.push_back(&AddSprite(spike, std::string("art/spike-") + name + ".svg", kSpikeSize, kObstacleOrder + 3));
     }
@@ -89,7 +89,10 @@ GameObject& BuildBonusTemplate(Engine& engine) {
     root.SetTag("Bonus");
     auto& bonus = root.AddComponent<Bonus>();
     bonus._spriteRenderer = &AddSprite(root, "art/bonus.svg", {0.6f, 0.6f}, kItemOrder);
-    TriggerArea::AddCircle(root, 0.3f);
+    TriggerArea::AddCircle(root, 0.35f);
+    // A gentler bob than the class default (a tenth of the screen, a whole lane): a Puffkin that
+    // holds the bonus's note at the lane centre meets it whatever the phase of the bob.
+    bonus._relativeYMovement = 0.03f;
     // Step 0 and 1 show the opening shell; step 2 has no picture, so the bonus vanishes.
     bonus._sprites = {"art/bonus-pick-1.svg", "art/bonus-pick-2.svg"};
     const Color colours[3] = {{1, 0.95f, 0.5f, 1}, {1, 0.8f, 0.3f, 1}, {1, 1, 1, 1}};
@@ -160,12 +163,13 @@ Puffkin& BuildPuffkin(Engine& engine, GameObject* parent) {
     GameObject& fin = root.CreateChild("Fin");
     fin.transform().SetLocalPosition(-0.55f, 0.0f);
     AddSprite(fin, "art/puffkin-fin.svg", {0.4f, 0.5f}, kPuffkinOrder + 1);
-    GameObject& eyeLid = root.CreateChild("EyeLid");
-    eyeLid.transform().SetLocalPosition(0.3f, 0.15f);
-    AddSprite(eyeLid, "art/puffkin-eyelid.svg", {0.3f, 0.3f}, kPuffkinOrder + 2);
+    // The eye white is drawn on the body; the pupil sits in it and the lid, open, just above it.
     GameObject& pupil = root.CreateChild("Pupil");
     pupil.transform().SetLocalPosition(0.33f, 0.15f);
-    AddSprite(pupil, "art/puffkin-pupil.svg", {0.12f, 0.12f}, kPuffkinOrder + 3);
+    AddSprite(pupil, "art/puffkin-pupil.svg", {0.12f, 0.12f}, kPuffkinOrder + 2);
+    GameObject& eyeLid = root.CreateChild("EyeLid");
+    eyeLid.transform().SetLocalPosition(0.3f, 0.34f);
+    AddSprite(eyeLid, "art/puffkin-eyelid.svg", {0.3f, 0.3f}, kPuffkinOrder + 3);
     puffkin._disappearingComponents = {&spinesSprite};
 
     // Sparks at the lower and upper side; they keep the size they have on the inflated fish.
