@@ -17,6 +17,7 @@
 #include "platform/Container.h"
 #include "platform/Event.h"
 #include "platform/Math.h"
+#include "platform/Tween.h"
 
 namespace puffkin {
 
@@ -138,6 +139,7 @@ private:
     void AttachSteering();
     void DetachSteering();
     void EnableMicrophone();
+    void RampSpeed(float from, float to, Ease ease);
 
     // Services.
     Puffkin* _puffkin = nullptr;
@@ -165,6 +167,9 @@ private:
     std::size_t _pitchHandle = 0;
     std::size_t _collidedHandle = 0;
     std::uint64_t _speedTween = 0;
+    std::uint64_t _puffkinObject = 0;
+    // Cleared on destruction; delayed calls and item listeners check it before touching the controller.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace puffkin

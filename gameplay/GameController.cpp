@@ -1,0 +1,428 @@
+#include "gameplay/GameController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gameplay/Bonus.h"
+#include "gameplay/MovableSprite.h"
+#include "gameplay/Obstacle.h"
+#include "gameplay/Piano.h"
+#include "gameplay/Puffkin.h"
+#include "gameplay/ScreenService.h"
+#include "gameplay/SoundHint.h"
+#include "levels/SaveGame.h"
+#include "pitch/MicrophonePitchDetector.h"
+#include "pitch/RAPTPitchDetectorExtensions.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/RecordingPermission.h"
+#include "platform/Tween.h"
+
+namespace puffkin {
+
+namespace {
+constexpr int kTargetFrameRate = 60;
+constexpr double kSpeedRampSeconds = 1.0;
+constexpr double kHintDelaySeconds = 0.5;
+constexpr float kAfterHintSeconds = 0.1f;
+constexpr std::size_t kListCapacity = 10;
+
+}  // namespace
+
+GameController::GameController() {
+    _obstacles.reserve(kListCapacity);
+    _bonuses.reserve(kListCapacity);
+    _movables.reserve(kListCapacity);
+}
+
+// A copy takes the scene settings only; lists, listeners and services start empty.
+GameController::GameController(const GameController& o)
+    : ComponentOf<GameController>(o),
+      _tutorial(o._tutorial),
+      _pack(o._pack),
+      _obstacleTemplate(o._obstacleTemplate),
+      _wideObstacleTemplate(o._wideObstacleTemplate),
+      _relativeHoleSize(o._relativeHoleSize),
+      _relativeVerticalPadding(o._relativeVerticalPadding),
+      _powerUpTemplate(o._powerUpTemplate),
+      _soundHintTemplate(o._soundHintTemplate) {
+    _obstacles.reserve(kListCapacity);
+    _bonuses.reserve(kListCapacity);
+    _movables.reserve(kListCapacity);
+}
+
+GameController::~GameController() { *_alive = false; }
+
+void GameController::SetServices(Puffkin* puffkin, MicrophonePitchDetector* pitchDetector,
+                                 class SaveGame* saveGame, Piano* piano) {
+    _puffkin = puffkin;
+    _pitchDetector = pitchDetector;
+    _saveGame = saveGame;
+    _piano = piano;
+}
+
+void GameController::Inject(Container& container) {
+    if (!_puffkin) container.Fill(_puffkin);
+    if (!_pitchDetector) container.Fill(_pitchDetector);
+    if (!_saveGame) container.Fill(_saveGame);
+    if (!_piano) container.Fill(_piano);
+}
+
+void GameController::Start() {
+    engine().SetTargetFrameRate(kTargetFrameRate);
+    if (_pack)
+        for (auto& song : _pack->levelContainers())
+            if (song) song->InitForGame();
+    if (_puffkin) {
+        _puffkinObject = _puffkin->gameObject().id();
+        _collidedHandle = _puffkin->onCollided.Add([this] { OnPuffkinCollided(); });
+    }
+    Vec2 size = ScreenService::ScreenSizeWorld();
+    Rect rect = ScreenService::ScreenRectWorld();
+    _holeSize = size.y * _relativeHoleSize;
+    _verticalBounds.x = rect.yMax - size.y * _relativeVerticalPadding;
+    _verticalBounds.y = rect.yMin + size.y * _relativeVerticalPadding;
+    if (_tutorial) _tutorial->InitForGame();
+    EnableMicrophone();
+}
+
+void GameController::EnableMicrophone() {
+    if (!_pitchDetector) return;
+    RecordingPermission permission(engine().Microphone());
+    if (permission.HasUserAuthorizedPermission(RecordingPermission::kMicrophone)) {
+        _pitchDetector->Record(true);
+        return;
+    }
+    std::weak_ptr<bool> alive = _alive;
+    permission.RequestUserPermission(RecordingPermission::kMicrophone, [this, alive] {
+        if (auto a = alive.lock(); a && *a && _pitchDetector) _pitchDetector->Record(true);
+    });
+}
+
+void GameController::OnDestroy() {
+    // The avatar may have gone first when the whole scene is torn down.
+    if (_collidedHandle && _puffkin && engine().FindById(_puffkinObject))
+        _puffkin->onCollided.Remove(_collidedHandle);
+    _collidedHandle = 0;
+    DetachSteering();
+    *_alive = false;
+}
+
+std::int32_t GameController::levelContainersCount() const {
+    LevelSO* level = currentLevel();
+    return level ? std::int32_t(level->levels().size()) : 0;
+}
+
+LevelSO* GameController::currentLevel() const {
+    if (_selectedLevelIdx < 0) return _tutorial.get();
+    if (!_pack) return nullptr;
+    auto& songs = _pack->levelContainers();
+    if (std::size_t(_selectedLevelIdx) >= songs.size() || !songs[std::size_t(_selectedLevelIdx)]) return nullptr;
+    return songs[std::size_t(_selectedLevelIdx)]->GetLevel(_selectedDifficulty);
+}
+
+const std::vector<std::shared_ptr<LevelContainerSO>>& GameController::levelContainers() const {
+    static const std::vector<std::shared_ptr<LevelContainerSO>> none;
+    return _pack ? _pack->levelContainers() : none;
+}
+
+float GameController::verticalPadding() const {
+    return ScreenService::ScreenSizeWorld().y * _relativeVerticalPadding;
+}
+
+std::string GameController::currentLevelName() const {
+    if (_selectedLevelIdx < 0) return "Tutorial";
+    if (!_pack || std::size_t(_selectedLevelIdx) >= _pack->levelContainers().size()) return "";
+    auto& song = _pack->levelContainers()[std::size_t(_selectedLevelIdx)];
+    return song->levelName() + " " + LevelContainerSO::DifficultyName(_selectedDifficulty);
+}
+
+// ---- Operations from the menus ----
+
+void GameController::PlayLevel(std::int32_t levelIdx, LevelContainerSO::Difficulty difficulty) {
+    _selectedLevelIdx = levelIdx;
+    _selectedDifficulty = difficulty;
+    CalcTransposition();
+    StartGame();
+}
+
+void GameController::PlayTutorial() {
+    _selectedLevelIdx = -1;
+    _selectedDifficulty = LevelContainerSO::Difficulty::Normal;
+    CalcTransposition();
+    StartGame();
+}
+
+void GameController::RestartGame() {
+    ClearGame();
+    if (_puffkin) {
+        _puffkin->HardRestart();
+        _puffkin->Explode();
+    }
+    StartGame();
+    onRestartGame();
+}
+
+void GameController::CancelGame() {
+    FadeOutGame();
+    _state = State::Stopped;
+    DetachSteering();
+    onCancelGame();
+}
+
+void GameController::QuitGame() {
+    ClearGame();
+    onQuitGame();
+}
+
+void GameController::SkipSoundHints() { _skipSoundHints = true; }
+
+// ---- Level lifecycle ----
+
+void GameController::StartGame() {
+    ClearGame();
+    LevelSO* level = currentLevel();
+    float target = level ? level->speed() : 0.0f;
+    RampSpeed(0.0f, target, Ease::InOutSine);
+    AttachSteering();
+    _beatRemainingTime = level ? level->pauseLength() : 0.0f;
+    markIdx = 0;
+    _state = State::Running;
+}
+
+void GameController::ClearGame() {
+    for (Obstacle* o : _obstacles)
+        if (o) engine().Destroy(o->gameObject());
+    _obstacles.clear();
+    for (Bonus* b : _bonuses)
+        if (b) engine().Destroy(b->gameObject());
+    _bonuses.clear();
+    if (_puffkin) _puffkin->ClearGameValues();
+    _skipSoundHints = false;
+}
+
+void GameController::FadeOutGame() {
+    LevelSO* level = currentLevel();
+    RampSpeed(level ? level->speed() : _speed, 0.0f, Ease::InSine);
+    _state = State::Stopped;
+    DetachSteering();
+}
+
+// One speed tween at a time: a fade that starts during the ramp-up must not be fought by it.
+void GameController::RampSpeed(float from, float to, Ease ease) {
+    auto& tweens = engine().Tweens();
+    if (_speedTween) tweens.Cancel(_speedTween);
+    _speed = from;
+    _speedTween = tweens.Value(&gameObject(), from, to, kSpeedRampSeconds, [this](float v) { _speed = v; })
+                      .SetEase(ease)
+                      .id();
+}
+
+void GameController::AttachSteering() {
+    if (!_pitchDetector || _pitchHandle) return;
+    _pitchHandle = _pitchDetector->onPitchDetected.Add(
+        [this](const std::vector<float>& pitchList, int samples, float db) { UpdatePuffkin(pitchList, samples, db); });
+}
+
+void GameController::DetachSteering() {
+    if (!_pitchDetector || !_pitchHandle) return;
+    _pitchDetector->onPitchDetected.Remove(_pitchHandle);
+    _pitchHandle = 0;
+}
+
+// ---- The scheduler ----
+
+void GameController::Update() {
+    if (_state == State::Stopped) return;
+    _beatRemainingTime -= engine().DeltaTime();
+    if (_beatRemainingTime > 0) return;
+    Schedule();
+}
+
+void GameController::Schedule() {
+    LevelSO* level = currentLevel();
+    if (!level) return;
+    const auto& marks = level->notation();
+    for (;;) {
+        if (std::size_t(markIdx) >= marks.size()) {
+            if (!_obstacles.empty() || !_bonuses.empty()) return;
+            FadeOutGame();
+            SaveGame();
+            onWinGame();
+            return;
+        }
+        const LevelSO::Mark& mark = marks[std::size_t(markIdx)];
+        if (_skipSoundHints) {
+            if (mark.type == LevelSO::MarkType::Sound || mark.type == LevelSO::MarkType::SoundPause) {
+                ++markIdx;
+                continue;
+            }
+            _skipSoundHints = false;
+        }
+        HandleMark(mark);
+        ++markIdx;
+        return;
+    }
+}
+
+void GameController::HandleMark(const LevelSO::Mark& mark) {
+    LevelSO& level = *currentLevel();
+    const float length = float(mark.length);
+    switch (mark.type) {
+    case LevelSO::MarkType::Obstacle:
+    case LevelSO::MarkType::MovableObstacle: {
+        GameObject* templ = mark.length < 2 ? _obstacleTemplate : _wideObstacleTemplate;
+        if (templ) {
+            GameObject& copy = engine().Instantiate(*templ);
+            if (auto* obstacle = copy.GetComponent<Obstacle>()) {
+                obstacle->Init(GetUpfrontLevel(), mark);
+                std::weak_ptr<bool> alive = _alive;
+                obstacle->onObstacleDestroyed.Add([this, alive](Obstacle& o) {
+                    if (auto a = alive.lock(); a && *a) OnObstacleDestroyed(o);
+                });
+                _obstacles.push_back(obstacle);
+            }
+        }
+        _beatRemainingTime += level.noteLength() * length;
+        if (!AddPauseBeforeSound())
+            _beatRemainingTime += mark.type == LevelSO::MarkType::Obstacle ? level.pauseLength()
+                                                                          : level.afterMovablePauseLength();
+        break;
+    }
+    case LevelSO::MarkType::Pause:
+        if (!AddPauseBeforeSound()) _beatRemainingTime += level.pauseLength() * length;
+        break;
+    case LevelSO::MarkType::Bonus: {
+        if (_powerUpTemplate) {
+            GameObject& copy = engine().Instantiate(*_powerUpTemplate);
+            if (auto* bonus = copy.GetComponent<Bonus>()) {
+                bonus->Init(GetUpfrontLevel(), *this);
+                std::weak_ptr<bool> alive = _alive;
+                bonus->onMovableSpriteDestroyed.Add([this, alive](MovableSprite& s) {
+                    if (auto a = alive.lock(); a && *a) OnBonusDestroyed(s);
+                });
+                _bonuses.push_back(bonus);
+            }
+        }
+        if (!AddPauseBeforeSound()) _beatRemainingTime += level.pauseLength();
+        break;
+    }
+    case LevelSO::MarkType::Sound: {
+        const float hintLength = level.soundLength() * length;
+        if (_soundHintTemplate) {
+            GameObject& copy = engine().Instantiate(*_soundHintTemplate);
+            if (auto* hint = copy.GetComponent<SoundHint>()) {
+                hint->Init(GetUpfrontLevel(), *this);
+                const ObjectId hintId = copy.id();
+                const int midi = int(mark.midi) + _transposition;
+                Piano* piano = _piano;
+                Engine* eng = &engine();
+                // Both calls outlive the level on purpose: a hint already announced still sounds
+                // after a restart or a skip. They only need the marker and the piano to exist.
+                eng->DelayedCall(kHintDelaySeconds, [eng, hintId, piano, midi, hintLength] {
+                    if (GameObject* obj = eng->FindById(hintId))
+                        if (auto* h = obj->GetComponent<SoundHint>()) h->Activate();
+                    if (piano) piano->PlayMidi(midi, hintLength);
+                }, &gameObject());
+                eng->DelayedCall(double(hintLength) + kHintDelaySeconds, [eng, hintId] {
+                    if (GameObject* obj = eng->FindById(hintId))
+                        if (auto* h = obj->GetComponent<SoundHint>()) h->Hide();
+                }, &gameObject());
+                std::weak_ptr<bool> alive = _alive;
+                hint->onMovableSpriteDestroyed.Add([this, alive](MovableSprite& s) {
+                    if (auto a = alive.lock(); a && *a) OnMovableSpriteDestroyed(s);
+                });
+                _movables.push_back(hint);
+            }
+        }
+        _beatRemainingTime += hintLength + kAfterHintSeconds;
+        break;
+    }
+    case LevelSO::MarkType::SoundPause:
+        _beatRemainingTime += level.soundPauseLength() * length;
+        break;
+    }
+}
+
+std::int32_t GameController::GetUpfrontLevel() const {
+    LevelSO* level = currentLevel();
+    if (!level) return 0;
+    const auto& lanes = level->levels();
+    const auto& marks = level->notation();
+    const std::int32_t n = std::int32_t(lanes.size());
+    if (n == 0) return 0;
+    const std::uint32_t p = std::size_t(markIdx) < marks.size() ? marks[std::size_t(markIdx)].midi : 0;
+    for (std::int32_t i = 0; i <= n - 2; ++i)
+        if (lanes[std::size_t(i)].note == p) return i;
+    return n - 1;
+}
+
+float GameController::TravelTimeToPlayPosition() const {
+    LevelSO* level = currentLevel();
+    const float w = ScreenService::ScreenSizeWorld().x;
+    const float x = _puffkin ? _puffkin->playPosition().x : -0.25f * w;
+    const float s = level ? level->speed() : 0.0f;
+    return (w - (w * 0.5f - std::abs(x))) / s;
+}
+
+bool GameController::AddPauseBeforeSound() {
+    LevelSO* level = currentLevel();
+    if (!level) return false;
+    const auto& marks = level->notation();
+    const std::size_t next = std::size_t(markIdx) + 1;
+    if (next >= marks.size() || marks[next].type != LevelSO::MarkType::Sound) return false;
+    const float w = ScreenService::ScreenSizeWorld().x;
+    const float s = level->speed();
+    const float p = TravelTimeToPlayPosition();
+    _beatRemainingTime += p;
+    using X = RAPTPitchDetectorExtensions;
+    Debug::Log("Width = " + X::FormatFloat(w) + ", Speed = " + X::FormatFloat(s) + ", Pause = " + X::FormatFloat(p));
+    return true;
+}
+
+void GameController::SaveGame() {
+    if (_selectedLevelIdx < 0 || !_pack || !_saveGame) return;
+    auto& song = _pack->levelContainers()[std::size_t(_selectedLevelIdx)];
+    const std::string id = song->GetUniqueId(_selectedDifficulty);
+    LevelSO* level = currentLevel();
+    std::int32_t stars = 1;
+    if (_puffkin && !_puffkin->wasTouchedObstacleDuringGame()) stars += 1;
+    if (_puffkin && level && _puffkin->bonusCounter() == level->bonusCount()) stars += 1;
+    if (_saveGame->GetStarsForLevel(id) < stars) _saveGame->SetStarsForLevel(stars, id);
+}
+
+void GameController::OnPuffkinCollided() {
+    // A touch after the level has ended (the avatar already piercing, or an obstacle still sliding
+    // to a stop after a cancel) is not a second loss: the menus get exactly one onFailGame.
+    if (_state != State::Running) return;
+    FadeOutGame();
+    if (_puffkin) {
+        _puffkin->Pierce();
+        _puffkin->ActivateParticle(Puffkin::Particle::BottomSparks, false);
+        _puffkin->ActivateParticle(Puffkin::Particle::UpperSparks, false);
+    }
+    const float delay = _puffkin ? _puffkin->pierceDuration() : 1.0f;
+    std::weak_ptr<bool> alive = _alive;
+    engine().DelayedCall(delay, [this, alive] {
+        if (auto a = alive.lock(); a && *a) onFailGame();
+    }, &gameObject());
+}
+
+void GameController::OnObstacleDestroyed(Obstacle& obstacle) {
+    auto it = std::find(_obstacles.begin(), _obstacles.end(), &obstacle);
+    if (it != _obstacles.end()) _obstacles.erase(it);
+}
+
+void GameController::OnBonusDestroyed(MovableSprite& bonus) {
+    auto it = std::find_if(_bonuses.begin(), _bonuses.end(),
+                           [&](Bonus* b) { return static_cast<MovableSprite*>(b) == &bonus; });
+    if (it != _bonuses.end()) _bonuses.erase(it);
+}
+
+void GameController::OnMovableSpriteDestroyed(MovableSprite& sprite) {
+    auto it = std::find(_movables.begin(), _movables.end(), &sprite);
+    if (it != _movables.end()) _movables.erase(it);
+}
+
+}  // namespace puffkin

@@ -1,0 +1,270 @@
+// The voice steering half of the game controller: each pitch event becomes a move of the Puffkin.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gameplay/Bonus.h"
+#include "gameplay/GameController.h"
+#include "gameplay/Obstacle.h"
+#include "gameplay/Puffkin.h"
+#include "levels/SaveGame.h"
+#include "pitch/RAPTPitchDetectorExtensions.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Transform.h"
+
+namespace puffkin {
+
+namespace {
+constexpr float kSilenceDb = -40.0f;
+constexpr std::size_t kHistoryLength = 10;
+constexpr std::size_t kAnomalyMinHistory = 3;
+constexpr std::size_t kAnomalyRemoved = 3;
+constexpr float kSearchDistance = 1000.0f;
+
+float XOf(const Component& c) { return c.transform().position().x; }
+
+// v - transposition == target, without overflow for unvoiced (smallest int) entries.
+bool MatchesSongNumber(int v, std::int32_t transposition, std::int64_t target) {
+    return std::int64_t(v) - std::int64_t(transposition) == target;
+}
+}  // namespace
+
+void GameController::UpdatePuffkin(const std::vector<float>& pitchList, int /*samples*/, float db) {
+    if (!_puffkin) return;
+    if (db < kSilenceDb) {
+        _puffkin->ActivateParticle(Puffkin::Particle::BottomSparks, false);
+        _puffkin->ActivateParticle(Puffkin::Particle::UpperSparks, false);
+        _puffkin->TryExplode();
+        return;
+    }
+    _puffkin->Implode();
+
+    const std::vector<int> m = RAPTPitchDetectorExtensions::HerzToMidi(pitchList);
+    if (m.empty()) return;
+    // A level without lanes offers nowhere to go: the voice only keeps the avatar deflated.
+    if (levelContainersCount() == 0) return;
+
+    Obstacle* nearest = nullptr;
+    float distance = kSearchDistance;
+    const bool inside = GetNearestObstacle(nearest, distance);
+    std::int32_t best = -1;
+
+    if (inside && nearest && nearest->isMovable()) {
+        Obstacle* next = GetNextObstacleAfterObstacle(nearest);
+        best = next ? TryToFindMidiInMidiListForSlot(next->level(), m) : GetBestMidiFromMidiList(m);
+        if (best < 0) return;
+        nearest->ChangeLevel(MidiToSlot(best), levelContainersCount());
+        FreeSwim(best);
+    } else if (inside && nearest) {
+        best = TryToFindMidiInMidiListForSlot(nearest->level(), m);
+        DetectAnomalie(best, nearest->level());
+        if (best < 0) return;
+        if (!SwimSnapped(best, nearest->level(), true)) FreeSwim(best);
+    } else {
+        Bonus* bonus = GetNearestBonus(distance);
+        if (bonus) {
+            best = TryToFindMidiInMidiListForSlot(bonus->level(), m);
+            if (best < 0) return;
+            if (!SwimSnapped(best, bonus->level(), false)) FreeSwim(best);
+        } else if (nearest) {
+            best = TryToFindMidiInMidiListForSlot(nearest->level(), m);
+            if (best < 0) return;
+            if (!SwimSnapped(best, nearest->level(), false)) FreeSwim(best);
+        } else {
+            best = GetBestMidiFromMidiList(m);
+            if (best < 0) return;
+            FreeSwim(best);
+        }
+    }
+
+    _lastTones.push_back(best);
+    while (_lastTones.size() > kHistoryLength) _lastTones.pop_front();
+}
+
+void GameController::CalcTransposition() {
+    const std::int32_t low = _saveGame ? _saveGame->GetLowestTone() : -1;
+    const std::int32_t high = _saveGame ? _saveGame->GetHighestTone() : -1;
+    LevelSO* level = currentLevel();
+    const std::int32_t songLow = level ? std::int32_t(level->lowestToneMidi()) : 0;
+    const std::int32_t songHigh = level ? std::int32_t(level->highestToneMidi()) : 0;
+    if (low == -1 || high == -1 || !level || (songLow >= low && songHigh <= high)) {
+        _transposition = 0;
+    } else {
+        Debug::Log("Voice low: " + std::to_string(low) + ", high: " + std::to_string(high));
+        Debug::Log("Song low: " + std::to_string(songLow) + ", high: " + std::to_string(songHigh));
+        _transposition = (low + (high - low) / 2) - (songLow + (songHigh - songLow) / 2);
+    }
+    Debug::Log("TRANSPOSITION: " + std::to_string(_transposition));
+}
+
+void GameController::ResetTransposition() { _transposition = 0; }
+
+std::int32_t GameController::GetBestMidiFromPitchList(const std::vector<float>& pitchList) {
+    const std::vector<int> m = RAPTPitchDetectorExtensions::HerzToMidi(pitchList);
+    if (m.empty()) return -1;
+    return GetBestMidiFromMidiList(m);
+}
+
+std::int32_t GameController::GetBestMidiFromMidiList(const std::vector<int>& midiList) {
+    // Distinct positive values in order of first occurrence, with their counts.
+    std::vector<std::pair<int, int>> counts;
+    for (int v : midiList) {
+        if (v <= 0) continue;
+        auto it = std::find_if(counts.begin(), counts.end(), [v](const auto& e) { return e.first == v; });
+        if (it == counts.end())
+            counts.emplace_back(v, 1);
+        else
+            ++it->second;
+    }
+    if (counts.empty()) {
+        Debug::Log("Best midi invalid. Skip changing level");
+        return -1;
+    }
+    std::pair<int, int> best = counts.front();
+    for (std::size_t i = 1; i < counts.size(); ++i)
+        if (counts[i].second >= best.second) best = counts[i];
+    Debug::Log("Best midi: " + std::to_string(best.first) + "(after transposition: " +
+               std::to_string(best.first - _transposition) + "), as note: " +
+               RAPTPitchDetectorExtensions::MidiToNote(best.first) + ", with count: " + std::to_string(best.second));
+    return best.first - _transposition;
+}
+
+std::int32_t GameController::TryToFindMidiInMidiListForSlot(std::int32_t slot, const std::vector<int>& midiList) {
+    LevelSO* level = currentLevel();
+    if (!level || slot < 0 || std::size_t(slot) >= level->levels().size()) return GetBestMidiFromMidiList(midiList);
+    const LevelSO::Level& lane = level->levels()[std::size_t(slot)];
+    auto has = [&](std::uint32_t target) {
+        return std::any_of(midiList.begin(), midiList.end(),
+                           [&](int v) { return MatchesSongNumber(v, _transposition, target); });
+    };
+    if (has(lane.note)) {
+        Debug::Log("Try to find midi in list - note: " + std::to_string(lane.note));
+        return std::int32_t(lane.note);
+    }
+    if (has(lane.start)) {
+        Debug::Log("Try to find midi in list - start: " + std::to_string(lane.start));
+        return std::int32_t(lane.start);
+    }
+    if (has(lane.end)) {
+        Debug::Log("Try to find midi in list - end: " + std::to_string(lane.end));
+        return std::int32_t(lane.end);
+    }
+    Debug::Log("Try to find Midi Best Midi...");
+    return GetBestMidiFromMidiList(midiList);
+}
+
+std::int32_t GameController::MidiToSlot(std::int32_t bestMidi) const {
+    LevelSO* level = currentLevel();
+    if (!level) return 0;
+    const auto& lanes = level->levels();
+    const std::int32_t n = std::int32_t(lanes.size());
+    for (std::int32_t i = 0; i <= n - 2; ++i) {
+        const auto& here = lanes[std::size_t(i)];
+        if (bestMidi <= std::int32_t(here.end)) {
+            const auto& above = lanes[std::size_t(i) + 1];
+            const long dAbove = std::labs(long(bestMidi) - long(above.note));
+            const long dHere = std::labs(long(bestMidi) - long(here.note));
+            return dAbove < dHere ? i + 1 : i;
+        }
+    }
+    return n <= 1 ? 0 : n - 1;
+}
+
+bool GameController::GetNearestObstacle(Obstacle*& nearestObstacle, float& nearestDistance) const {
+    nearestDistance = kSearchDistance;
+    bool inside = false;
+    if (!_puffkin) return false;
+    const float x = XOf(*_puffkin);
+    const float r = _puffkin->explodedHeight() * 0.5f;
+    for (Obstacle* o : _obstacles) {
+        const float left = XOf(*o);
+        const float right = left + o->size().x;
+        if (right < x - r) continue;
+        const float d = std::min(std::abs(x - left), std::abs(x - right));
+        if (d < nearestDistance) {
+            nearestObstacle = o;
+            nearestDistance = d;
+        }
+        if (left <= x && x <= right) inside = true;
+    }
+    return inside;
+}
+
+Obstacle* GameController::GetNextObstacleAfterObstacle(const Obstacle* nearestObstacle) const {
+    auto it = std::find(_obstacles.begin(), _obstacles.end(), nearestObstacle);
+    if (it == _obstacles.end() || it + 1 == _obstacles.end()) return nullptr;
+    return *(it + 1);
+}
+
+Bonus* GameController::GetNearestBonus(float distanceToBeat) const {
+    if (!_puffkin) return nullptr;
+    const float x = XOf(*_puffkin);
+    const float r = _puffkin->explodedHeight() * 0.5f;
+    Bonus* result = nullptr;
+    float bestDistance = distanceToBeat;
+    for (Bonus* b : _bonuses) {
+        const float bx = XOf(*b);
+        if (bx < x - r) continue;
+        const float d = std::abs(bx - x);
+        if (d < bestDistance) {
+            bestDistance = d;
+            result = b;
+        }
+    }
+    return result;
+}
+
+bool GameController::SwimSnapped(std::int32_t bestMidi, std::int32_t levelSlotIdx, bool sparksPossible) {
+    LevelSO* level = currentLevel();
+    if (!level || !_puffkin || levelSlotIdx < 0 || std::size_t(levelSlotIdx) >= level->levels().size()) return false;
+    const LevelSO::Level& lane = level->levels()[std::size_t(levelSlotIdx)];
+    const std::int32_t note = std::int32_t(lane.note), start = std::int32_t(lane.start), end = std::int32_t(lane.end);
+    if (bestMidi < start || bestMidi > end) return false;
+    const std::int32_t subLevel = bestMidi - note;
+    const std::uint32_t down = std::uint32_t(note - start);
+    const std::uint32_t up = std::uint32_t(end - note);
+    _puffkin->ChangeLevel(levelSlotIdx, levelContainersCount(), subLevel, down, up);
+    const bool bottom = sparksPossible && subLevel < 0 && std::uint32_t(-subLevel) == down;
+    const bool upper = sparksPossible && subLevel > 0 && std::uint32_t(subLevel) == up;
+    _puffkin->ActivateParticle(Puffkin::Particle::BottomSparks, bottom);
+    _puffkin->ActivateParticle(Puffkin::Particle::UpperSparks, upper);
+    return true;
+}
+
+void GameController::FreeSwim(std::int32_t bestMidi) {
+    LevelSO* level = currentLevel();
+    if (!level || !_puffkin || level->levels().empty()) return;
+    const auto& lanes = level->levels();
+    const std::int32_t n = std::int32_t(lanes.size());
+    std::int32_t target;
+    if (bestMidi < std::int32_t(lanes.front().start))
+        target = -1;
+    else if (bestMidi > std::int32_t(lanes.back().end))
+        target = n;
+    else
+        target = MidiToSlot(bestMidi);
+    _puffkin->ChangeLevel(target, n);
+    _puffkin->ActivateParticle(Puffkin::Particle::BottomSparks, false);
+    _puffkin->ActivateParticle(Puffkin::Particle::UpperSparks, false);
+}
+
+void GameController::DetectAnomalie(std::int32_t& bestMidi, std::int32_t obstacleLevelIdx) {
+    if (_lastTones.size() < kAnomalyMinHistory) return;
+    LevelSO* level = currentLevel();
+    if (!level || obstacleLevelIdx < 0 || std::size_t(obstacleLevelIdx) >= level->levels().size()) return;
+    const LevelSO::Level& lane = level->levels()[std::size_t(obstacleLevelIdx)];
+    const std::int32_t start = std::int32_t(lane.start), end = std::int32_t(lane.end);
+    if (start <= bestMidi && bestMidi <= end) return;
+    const std::vector<int> history(_lastTones.begin(), _lastTones.end());
+    const std::int32_t c = GetBestMidiFromMidiList(history) + _transposition;
+    if (c < 0 || c < start || c > end) return;
+    bestMidi = c;
+    for (std::size_t i = 0; i < kAnomalyRemoved && !_lastTones.empty(); ++i) _lastTones.pop_front();
+    Debug::Log("Anomalie dected and fixed!");
+}
+
+}  // namespace puffkin

@@ -1,0 +1,63 @@
+#include "gameplay/GameplayScene.h"
+
+#include "gameplay/GameController.h"
+#include "gameplay/Piano.h"
+#include "gameplay/Puffkin.h"
+#include "levels/SaveGame.h"
+#include "pitch/MicrophonePitchDetector.h"
+#include "platform/Camera.h"
+#include "platform/Container.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/PreferenceStore.h"
+
+namespace puffkin {
+
+GameplayContent GameplayContent::From(const LoadedContent& content) {
+    GameplayContent c;
+    c.pack = std::make_shared<PackSO>(content.pack);
+    c.tutorial = content.tutorial;
+    c.settings = content.settings;
+    return c;
+}
+
+GameplayScene BuildGameplayScene(Engine& engine, const GameplayContent& content, IPreferenceStore& store) {
+    GameplayScene scene;
+    // Half the visible height: the avatar's absolute speeds are tuned for a 10-unit-high view.
+    engine.MainCamera().orthographicSize = kGameplayWorldHeight * 0.5f;
+
+    scene.root = &engine.CreateObject("Gameplay");
+    scene.templates = BuildItemTemplates(engine);
+
+    GameObject& saveObject = engine.CreateObject("SaveGame", scene.root);
+    scene.saveGame = &saveObject.AddComponent<SaveGame>(&store);
+
+    GameObject& detectorObject = engine.CreateObject("MicrophonePitchDetector", scene.root);
+    scene.pitchDetector = &detectorObject.AddComponent<MicrophonePitchDetector>();
+
+    scene.piano = &BuildPiano(engine, scene.root);
+    scene.puffkin = &BuildPuffkin(engine);
+
+    GameObject& controllerObject = engine.CreateObject("GameController", scene.root);
+    GameController& controller = controllerObject.AddComponent<GameController>();
+    controller._tutorial = content.tutorial;
+    controller._pack = content.pack;
+    controller._obstacleTemplate = scene.templates.obstacle;
+    controller._wideObstacleTemplate = scene.templates.wideObstacle;
+    controller._powerUpTemplate = scene.templates.bonus;
+    controller._soundHintTemplate = scene.templates.soundHint;
+    controller._relativeHoleSize = content.settings.relativeHoleSize;
+    controller._relativeVerticalPadding = content.settings.relativeVerticalPadding;
+    scene.controller = &controller;
+
+    Container& c = engine.Injection();
+    c.Bind<GameController>(controller);
+    c.Bind<Puffkin>(*scene.puffkin);
+    c.Bind<MicrophonePitchDetector>(*scene.pitchDetector);
+    c.Bind<SaveGame>(*scene.saveGame);
+    c.Bind<Piano>(*scene.piano);
+    c.Bind<IPreferenceStore>(store);
+    return scene;
+}
+
+}  // namespace puffkin

@@ -1,0 +1,256 @@
+// The voice steering: note choice, lanes, heights inside gaps, sparks, outliers and transposition.
+// Lanes of the test song: (60, 59, 61), (64, 63, 65), (67, 66, 68).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "GameplayFixture.h"
+#include "gameplay/Bonus.h"
+#include "gameplay/Obstacle.h"
+#include "pitch/RAPTPitchDetectorExtensions.h"
+
+namespace puffkin::test {
+namespace {
+
+std::vector<float> Hz(std::vector<int> midis) {
+    std::vector<float> out;
+    for (int m : midis) out.push_back(m < 0 ? 0.0f : RAPTPitchDetectorExtensions::MidiToHerz(m));
+    return out;
+}
+
+struct SteeringTest : GameplayTest {
+    // Plays the three-lane song until its three obstacles (lanes 0, 1, 2) are on screen, then stops
+    // the clock: every test places the obstacles where it needs them.
+    void SetUpSong(int lowTone = -1, int highTone = -1) {
+        AddSong("song", MakeLevel("C4\nE4\nG4\n"));
+        Build();
+        if (lowTone >= 0) {
+            scene.saveGame->SetLowestTone(lowTone);
+            scene.saveGame->SetHighestTone(highTone);
+        }
+        gc->PlayLevel(0, LevelContainerSO::Difficulty::Normal);
+        for (int f = 0; f < 60 * 10 && gc->obstacles().size() < 3; ++f) Frames(1);
+        ASSERT_EQ(gc->obstacles().size(), 3u);
+        for (Obstacle* o : gc->obstacles()) Place(*o, 100.0f);
+        Log();
+    }
+    float X() const { return puffkin->transform().position().x; }
+    void Place(Obstacle& o, float x) { o.transform().SetPosition(x, o.transform().position().y); }
+    Obstacle& Lane(int i) { return *gc->obstacles()[std::size_t(i)]; }
+    // The avatar inside the obstacle of lane i.
+    void Inside(int i) { Place(Lane(i), X() - 0.5f); }
+    // The obstacle of lane i ahead of the avatar, not yet reached.
+    void Ahead(int i, float distance = 2.0f) { Place(Lane(i), X() + distance); }
+    float LaneCentre(int i) const {
+        Vec2 b = gc->verticalPlayBounds();
+        float h = (b.x - b.y) / 3.0f;
+        return b.y + h * (float(i) + 0.5f);
+    }
+    void Sing(std::vector<int> midis, float db = -20.0f) { gc->UpdatePuffkin(Hz(std::move(midis)), 2880, db); }
+};
+
+TEST_F(SteeringTest, NoteChoiceForATargetLane) {
+    SetUpSong();
+    // Most frequent positive value, later first occurrence winning ties.
+    EXPECT_EQ(gc->GetBestMidiFromMidiList({62, 64, 62, 64}), 64);
+    EXPECT_EQ(gc->GetBestMidiFromMidiList({64, 64, 65}), 64);
+    EXPECT_EQ(gc->GetBestMidiFromMidiList({RAPTPitchDetectorExtensions::UndefinedMidi, 0, -3}), -1);
+    EXPECT_NE(Log().find("Best midi invalid. Skip changing level"), std::string::npos);
+    EXPECT_EQ(gc->GetBestMidiFromPitchList({}), -1);
+    // The lane's note wins over its lower edge, the lower edge over the upper one.
+    EXPECT_EQ(gc->TryToFindMidiInMidiListForSlot(1, {64, 64, 65}), 64);
+    EXPECT_EQ(gc->TryToFindMidiInMidiListForSlot(1, {65, 65, 63}), 63);
+    EXPECT_EQ(gc->TryToFindMidiInMidiListForSlot(1, {70, 65, 70}), 65);
+    EXPECT_EQ(gc->TryToFindMidiInMidiListForSlot(1, {70, 70}), 70);
+    EXPECT_EQ(gc->TryToFindMidiInMidiListForSlot(1, {RAPTPitchDetectorExtensions::UndefinedMidi}), -1);
+    std::string log = Log();
+    EXPECT_NE(log.find("Try to find midi in list - note: 64"), std::string::npos);
+    EXPECT_NE(log.find("Try to find midi in list - start: 63"), std::string::npos);
+    EXPECT_NE(log.find("Try to find midi in list - end: 65"), std::string::npos);
+    EXPECT_NE(log.find("Try to find Midi Best Midi..."), std::string::npos);
+    EXPECT_NE(log.find("Best midi: 70(after transposition: 70), as note: A#4, with count: 2"), std::string::npos);
+
+    struct { int midi, slot; } slots[] = {{61, 0}, {62, 1}, {66, 2}, {58, 0}, {80, 2}, {65, 1}, {60, 0}};
+    for (auto c : slots) EXPECT_EQ(gc->MidiToSlot(c.midi), c.slot) << c.midi;
+}
+
+TEST_F(SteeringTest, InsideAFixedGapTheNoteSetsTheHeightAndEdgesSpark) {
+    SetUpSong();
+    Inside(1);
+    Sing({64, 64, 65});
+    EXPECT_EQ(puffkin->level(), 1);
+    EXPECT_FLOAT_EQ(puffkin->desiredPosition(), LaneCentre(1));
+    EXPECT_FALSE(puffkin->wasTouchedObstacleDuringGame());
+    EXPECT_EQ(gc->lastTones().back(), 64);
+
+    Sing({63, 65});
+    const float edge = (gc->holeSize() - puffkin->implodedHeight()) * 0.5f;
+    EXPECT_NEAR(puffkin->desiredPosition(), LaneCentre(1) - edge, 1e-5);
+    EXPECT_TRUE(puffkin->wasTouchedObstacleDuringGame());  // bottom sparks cost the clean run
+
+    // The same edge note before the gap only aims, without sparks.
+    puffkin->ClearGameValues();
+    Place(Lane(1), 100.0f);
+    Ahead(1);
+    Sing({65});
+    EXPECT_NEAR(puffkin->desiredPosition(), LaneCentre(1) + edge, 1e-5);
+    EXPECT_FALSE(puffkin->wasTouchedObstacleDuringGame());
+}
+
+TEST_F(SteeringTest, ANoteBeyondTheLanesSwimsFreelyAndBumps) {
+    SetUpSong();
+    puffkin->ChangeLevel(2, 3);
+    Ahead(1);
+    Sing({70, 70});
+    EXPECT_EQ(puffkin->level(), 2);
+    EXPECT_TRUE(puffkin->isBouncing());
+    EXPECT_EQ(gc->lastTones().back(), 70);
+    // Below every lane: lane 0, from lane 2 without a bump.
+    Sing({50});
+    EXPECT_EQ(puffkin->level(), 0);
+}
+
+TEST_F(SteeringTest, SilenceAndUnvoicedFrames) {
+    SetUpSong();
+    Inside(1);
+    Sing({64});
+    puffkin->ActivateParticle(Puffkin::Particle::BottomSparks, true);
+    const float before = puffkin->desiredPosition();
+    const std::size_t history = gc->lastTones().size();
+    // -41 dB is silence: sparks off, nothing recorded, no move.
+    Sing({67}, -41.0f);
+    EXPECT_EQ(puffkin->desiredPosition(), before);
+    EXPECT_EQ(gc->lastTones().size(), history);
+    // -40 dB counts as sound.
+    Sing({67, 67}, -40.0f);
+    EXPECT_EQ(gc->lastTones().size(), history + 1);
+    // Only unvoiced frames: nothing moves outside an obstacle.
+    Place(Lane(1), 100.0f);
+    const float here = puffkin->desiredPosition();
+    Sing({-1, -1});
+    EXPECT_EQ(puffkin->desiredPosition(), here);
+    EXPECT_NE(Log().find("Best midi invalid. Skip changing level"), std::string::npos);
+}
+
+TEST_F(SteeringTest, SilenceInflatesOnlyAfterHalfASecond) {
+    SetUpSong();
+    Sing({64});
+    Frames(24);  // 0.4 s
+    Sing({}, -60.0f);
+    EXPECT_EQ(puffkin->state(), Puffkin::State::Imploded);
+    Frames(7);
+    Sing({}, -60.0f);
+    EXPECT_EQ(puffkin->state(), Puffkin::State::Exploding);
+    Sing({64}, -30.0f);
+    EXPECT_EQ(puffkin->state(), Puffkin::State::Imploding);
+}
+
+TEST_F(SteeringTest, OutlierInsideAFixedGapIsCorrectedFromHistory) {
+    SetUpSong();
+    Inside(1);
+    Sing({64});
+    Sing({64});
+    Sing({64});
+    ASSERT_EQ(gc->lastTones().size(), 3u);
+    Sing({70, 70});
+    EXPECT_EQ(puffkin->level(), 1);
+    EXPECT_FLOAT_EQ(puffkin->desiredPosition(), LaneCentre(1));
+    ASSERT_EQ(gc->lastTones().size(), 1u);
+    EXPECT_EQ(gc->lastTones().back(), 64);
+    EXPECT_NE(Log().find("Anomalie dected and fixed!"), std::string::npos);
+    // Fewer than three entries: no correction.
+    Sing({70, 70});
+    EXPECT_EQ(gc->lastTones().back(), 70);
+}
+
+TEST_F(SteeringTest, HistoryKeepsTheLastTenNotes) {
+    SetUpSong();
+    for (int i = 0; i < 13; ++i) Sing({i % 2 ? 60 : 67});
+    ASSERT_EQ(gc->lastTones().size(), 10u);
+    EXPECT_EQ(gc->lastTones().front(), 60);  // the 4th event (i = 3)
+    EXPECT_EQ(gc->lastTones().back(), 67);
+}
+
+TEST_F(SteeringTest, InsideAMovableObstacleTheGapFollowsTheVoice) {
+    AddSong("song", MakeLevel("|C4\nE4\nG4\n"));
+    Build();
+    gc->PlayLevel(0, LevelContainerSO::Difficulty::Normal);
+    for (int f = 0; f < 60 * 10 && gc->obstacles().size() < 3; ++f) Frames(1);
+    ASSERT_EQ(gc->obstacles().size(), 3u);
+    for (Obstacle* o : gc->obstacles()) Place(*o, 100.0f);
+    Obstacle& movable = Lane(0);
+    ASSERT_TRUE(movable.isMovable());
+    Inside(0);
+    // The next obstacle is on lane 1: its note is preferred, and the gap glides to it.
+    Sing({67, 64});
+    EXPECT_EQ(movable.level(), 1);
+    EXPECT_EQ(puffkin->level(), 1);
+    EXPECT_FALSE(puffkin->wasTouchedObstacleDuringGame());  // no sparks inside a movable gap
+}
+
+TEST_F(SteeringTest, ABonusNearerThanTheNextObstacleIsTheTarget) {
+    AddSong("song", MakeLevel("+E4\nC4\nG4\n"));
+    Build();
+    gc->PlayLevel(0, LevelContainerSO::Difficulty::Normal);
+    for (int f = 0; f < 60 * 10 && gc->obstacles().size() < 2; ++f) Frames(1);
+    ASSERT_EQ(gc->bonuses().size(), 1u);
+    for (Obstacle* o : gc->obstacles()) Place(*o, X() + 5.0f);
+    Bonus& bonus = *gc->bonuses()[0];
+    bonus.transform().SetPosition(X() + 1.0f, bonus.transform().position().y);
+    // 60 and 64 both sung once: the bonus's lane note wins.
+    Sing({60, 64});
+    EXPECT_EQ(puffkin->level(), 1);
+    EXPECT_EQ(gc->lastTones().back(), 64);
+    // A bonus behind the avatar no longer counts: the obstacle ahead (lane 0, its note 60) does.
+    bonus.transform().SetPosition(X() - 5.0f, bonus.transform().position().y);
+    Sing({60, 64});
+    EXPECT_EQ(puffkin->level(), 0);
+}
+
+TEST_F(SteeringTest, TranspositionMovesTheSongIntoTheVoice) {
+    SetUpSong(40, 55);
+    EXPECT_EQ(gc->transposition(), -16);
+    std::string log = Log();
+    Ahead(1);
+    Sing({48});
+    EXPECT_EQ(gc->lastTones().back(), 64);
+    EXPECT_EQ(puffkin->level(), 1);
+    EXPECT_EQ(gc->GetBestMidiFromMidiList({48}), 64);
+
+    gc->ResetTransposition();
+    EXPECT_EQ(gc->transposition(), 0);
+}
+
+TEST_F(SteeringTest, TranspositionTable) {
+    AddSong("song", MakeLevel("C4\nE4\nG4\n"));
+    Build();
+    struct { int low, high, expected; } cases[] = {
+        {40, 55, -16},  // (40 + 7) - (60 + 3)
+        {48, 72, 0},    // fits
+        {60, 67, 0},    // fits exactly
+        {62, 81, 8},    // (62 + 9) - 63
+        {-1, 70, 0},    // not calibrated
+    };
+    for (auto c : cases) {
+        scene.saveGame->SetLowestTone(c.low);
+        scene.saveGame->SetHighestTone(c.high);
+        gc->PlayLevel(0, LevelContainerSO::Difficulty::Kids);
+        EXPECT_EQ(gc->transposition(), c.expected) << c.low << ".." << c.high;
+        gc->CancelGame();
+    }
+    EXPECT_NE(Log().find("Voice low: 40, high: 55\nSong low: 60, high: 67\nTRANSPOSITION: -16"), std::string::npos);
+}
+
+TEST_F(SteeringTest, ALevelWithoutLanesIgnoresPitch) {
+    AddSong("song", MakeLevel("%C4\n"));
+    Build();
+    gc->PlayLevel(0, LevelContainerSO::Difficulty::Kids);
+    EXPECT_EQ(gc->levelContainersCount(), 0);
+    const float before = puffkin->desiredPosition();
+    Sing({64});
+    EXPECT_EQ(puffkin->desiredPosition(), before);
+    EXPECT_TRUE(gc->lastTones().empty());
+}
+
+}  // namespace
+}  // namespace puffkin::test
