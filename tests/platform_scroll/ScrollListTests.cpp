@@ -572,3 +572,91 @@ TEST_F(ScrollListTest, DestroyedViewsAreReplaced) {
 
 }  // namespace
 }  // namespace puffkin
+
+namespace puffkin {
+namespace {
+
+// The way a level table grows a row: reload with the new height, keep the row in place, let the
+// end spacer take up the growth while the row's height is animated, then bring the row into view.
+TEST_F(ScrollListTest, AnimatedRowGrowthKeepsContentSteadyAndEndsOnTheRow) {
+    Load(std::vector<float>(20, 120));
+    const float b = list->GetRowStart(3), s = list->scrollPosition();
+    source.sizes[3] = 490;
+    list->suspendLoopJumps = true;
+    list->Reload(0);
+    list->SetScrollPosition(list->GetRowStart(3) - (b - s));
+    list->suspendLoopJumps = false;
+    ScrollSpacer& spacer = list->endSpacer();
+    const bool savedActive = spacer.activeSelf();
+    const float savedSize = spacer.minHeight();
+    spacer.SetMinHeight(spacer.minHeight() + 370);
+    spacer.SetActive(true);
+
+    ScrollRowView* view = list->GetRowViewForRow(3);
+    LayoutElement* element = view->gameObject().GetComponent<LayoutElement>();
+    element->SetMinHeight(120);
+    const float content = list->contentSize();
+    const float top = ViewTop(*view);
+    float previous = 120;
+    bool finished = false;
+    engine.Tweens()
+        .Value(&view->gameObject(), 120.0f, 490.0f, 0.5,
+               [&](float h) {
+                   float delta = h - previous;
+                   previous = h;
+                   element->SetMinHeight(h);
+                   spacer.SetMinHeight(spacer.minHeight() - delta);
+               })
+        .SetEase(Ease::InOutSine)
+        .OnComplete([&] { finished = true; });
+    for (int f = 0; f < 40 && !finished; ++f) {
+        Frames(1);
+        EXPECT_NEAR(list->contentSize(), content, 0.01f);
+        EXPECT_NEAR(ViewTop(*view), top, 1e-4);
+    }
+    ASSERT_TRUE(finished);
+    spacer.SetActive(savedActive);
+    spacer.SetMinHeight(savedSize);
+    EXPECT_FLOAT_EQ(list->contentSize(), 19 * 120 + 490);
+
+    const float e = list->GetRowEnd(view->listPosition());
+    ASSERT_GT(e - list->scrollPosition(), list->visibleSize());
+    list->JumpToRow(3, 0, 0, true, Ease::OutSine, 0.25);
+    Frames(20);
+    EXPECT_FLOAT_EQ(list->scrollPosition(), list->GetRowStart(3));
+    EXPECT_NEAR(ViewTop(*list->GetRowViewForRow(3)), 3, 1e-4);
+
+    // Shrinking back: the spacer's figure goes below zero but it never lays out negative.
+    source.sizes[3] = 120;
+    list->Reload(0);
+    list->SetScrollPosition(list->GetRowStart(3));
+    spacer.SetMinHeight(spacer.minHeight() - 370);
+    view = list->GetRowViewForRow(3);
+    element = view->gameObject().GetComponent<LayoutElement>();
+    element->SetMinHeight(490);
+    previous = 490;
+    finished = false;
+    engine.Tweens()
+        .Value(&view->gameObject(), 490.0f, 120.0f, 0.25,
+               [&](float h) {
+                   float delta = h - previous;
+                   previous = h;
+                   element->SetMinHeight(h);
+                   spacer.SetMinHeight(spacer.minHeight() - delta);
+               })
+        .OnComplete([&] { finished = true; });
+    float lastContent = list->contentSize();
+    for (int f = 0; f < 30 && !finished; ++f) {
+        Frames(1);
+        EXPECT_GE(spacer.height(), 0);
+        EXPECT_GE(list->contentSize(), 20 * 120);
+        EXPECT_LE(list->contentSize(), lastContent);
+        lastContent = list->contentSize();
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_FLOAT_EQ(list->contentSize(), 20 * 120);
+    EXPECT_FLOAT_EQ(spacer.minHeight(), 0);
+}
+
+}  // namespace
+}  // namespace puffkin
