@@ -1,0 +1,19 @@
+#pragma once
+// Removes its object a fixed time after the object starts. The lifetime is shared by every
+// instance and read once, when the object starts.
+#include "platform/Component.h"
+
+namespace puffkin {
+
+class AutoDestroy : public ComponentOf<AutoDestroy> {
+public:
+    AutoDestroy() = default;
+    AutoDestroy(const AutoDestroy& o) : ComponentOf<AutoDestroy>(o) {}
+
+    static inline float Lifetime = 1.0f;  // seconds
+
+    void Start() override;
+    void DelayedDestroy();
+};
+
+}  // namespace puffkin

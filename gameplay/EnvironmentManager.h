@@ -1,0 +1,46 @@
+#pragma once
+// The decoration line: fills the screen with copies of the decoration templates at a fixed spacing
+// when it starts, then adds one on the right whenever the newest has entered the screen. Each
+// template is used once per cycle before any repeats.
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Math.h"
+
+namespace puffkin {
+
+class EnvironmentObject;
+
+class EnvironmentManager : public ComponentOf<EnvironmentManager> {
+public:
+    EnvironmentManager() = default;
+    EnvironmentManager(const EnvironmentManager& o)
+        : ComponentOf<EnvironmentManager>(o), _speedCoeficient(o._speedCoeficient),
+          _objectDistance(o._objectDistance), _relativeShift(o._relativeShift), _templates(o._templates) {}
+
+    float _speedCoeficient = 1.0f;
+    float _objectDistance = 3.0f;   // world units between consecutive decorations
+    float _relativeShift = 0.0f;    // height of the line above the screen bottom, fraction of H
+    std::vector<EnvironmentObject*> _templates;
+
+    // Copies a template (chosen as described in the class comment) with its bottom on position;
+    // null when there are no templates.
+    EnvironmentObject* FireNewObjectAtPosition(Vec2 position);
+
+    // The newest decoration while it lives, else null.
+    EnvironmentObject* lastFiredObject() const;
+    float absolutYPosition() const { return _absolutYPosition; }
+    const std::vector<bool>& used() const { return _used; }
+
+    void Start() override;
+    void Update() override;
+
+private:
+    std::vector<bool> _used;
+    EnvironmentObject* _lastFiredObject = nullptr;
+    ObjectId _lastFiredId = 0;  // the pointer is only followed while this object lives
+    float _absolutYPosition = 0;
+};
+
+}  // namespace puffkin

@@ -1,0 +1,43 @@
+#pragma once
+// One decoration of the decoration line: sizes itself to a random fraction of the screen height
+// (unless told to keep its size), stands on the line it was spawned on, scrolls left at its share of
+// the game speed and destroys itself once it has left the screen on the left.
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace puffkin {
+
+class GameController;
+class Sprite;
+
+class EnvironmentObject : public ComponentOf<EnvironmentObject> {
+public:
+    EnvironmentObject() = default;
+    EnvironmentObject(const EnvironmentObject& o)
+        : ComponentOf<EnvironmentObject>(o), _spriteRenderer(o._spriteRenderer), _relativeHeight(o._relativeHeight),
+          _relativeHeightRange(o._relativeHeightRange), _doNotScale(o._doNotScale),
+          _gameController(o._gameController), _speedCoeficient(o._speedCoeficient) {}
+
+    Sprite* _spriteRenderer = nullptr;
+    float _relativeHeight = 0.5f;        // mean height, fraction of the screen height
+    float _relativeHeightRange = 0.05f;  // half-width of the random spread of that fraction
+    bool _doNotScale = false;
+
+    // World bounds of the picture (an empty rectangle at the object's position without one).
+    Rect bounds() const;
+    float speedCoeficient() const { return _speedCoeficient; }
+    void SetSpeedCoeficient(float c) { _speedCoeficient = c; }
+    GameController* gameController() const { return _gameController; }
+    void SetGameController(GameController* gc) { _gameController = gc; }
+
+    void Inject(Container& c) override;
+    void Start() override;
+    void Update() override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    GameController* _gameController = nullptr;
+    float _speedCoeficient = 1.0f;
+};
+
+}  // namespace puffkin

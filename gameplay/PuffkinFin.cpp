@@ -1,0 +1,33 @@
+#include "gameplay/PuffkinFin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gameplay/GameController.h"
+#include "platform/Container.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Renderer.h"
+
+namespace puffkin {
+
+void PuffkinFin::Inject(Container& c) {
+    if (!_gameController) c.Fill(_gameController);
+}
+
+void PuffkinFin::RemapReferences(const CloneMap& map) { map.Remap(_spriteRenderer); }
+
+void PuffkinFin::Update() {
+    const float speed = _gameController ? _gameController->speed() : 0.0f;
+    _cumulativeTime += engine().DeltaTime() * (speed + 1.0f);
+    const float s = std::sin(_cumulativeTime);
+    transform().SetLocalEulerAngles(Vec3{0, kMaxAngle * s, 0});
+    if (_spriteRenderer) {
+        const float c = std::clamp(0.5f * s + 1.0f, 0.0f, 1.0f);
+        _spriteRenderer->color.r = c;
+        _spriteRenderer->color.g = c;
+        _spriteRenderer->color.b = c;
+    }
+}
+
+}  // namespace puffkin
