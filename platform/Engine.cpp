@@ -307,7 +307,7 @@ void Engine::ProcessInput() {
                 }
                 break;
             }
-            case InputEvent::Type::Wheel: break;
+            case InputEvent::Type::Wheel: onWheel(_pointerWorld, e.wheelY); break;
         }
     }
 }

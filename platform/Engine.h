@@ -99,6 +99,7 @@ public:
     // Input of the current frame.
     Event<Key> onKeyDown;
     Event<Vec2> onPointerDown;   // world position (unrotated view)
+    Event<Vec2, float> onWheel;  // pointer world position, wheel steps (positive away from the user)
     Event<int, int> onScreenResized;
     bool KeyPressedThisFrame(Key k) const;
     Vec2 PointerWorld() const { return _pointerWorld; }

@@ -720,17 +720,25 @@ void ScrollList::OnEnable() {
         _pointerHandle = engine().onPointerDown.Add([this](Vec2 world) {
             if (handlePointer && isActiveAndEnabled() && OnPointerDown(world)) _pressFromEngine = true;
         });
+    if (_wheelHandle == 0)
+        _wheelHandle = engine().onWheel.Add([this](Vec2 world, float steps) {
+            if (handlePointer && isActiveAndEnabled()) OnWheel(world, steps);
+        });
 }
 
 void ScrollList::OnDisable() {
     if (_pointerHandle != 0) engine().onPointerDown.Remove(_pointerHandle);
+    if (_wheelHandle != 0) engine().onWheel.Remove(_wheelHandle);
     _pointerHandle = 0;
+    _wheelHandle = 0;
     CancelPointer();
 }
 
 void ScrollList::OnDestroy() {
     if (_pointerHandle != 0) engine().onPointerDown.Remove(_pointerHandle);
+    if (_wheelHandle != 0) engine().onWheel.Remove(_wheelHandle);
     _pointerHandle = 0;
+    _wheelHandle = 0;
     _spacer._list = nullptr;
 }
 

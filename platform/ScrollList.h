@@ -291,6 +291,7 @@ private:
     bool _pressFromEngine = false;
     std::vector<Sample> _samples;
     std::size_t _pointerHandle = 0;
+    std::size_t _wheelHandle = 0;
     struct HeldButton { ObjectId object; Button* button; };
     std::vector<HeldButton> _heldButtons;
 };

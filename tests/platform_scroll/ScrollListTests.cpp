@@ -476,6 +476,20 @@ TEST_F(ScrollListTest, FollowsTheEnginePointer) {
     event(InputEvent::Type::PointerUp, at);
     Frames(1);
     EXPECT_EQ(static_cast<TestRow*>(list->GetRowViewForRow(row))->taps, 1);
+
+    // The wheel over the list scrolls it; elsewhere it does not.
+    list->SetScrollPosition(0);
+    event(InputEvent::Type::PointerMove, {5, 0});
+    InputEvent wheel;
+    wheel.type = InputEvent::Type::Wheel;
+    wheel.wheelY = -1;
+    backend.InjectEvent(wheel);
+    Frames(120);
+    EXPECT_FLOAT_EQ(list->scrollPosition(), 0);
+    event(InputEvent::Type::PointerMove, {0, 0});
+    backend.InjectEvent(wheel);
+    Frames(240);
+    EXPECT_NEAR(list->scrollPosition(), list->wheelStep, 3);
 }
 
 TEST_F(ScrollListTest, ADragStartedOnARowButtonDoesNotPressIt) {
