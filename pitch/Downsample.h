@@ -1,6 +1,7 @@
 #pragma once
 // Decimating low-pass filter for the coarse correlation pass: a Hann-tapered ideal low-pass,
 // evaluated only at the kept output instants, with its delay line carried from block to block.
+#include <cstddef>
 #include <vector>
 
 namespace puffkin {
@@ -36,6 +37,8 @@ public:
     // init: bit 0 = first block of a stream, bit 1 = last block of a stream.
     void doFFIR(const std::vector<float>& input, int insize, std::vector<float>& output, int& outsize,
                 int state_idx, int ncoef, const float* fc, int skip, int init);
+
+    std::size_t ScratchFloats() const { return work.size(); }
 
 private:
     std::vector<float> work;  // delay line followed by the block, so every output is one dot product

@@ -92,7 +92,9 @@ void RAPTPitchDetector::getPitch(const std::vector<float>& wav, int start, int& 
         a = 0;
     else
         a = ((static_cast<long long>(end) - start) % L + L) % L;
-    if (a < RequiredSampleCount(sampleRate)) {
+    // The same count as RequiredSampleCount, from this tracker's own frame step and window.
+    const float need = (2.0f * par.frame_step() + par.wind_dur()) * sampleRate;
+    if (static_cast<double>(a) < std::trunc(static_cast<double>(need))) {
         throw std::invalid_argument("Too short audio! sample count " + std::to_string(a) + " < ((" +
                                     Ext::FormatFloat(par.frame_step()) + " * 2) + " + Ext::FormatFloat(par.wind_dur()) +
                                     ") * " + Ext::FormatFloat(sampleRate));
@@ -161,7 +163,7 @@ std::size_t RAPTPitchDetector::FootprintFloats() const {
     n += dbdata.size() + 3 * statArray.size() + mem.size() + memPrev.size() + pcands.size() + 2 * peaks.size();
     for (const auto& w : windStats) n += w.rho.size() + 2;
     n += downsampler.FFIR_co.size() + downsampler.FFIR_mem.size() + downsampler.FFIR_state.size() +
-         downsampler.b.size();
+         downsampler.b.size() + downsampler.ScratchFloats();
     return n;
 }
 
