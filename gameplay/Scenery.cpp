@@ -34,7 +34,7 @@ const std::vector<DecorationSettings>& DefaultDecorations() {
         {"Coral 1", "art/decor/coral-1.svg", {0.8f, 1.0f}, 0.16f, 0.03f, false},
         {"Coral 2", "art/decor/coral-2.svg", {1.2f, 1.0f}, 0.12f, 0.03f, false},
         {"Shell", "art/decor/shell.svg", {0.7f, 0.5f}, 0.05f, 0.0f, true},
-        {"Plant 1", "art/decor/plant-1.svg", {0.45f, 1.0f}, 0.2f, 0.04f, false},
+        {"Plant 1", "art/decor/plant-1.svg", {0.45f, 1.0f}, 0.18f, 0.03f, false},
         {"Plant 2", "art/decor/plant-2.svg", {0.6f, 1.0f}, 0.15f, 0.04f, false},
         {"Rock", "art/decor/rock.svg", {1.6f, 1.0f}, 0.08f, 0.02f, false},
         {"Starfish", "art/decor/starfish.svg", {0.55f, 0.55f}, 0.055f, 0.0f, true},
