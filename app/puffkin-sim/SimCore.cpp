@@ -1,0 +1,509 @@
+#include "SimCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "gameplay/Bonus.h"
+#include "gameplay/GameController.h"
+#include "gameplay/GameplayScene.h"
+#include "gameplay/Obstacle.h"
+#include "gameplay/ObstacleHalf.h"
+#include "gameplay/Puffkin.h"
+#include "gameplay/ScreenService.h"
+#include "levels/SaveGame.h"
+#include "pitch/MicrophonePitchDetector.h"
+#include "platform/Engine.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/MemoryPreferenceStore.h"
+#include "platform/Renderer.h"
+#include "platform/Tween.h"
+
+namespace puffkin::sim {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+
+double MidiToHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
+
+std::string Num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
+// The scroll distance covered after each frame, as the game's speed tween drives it: the speed set
+// in frame j's tween step is what items use in frame j + 1.
+struct ScrollModel {
+    std::vector<double> distance;  // distance[k]: scrolled by the end of frame k
+    ScrollModel(float speed, float ramp, int frames) {
+        distance.assign(std::size_t(frames) + 1, 0.0);
+        const double dt = 1.0 / kFrameRate;
+        double speedNow = 0;  // speed after the tween step of the previous frame
+        for (int k = 1; k <= frames; ++k) {
+            distance[std::size_t(k)] = distance[std::size_t(k) - 1] + double(float(dt)) * speedNow;
+            const double t = std::min(1.0, double(k) * dt / ramp);
+            speedNow = double(speed) * double(Evaluate(Ease::InOutSine, float(t)));
+        }
+    }
+    // First frame after `from` at whose end the item has moved at least d.
+    int FrameReaching(int from, double d) const {
+        const double base = distance[std::size_t(from)];
+        for (std::size_t k = std::size_t(from); k < distance.size(); ++k)
+            if (distance[k] - base >= d) return int(k);
+        return int(distance.size()) - 1;
+    }
+};
+
+int UpfrontLane(const LevelSO& level, std::uint32_t midi) {
+    const auto& lanes = level.levels();
+    const int n = int(lanes.size());
+    if (n == 0) return 0;
+    for (int i = 0; i <= n - 2; ++i)
+        if (lanes[std::size_t(i)].note == midi) return i;
+    return n - 1;
+}
+
+}  // namespace
+
+const char* MarkTypeName(LevelSO::MarkType type) {
+    switch (type) {
+    case LevelSO::MarkType::Obstacle: return "Obstacle";
+    case LevelSO::MarkType::MovableObstacle: return "MovableObstacle";
+    case LevelSO::MarkType::Pause: return "Pause";
+    case LevelSO::MarkType::Bonus: return "Bonus";
+    case LevelSO::MarkType::Sound: return "Sound";
+    case LevelSO::MarkType::SoundPause: return "SoundPause";
+    }
+    return "?";
+}
+
+std::vector<TimelineItem> BuildTimeline(const LevelSO& level, int transposition, const TimelineGeometry& g) {
+    const auto& marks = level.notation();
+    std::vector<TimelineItem> out;
+    out.reserve(marks.size());
+    const float dt = float(1.0 / kFrameRate);
+    const float w = g.width, s = level.speed();
+    const float travel = (w - (w * 0.5f - std::abs(g.playX))) / s;
+    // The scheduler's countdown, in the same float arithmetic and frame steps as the game.
+    std::vector<int> handledFrame(marks.size(), 0);
+    float remaining = level.pauseLength();
+    int frame = 0;
+    for (std::size_t i = 0; i < marks.size();) {
+        ++frame;
+        remaining -= dt;
+        if (remaining > 0) continue;
+        handledFrame[i] = frame;
+        const auto& m = marks[i];
+        const float length = float(m.length);
+        const bool beforeHint = i + 1 < marks.size() && marks[i + 1].type == LevelSO::MarkType::Sound;
+        switch (m.type) {
+        case LevelSO::MarkType::Obstacle:
+            remaining += level.noteLength() * length;
+            remaining += beforeHint ? travel : level.pauseLength();
+            break;
+        case LevelSO::MarkType::MovableObstacle:
+            remaining += level.noteLength() * length;
+            remaining += beforeHint ? travel : level.afterMovablePauseLength();
+            break;
+        case LevelSO::MarkType::Pause: remaining += beforeHint ? travel : level.pauseLength() * length; break;
+        case LevelSO::MarkType::Bonus: remaining += beforeHint ? travel : level.pauseLength(); break;
+        case LevelSO::MarkType::Sound: remaining += level.soundLength() * length + 0.1f; break;
+        case LevelSO::MarkType::SoundPause: remaining += level.soundPauseLength() * length; break;
+        }
+        ++i;
+    }
+    const double toAvatar = double(w) * 0.5 - double(g.playX);
+    double longest = 0;
+    for (auto& m : marks) longest = std::max(longest, double(level.noteLength()) * std::max(1u, m.length));
+    const int horizon = frame + int((toAvatar + longest * s + 4 * w) / std::max(0.1f, s) * kFrameRate) + kFrameRate;
+    const ScrollModel scroll(s, g.rampSeconds, horizon);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const auto& m = marks[i];
+        TimelineItem it;
+        it.mark = int(i);
+        it.type = m.type;
+        it.handled = handledFrame[i] / double(kFrameRate);
+        it.songMidi = int(m.midi);
+        it.voiceMidi = int(m.midi) + transposition;
+        if (it.item()) {
+            it.lane = UpfrontLane(level, m.midi);
+            it.spawnTime = it.handled;
+            double width;
+            if (m.type == LevelSO::MarkType::Bonus)
+                width = g.bonusWidth;
+            else
+                width = double(level.noteLength()) * s * std::max(1u, m.length) + g.obstacleMargin;
+            // Items first move in the frame after they were spawned.
+            it.arrive = scroll.FrameReaching(handledFrame[i], toAvatar) / double(kFrameRate);
+            it.leave = scroll.FrameReaching(handledFrame[i], toAvatar + width) / double(kFrameRate);
+        } else if (m.type == LevelSO::MarkType::Sound) {
+            it.lane = UpfrontLane(level, m.midi);
+            it.play = it.handled + 0.5;
+            it.length = double(level.soundLength()) * m.length;
+        }
+        out.push_back(it);
+    }
+    return out;
+}
+
+std::string TimelineJson(const TimelineItem& it) {
+    std::ostringstream os;
+    os << "{\"mark\":" << it.mark << ",\"type\":\"" << MarkTypeName(it.type) << "\",\"handled_s\":" << Num(it.handled);
+    if (it.item())
+        os << ",\"lane\":" << it.lane << ",\"songMidi\":" << it.songMidi << ",\"voiceMidi\":" << it.voiceMidi
+           << ",\"arrive_s\":" << Num(it.arrive) << ",\"leave_s\":" << Num(it.leave);
+    else if (it.type == LevelSO::MarkType::Sound)
+        os << ",\"voiceMidi\":" << it.voiceMidi << ",\"play_s\":" << Num(it.play) << ",\"length_s\":" << Num(it.length);
+    os << "}";
+    return os.str();
+}
+
+std::vector<SungNote> PlanSinging(const LevelSO& level, const std::vector<TimelineItem>& timeline, int transposition,
+                                  float top, float bottom, float holeSize, float implodedHeight, float bonusBob,
+                                  float bonusBobSeconds, const BotPlan& plan) {
+    const auto& lanes = level.levels();
+    const int n = int(lanes.size());
+    std::vector<SungNote> notes;
+    if (n == 0) return notes;
+    const double laneHeight = double(top - bottom) / n;
+    auto centre = [&](int lane) { return double(bottom) + laneHeight * (lane + 0.5); };
+    const double edge = (double(holeSize) - double(implodedHeight)) * 0.5;
+    int obstacleCount = 0;
+    const TimelineItem* previous = nullptr;
+    for (const TimelineItem& it : timeline) {
+        if (!it.item()) continue;
+        const auto& lane = lanes[std::size_t(it.lane)];
+        int song = int(lane.note);
+        if (it.type != LevelSO::MarkType::Bonus) {
+            ++obstacleCount;
+            if (plan.wrongObstacle == obstacleCount) {
+                int off = it.lane + 2 < n ? it.lane + 2 : (it.lane - 2 >= 0 ? it.lane - 2 : (it.lane + 1 < n ? it.lane + 1 : it.lane - 1));
+                if (off >= 0 && off < n) song = int(lanes[std::size_t(off)].note);
+                else song = int(lane.end) + 3;  // a single lane: well above its range
+            }
+        } else {
+            // A bonus bobs below its lane centre; aim at where it will be when the avatar meets it.
+            const double meet = (it.arrive + it.leave) * 0.5 - it.spawnTime;
+            const double legs = meet / bonusBobSeconds;
+            const int leg = int(std::floor(legs));
+            double frac = legs - leg;
+            if (leg % 2 == 1) frac = 1.0 - frac;
+            const double y = centre(it.lane) - bonusBob + bonusBob * double(Evaluate(Ease::InOutSine, float(frac)));
+            double best = std::abs(centre(it.lane) - y);
+            // The lane's own range: its lower and upper edge notes put the avatar nearer the edges.
+            if (std::abs(centre(it.lane) - edge - y) < best) {
+                best = std::abs(centre(it.lane) - edge - y);
+                song = int(lane.start);
+            }
+            if (std::abs(centre(it.lane) + edge - y) < best) {
+                best = std::abs(centre(it.lane) + edge - y);
+                song = int(lane.end);
+            }
+            for (int j = 0; j < n; ++j)
+                if (std::abs(centre(j) - y) < best - 1e-6) {
+                    best = std::abs(centre(j) - y);
+                    song = int(lanes[std::size_t(j)].note);
+                }
+        }
+        SungNote note;
+        note.midi = song + transposition;
+        note.start = std::max(0.0, it.arrive - plan.lead);
+        note.end = it.type == LevelSO::MarkType::MovableObstacle ? it.arrive + plan.movableSwitch : it.leave + plan.tail;
+        if (!notes.empty()) {
+            SungNote& prev = notes.back();
+            if (note.start < prev.end + plan.legato) {
+                // Keep singing: switch to the new note once the avatar is through the previous item.
+                const double through = previous->type == LevelSO::MarkType::MovableObstacle
+                                           ? previous->arrive + plan.movableSwitch
+                                           : std::max(previous->arrive, previous->leave - plan.anticipate);
+                prev.end = std::min(prev.end, std::max(prev.start, through));
+                note.start = prev.end;
+                if (note.end < note.start) note.end = note.start;
+            }
+        }
+        if (!notes.empty() && notes.back().midi == note.midi && notes.back().end >= note.start)
+            notes.back().end = std::max(notes.back().end, note.end);
+        else
+            notes.push_back(note);
+        previous = &it;
+    }
+    return notes;
+}
+
+// ---- The voice ----
+
+BotVoice::BotVoice(std::vector<SungNote> notes, int sampleRate, std::uint32_t seed)
+    : _notes(std::move(notes)), _rate(sampleRate), _rng(seed) {}
+
+float BotVoice::Sample(double t) {
+    constexpr double kAttack = 0.06, kRelease = 0.08, kGlide = 0.04;
+    constexpr double kNoise = 1e-4;
+    while (_cursor < _notes.size() && t >= _notes[_cursor].end + kRelease) ++_cursor;
+    const double noise = kNoise * _gauss(_rng);
+    if (_cursor >= _notes.size() || t < _notes[_cursor].start) {
+        _currentMidi = -1;
+        return float(noise);
+    }
+    const SungNote& note = _notes[_cursor];
+    const bool joinedBefore = _cursor > 0 && std::abs(_notes[_cursor - 1].end - note.start) < 1e-9;
+    const bool joinedAfter = _cursor + 1 < _notes.size() && std::abs(_notes[_cursor + 1].start - note.end) < 1e-9;
+    const double since = t - note.start;
+    double amp = 1.0;
+    if (!joinedBefore && since < kAttack) amp = 0.5 - 0.5 * std::cos(kPi * since / kAttack);
+    if (!joinedAfter && t > note.end) amp *= 0.5 + 0.5 * std::cos(kPi * std::min(1.0, (t - note.end) / kRelease));
+    double midi = note.midi;
+    if (joinedBefore && since < kGlide) {
+        const double from = _notes[_cursor - 1].midi;
+        midi = from + (note.midi - from) * (0.5 - 0.5 * std::cos(kPi * since / kGlide));
+    }
+    // Vibrato that grows in after the onset, and a slow random wander of pitch and level.
+    const double vibratoDepth = 0.22 * std::min(1.0, std::max(0.0, (since - 0.15) / 0.3));
+    _vibratoPhase += 2 * kPi * 5.3 / _rate;
+    _jitter = 0.999 * _jitter + 0.02 * _gauss(_rng);
+    midi += vibratoDepth * std::sin(_vibratoPhase) + 0.04 * _jitter;
+    amp *= 1.0 + 0.03 * _jitter;
+    const double f0 = MidiToHz(midi);
+    if (std::abs(midi - _gainMidi) > 0.1) {
+        // Vowel "ah": three formants over a falling source spectrum.
+        struct Formant { double f, bw, gain; };
+        const Formant formants[] = {{750, 90, 1.0}, {1150, 110, 0.6}, {2800, 170, 0.25}};
+        _harmonicGains.clear();
+        double total = 0;
+        for (int k = 1; k * f0 < std::min(6000.0, 0.45 * _rate); ++k) {
+            const double f = k * f0;
+            double env = 0.08;
+            for (const auto& fm : formants) env += fm.gain / std::sqrt(1 + std::pow((f - fm.f) / (fm.bw * 0.5), 2));
+            const double g = env / std::pow(double(k), 0.8);
+            _harmonicGains.push_back(g);
+            total += g * g;
+        }
+        const double norm = total > 0 ? 0.12 / std::sqrt(total * 0.5) : 0;  // about -18 dB RMS
+        for (double& g : _harmonicGains) g *= norm;
+        _gainMidi = midi;
+    }
+    _phase += 2 * kPi * f0 / _rate;
+    if (_phase > 2 * kPi) _phase -= 2 * kPi;
+    // sin(k x) by the Chebyshev recurrence.
+    const double c2 = 2 * std::cos(_phase);
+    double s0 = 0, s1 = std::sin(_phase), sum = 0;
+    for (double g : _harmonicGains) {
+        sum += g * s1;
+        const double s2 = c2 * s1 - s0;
+        s0 = s1;
+        s1 = s2;
+    }
+    _currentMidi = midi;
+    return float(amp * sum + noise);
+}
+
+// ---- The run loop ----
+
+std::optional<LevelContainerSO::Difficulty> ParseDifficulty(const std::string& name) {
+    if (name == "Kids") return LevelContainerSO::Difficulty::Kids;
+    if (name == "Normal") return LevelContainerSO::Difficulty::Normal;
+    if (name == "Maestro") return LevelContainerSO::Difficulty::Maestro;
+    return std::nullopt;
+}
+
+std::vector<std::string> ListLevels(const LoadedContent& content) {
+    std::vector<std::string> out;
+    for (auto& song : content.pack.levelContainers())
+        for (auto d : {LevelContainerSO::Difficulty::Kids, LevelContainerSO::Difficulty::Normal,
+                       LevelContainerSO::Difficulty::Maestro})
+            if (song->GetLevel(d)) out.push_back(song->_uniqueId + " " + LevelContainerSO::DifficultyName(d));
+    if (content.tutorial) out.push_back("tutorial");
+    return out;
+}
+
+namespace {
+
+struct Session {
+    HeadlessBackend backend{1920, 1080};
+    Engine engine{backend};
+    MemoryPreferenceStore store;
+    GameplayScene scene;
+    int songIndex = -1;
+    std::string levelName;
+
+    bool Start(const LoadedContent& content, const RunOptions& o, std::string& error) {
+        if (!o.tutorial) {
+            const auto& songs = content.pack.levelContainers();
+            for (std::size_t i = 0; i < songs.size(); ++i)
+                if (songs[i]->_uniqueId == o.songId) songIndex = int(i);
+            if (songIndex < 0) {
+                error = "no song \"" + o.songId + "\" in the pack (see --list)";
+                return false;
+            }
+            if (!songs[std::size_t(songIndex)]->GetLevel(o.difficulty)) {
+                error = "song \"" + o.songId + "\" has no " + LevelContainerSO::DifficultyName(o.difficulty) + " level";
+                return false;
+            }
+        } else if (!content.tutorial) {
+            error = "the content has no tutorial";
+            return false;
+        }
+        // Fresh copies of the levels: a run compiles them and must not share state with others.
+        GameplayContent gc = GameplayContent::From(content);
+        auto pack = std::make_shared<PackSO>();
+        for (auto& s : content.pack.levelContainers()) {
+            auto copy = std::make_shared<LevelContainerSO>(*s);
+            if (s->_kidsLevel) copy->_kidsLevel = std::make_shared<LevelSO>(*s->_kidsLevel);
+            if (s->_normalLevel) copy->_normalLevel = std::make_shared<LevelSO>(*s->_normalLevel);
+            if (s->_maestroLevel) copy->_maestroLevel = std::make_shared<LevelSO>(*s->_maestroLevel);
+            pack->_levels.push_back(copy);
+        }
+        gc.pack = pack;
+        if (content.tutorial) gc.tutorial = std::make_shared<LevelSO>(*content.tutorial);
+        if (o.rangeLow >= 0) {
+            store.SetInt(SaveGame::kRangeLowestTone, o.rangeLow);
+            store.SetInt(SaveGame::kRangeHighestTone, o.rangeHigh);
+        }
+        scene = BuildGameplayScene(engine, gc, store);
+        engine.StepFrames(1, 1.0 / kFrameRate);  // start-up: compile, geometry, microphone on
+        // The avatar arrives in the play pose inflated, as after the menu.
+        scene.puffkin->HardRestart();
+        scene.puffkin->Explode();
+        return true;
+    }
+
+    void Play(const RunOptions& o) {
+        if (o.tutorial)
+            scene.controller->PlayTutorial();
+        else
+            scene.controller->PlayLevel(songIndex, o.difficulty);
+        levelName = scene.controller->currentLevelName();
+    }
+
+    TimelineGeometry Geometry() const {
+        TimelineGeometry g;
+        g.width = ScreenService::ScreenSizeWorld().x;
+        g.playX = scene.puffkin->playPosition().x;
+        if (auto* o = scene.templates.obstacle ? scene.templates.obstacle->GetComponent<Obstacle>() : nullptr)
+            if (o->_upperObstacle && !o->_upperObstacle->_spikeTemplates.empty())
+                g.obstacleMargin = 2.0f * o->_upperObstacle->_spikeTemplates[0]->bounds().width();
+        if (auto* b = scene.templates.bonus ? scene.templates.bonus->GetComponent<Bonus>() : nullptr)
+            if (b->_spriteRenderer) g.bonusWidth = b->_spriteRenderer->bounds().width();
+        return g;
+    }
+};
+
+}  // namespace
+
+std::vector<TimelineItem> LevelTimeline(const LoadedContent& content, const RunOptions& options, std::string* error) {
+    Session s;
+    std::string err;
+    if (!s.Start(content, options, err)) {
+        if (error) *error = err;
+        return {};
+    }
+    s.Play(options);
+    return BuildTimeline(*s.scene.controller->currentLevel(), s.scene.controller->transposition(), s.Geometry());
+}
+
+RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
+    RunResult r;
+    Session s;
+    if (!s.Start(content, o, r.error)) return r;
+    GameController& gc = *s.scene.controller;
+    Puffkin& puffkin = *s.scene.puffkin;
+    HeadlessMicrophone& mic = s.backend.microphone();
+
+    bool won = false, failed = false;
+    double endedAt = -1;
+    double t0 = 0;
+    gc.onWinGame += [&] { won = true; endedAt = s.engine.Time() - t0; };
+    gc.onFailGame += [&] { failed = true; };
+    int events = 0;
+    s.scene.pitchDetector->onPitchDetected += [&](const std::vector<float>&, int, float) {
+        if (gc.isRunning()) ++events;
+    };
+    if (o.trace)
+        s.scene.pitchDetector->onPitchDetected += [&](const std::vector<float>& hz, int, float db) {
+            std::string heard;
+            for (float f : hz) heard += (f > 0 ? std::to_string(int(std::lround(12 * std::log2(f / 440.0) + 69))) : "-") + " ";
+            const Vec3 p = puffkin.transform().position();
+            std::fprintf(stderr, "t=%.3f db=%.1f heard=[%s] lane=%d y=%.2f desired=%.2f state=%d obstacles=%zu\n",
+                         s.engine.Time() - t0, db, heard.c_str(), puffkin.level(), p.y, puffkin.desiredPosition(),
+                         int(puffkin.state()), gc.obstacles().size());
+        };
+
+    t0 = s.engine.Time();
+    s.Play(o);
+    LevelSO& level = *gc.currentLevel();
+    r.level = s.levelName;
+    r.transposition = gc.transposition();
+    r.bonusCount = level.bonusCount();
+    const auto timeline = BuildTimeline(level, gc.transposition(), s.Geometry());
+
+    // The microphone's clock started at start-up; the voice starts at PlayLevel.
+    const double micOffset = mic.sampleRate() > 0 ? double(mic.totalSamplesRecorded()) / mic.sampleRate() : 0.0;
+    if (!o.voiceFile.empty()) {
+        if (!mic.SetWavFile(o.voiceFile)) {
+            r.error = "cannot read the voice file " + o.voiceFile;
+            return r;
+        }
+    } else if (o.silent) {
+        mic.ClearSource();
+    } else {
+        BotPlan plan;
+        plan.wrongObstacle = o.wrongObstacle;
+        plan.anticipate = o.anticipate;
+        const Vec2 bounds = gc.verticalPlayBounds();
+        Bonus* bonusTemplate = s.scene.templates.bonus ? s.scene.templates.bonus->GetComponent<Bonus>() : nullptr;
+        const float H = ScreenService::ScreenSizeWorld().y;
+        const float bob = bonusTemplate ? bonusTemplate->_relativeYMovement * H : 0.0f;
+        const float bobSeconds = bonusTemplate ? bonusTemplate->_yMovementDuration : 2.0f;
+        r.sung = PlanSinging(level, timeline, gc.transposition(), bounds.x, bounds.y, gc.holeSize(),
+                             puffkin.implodedHeight(), bob, bobSeconds, plan);
+        auto voice = std::make_shared<BotVoice>(r.sung, mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
+        mic.SetGenerator([voice, micOffset](double t) { return voice->Sample(t - micOffset); });
+    }
+
+    double lastEnd = 0;
+    for (auto& it : timeline) lastEnd = std::max({lastEnd, it.leave, it.handled + it.length + 0.5});
+    const int maxFrames = int((lastEnd + 30.0) * kFrameRate);
+    double nextFrame = 0;
+    for (int f = 0; f < maxFrames && !won && !failed; ++f) {
+        s.engine.StepFrames(1, 1.0 / kFrameRate);
+        const double now = s.engine.Time() - t0;
+        if (!gc.isRunning() && endedAt < 0 && !won) endedAt = now;  // the touch; the fail event follows
+        if (o.onFrame) o.onFrame(s.engine, s.scene, now);
+        if (!o.framesDir.empty() && o.framesEvery > 0 && now + 1e-9 >= nextFrame) {
+            nextFrame += o.framesEvery;
+            ++r.framesWritten;
+        }
+    }
+    r.completed = won || failed;
+    r.won = won;
+    r.duration = endedAt < 0 ? s.engine.Time() - t0 : endedAt;
+    r.bonusesPicked = puffkin.bonusCounter();
+    r.touched = puffkin.wasTouchedObstacleDuringGame();
+    r.pitchEvents = events;
+    if (won) {
+        if (o.tutorial)
+            r.stars = 1 + (r.touched ? 0 : 1) + (r.bonusesPicked == r.bonusCount ? 1 : 0);
+        else
+            r.stars = s.scene.saveGame->GetStarsForLevel(
+                content.pack.levelContainers()[std::size_t(s.songIndex)]->GetUniqueId(o.difficulty));
+    }
+    return r;
+}
+
+std::string ResultJson(const RunResult& r) {
+    std::ostringstream os;
+    std::string level;
+    for (char c : r.level) {
+        if (c == '"' || c == '\\') level += '\\';
+        level += c;
+    }
+    os << "{\"level\":\"" << level << "\",\"result\":\"" << (r.won ? "won" : "lost") << "\",\"stars\":" << r.stars
+       << ",\"bonusesPicked\":" << r.bonusesPicked << ",\"bonusCount\":" << r.bonusCount
+       << ",\"touched\":" << (r.touched ? "true" : "false") << ",\"transposition\":" << r.transposition
+       << ",\"duration_s\":" << Num(r.duration) << ",\"pitchEvents\":" << r.pitchEvents << "}";
+    return os.str();
+}
+
+}  // namespace puffkin::sim

@@ -1,0 +1,147 @@
+#pragma once
+// The headless game simulator's reusable core: a level's timeline (when each item reaches the
+// avatar, on which note), a bot singer that sings it with a voice-like signal, and the run loop
+// that plays one level through the real scene, microphone path, tracker and steering.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "levels/ContentLoader.h"
+#include "levels/LevelContainerSO.h"
+#include "levels/LevelSO.h"
+
+namespace puffkin {
+class Engine;
+struct GameplayScene;
+}
+
+namespace puffkin::sim {
+
+constexpr int kFrameRate = 60;
+
+// Where things are on screen, taken from the running scene.
+struct TimelineGeometry {
+    float width = 0;           // visible world width W
+    float playX = 0;           // the avatar's x while playing
+    float obstacleMargin = 0;  // spike margin an obstacle adds to its block width
+    float bonusWidth = 0;      // width of the bonus picture
+    float rampSeconds = 1.0f;  // the scroll speed eases in over this long at the start
+};
+
+struct TimelineItem {
+    int mark = 0;
+    LevelSO::MarkType type = LevelSO::MarkType::Pause;
+    double handled = 0;      // seconds from PlayLevel
+    int lane = -1;           // obstacles and bonuses
+    int songMidi = 0;
+    int voiceMidi = 0;       // songMidi + transposition (hints: the note played)
+    double arrive = 0;       // left edge reaches the avatar's x
+    double leave = 0;        // right edge has passed it
+    double spawnTime = 0;    // obstacles and bonuses: when the item appeared
+    double play = 0;         // hints: when the piano starts
+    double length = 0;       // hints: how long it sounds
+    bool item() const {
+        return type == LevelSO::MarkType::Obstacle || type == LevelSO::MarkType::MovableObstacle ||
+               type == LevelSO::MarkType::Bonus;
+    }
+};
+
+const char* MarkTypeName(LevelSO::MarkType type);
+
+// Replays the scheduler's frame-by-frame countdown at 60 frames per second and the scroll speed's
+// start ramp, so the times agree with the game to the frame.
+std::vector<TimelineItem> BuildTimeline(const LevelSO& level, int transposition, const TimelineGeometry& g);
+std::string TimelineJson(const TimelineItem& item);
+
+// One sung note of the bot, in voice MIDI numbers and seconds from PlayLevel.
+struct SungNote {
+    double start = 0, end = 0;
+    int midi = 0;
+};
+
+struct BotPlan {
+    int wrongObstacle = 0;          // 1-based obstacle sung two lanes off; 0 for none
+    // The steering hears a note about a third of a second after it is sung (one pitch event per
+    // 0.18 s plus the tracker's settling), so the singer runs that much ahead, as a player learns to.
+    double lead = 1.6;              // start this long before an item reaches the avatar
+    double tail = 0.3;              // keep going this long after it has passed
+    double legato = 0.6;            // join notes whose silence would be shorter than this
+    double anticipate = 0.3;        // move on to the next note this long before leaving a gap
+    double movableSwitch = -0.15;   // a movable gap follows the voice: move on this long after it arrives
+};
+
+// The notes to sing for a level, in time order, without overlaps.
+std::vector<SungNote> PlanSinging(const LevelSO& level, const std::vector<TimelineItem>& timeline, int transposition,
+                                  float laneAreaTop, float laneAreaBottom, float holeSize, float implodedHeight,
+                                  float bonusBob, float bonusBobSeconds, const BotPlan& plan);
+
+// A voice-like signal: harmonics under a vowel formant envelope, vibrato, slight pitch and level
+// jitter, soft onsets and releases, glides between joined notes and a faint room noise.
+class BotVoice {
+public:
+    BotVoice(std::vector<SungNote> notes, int sampleRate, std::uint32_t seed = 1);
+    // The next sample; t (seconds from PlayLevel) must not go backwards.
+    float Sample(double t);
+
+private:
+    float Amplitude(double t, std::size_t& idx) const;
+    std::vector<SungNote> _notes;
+    int _rate;
+    std::size_t _cursor = 0;
+    double _phase = 0;
+    double _vibratoPhase = 0;
+    double _jitter = 0;
+    double _currentMidi = -1;
+    std::mt19937 _rng;
+    std::normal_distribution<double> _gauss{0.0, 1.0};
+    std::vector<double> _harmonicGains;  // per harmonic, recomputed as the pitch moves
+    double _gainMidi = -1000;
+};
+
+struct RunOptions {
+    std::string songId;  // empty with tutorial
+    LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Normal;
+    bool tutorial = false;
+    std::string voiceFile;  // empty: the bot sings
+    bool silent = false;    // no voice at all
+    int wrongObstacle = 0;
+    double anticipate = BotPlan{}.anticipate;
+    bool trace = false;  // one line per pitch event on stderr: what was heard and where the avatar goes
+    int rangeLow = -1, rangeHigh = -1;
+    std::string framesDir;
+    double framesEvery = 0;
+    // Optional: called after every frame with the engine and the scene (figures, tests).
+    std::function<void(Engine&, GameplayScene&, double secondsFromPlay)> onFrame;
+};
+
+struct RunResult {
+    std::string level;
+    bool completed = false;  // the level ended in a win or a loss
+    bool won = false;
+    int stars = 0;
+    int bonusesPicked = 0;
+    int bonusCount = 0;
+    bool touched = false;
+    int transposition = 0;
+    double duration = 0;
+    int pitchEvents = 0;
+    int framesWritten = 0;
+    std::string error;  // set when the run could not start (unknown song, unreadable file)
+    std::vector<SungNote> sung;
+};
+
+// Every playable level of the content, "SONG_ID DIFFICULTY" in pack order, then "tutorial".
+std::vector<std::string> ListLevels(const LoadedContent& content);
+
+// The timeline of a level as the simulator would play it (with the given voice range).
+std::vector<TimelineItem> LevelTimeline(const LoadedContent& content, const RunOptions& options, std::string* error);
+
+RunResult RunLevel(const LoadedContent& content, const RunOptions& options);
+std::string ResultJson(const RunResult& r);
+
+std::optional<LevelContainerSO::Difficulty> ParseDifficulty(const std::string& name);
+
+}  // namespace puffkin::sim

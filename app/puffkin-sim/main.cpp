@@ -1,0 +1,196 @@
+// puffkin-sim: plays one level of the real game headlessly (60 frames per second, 1920x1080, a
+// headless microphone) and prints the result as one JSON line.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "SimCore.h"
+#include "gameplay/GameplayScene.h"
+#include "levels/ContentLoader.h"
+#include "platform/Engine.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/Log.h"
+#include "platform/sdl/SdlBackend.h"
+
+using namespace puffkin;
+
+namespace {
+
+void Usage(FILE* to) {
+    std::fputs(
+        "usage: puffkin-sim (--song ID --difficulty Kids|Normal|Maestro | --tutorial) [options]\n"
+        "       puffkin-sim --list\n"
+        "  --voice bot|FILE.wav  who sings: the built-in singer (default) or a recording fed to the\n"
+        "                        microphone from the moment the level starts\n"
+        "  --silent              nobody sings\n"
+        "  --wrong K             the singer sings two lanes off at the K-th obstacle\n"
+        "  --anticipate S        the singer moves on to the next note S seconds before leaving a gap\n"
+        "  --range LOW HIGH      calibrated voice range (MIDI numbers) stored before the level starts\n"
+        "  --timeline            print the level's timeline as JSON lines and exit\n"
+        "  --frames DIR          also write PNG frames of the run into DIR ...\n"
+        "  --every SECONDS       ... one every SECONDS of game time (default 1)\n"
+        "  --content DIR         content folder (default: the game's)\n"
+        "  --trace               one line per pitch event on stderr\n"
+        "  --log                 show the game's debug log on stderr\n"
+        "exit status: 0 when the run completed (won or lost), 1 when it could not run, 2 for bad arguments\n",
+        to);
+}
+
+int Bad(const std::string& message) {
+    std::fprintf(stderr, "puffkin-sim: %s\n", message.c_str());
+    Usage(stderr);
+    return 2;
+}
+
+bool ParseInt(const char* text, int& out) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!text[0] || *end || v < -1000000 || v > 1000000) return false;
+    out = int(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sim::RunOptions o;
+    bool list = false, timeline = false, haveSong = false, haveDifficulty = false, log = false;
+    std::filesystem::path contentDir = ContentLoader::DefaultContentDir();
+    std::string voice = "bot";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto need = [&](int count) { return i + count < argc; };
+        if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (a == "--list") {
+            list = true;
+        } else if (a == "--timeline") {
+            timeline = true;
+        } else if (a == "--tutorial") {
+            o.tutorial = true;
+        } else if (a == "--log") {
+            log = true;
+        } else if (a == "--trace") {
+            o.trace = true;
+        } else if (a == "--silent") {
+            o.silent = true;
+        } else if (a == "--song") {
+            if (!need(1)) return Bad("--song needs a song id (see --list)");
+            o.songId = argv[++i];
+            haveSong = true;
+        } else if (a == "--difficulty") {
+            if (!need(1)) return Bad("--difficulty needs Kids, Normal or Maestro");
+            auto d = sim::ParseDifficulty(argv[++i]);
+            if (!d) return Bad(std::string("unknown difficulty \"") + argv[i] + "\"; use Kids, Normal or Maestro");
+            o.difficulty = *d;
+            haveDifficulty = true;
+        } else if (a == "--voice") {
+            if (!need(1)) return Bad("--voice needs bot or a WAV file");
+            voice = argv[++i];
+        } else if (a == "--wrong") {
+            if (!need(1) || !ParseInt(argv[i + 1], o.wrongObstacle) || o.wrongObstacle < 1)
+                return Bad("--wrong needs an obstacle number from 1");
+            ++i;
+        } else if (a == "--anticipate") {
+            char* end = nullptr;
+            if (!need(1)) return Bad("--anticipate needs seconds");
+            o.anticipate = std::strtod(argv[++i], &end);
+            if (*end || !(o.anticipate >= 0 && o.anticipate < 2)) return Bad("--anticipate needs seconds from 0 to 2");
+        } else if (a == "--range") {
+            if (!need(2) || !ParseInt(argv[i + 1], o.rangeLow) || !ParseInt(argv[i + 2], o.rangeHigh))
+                return Bad("--range needs two MIDI numbers, LOW HIGH");
+            if (o.rangeLow < 0 || o.rangeHigh > 127 || o.rangeLow > o.rangeHigh)
+                return Bad("--range wants 0 <= LOW <= HIGH <= 127");
+            i += 2;
+        } else if (a == "--frames") {
+            if (!need(1)) return Bad("--frames needs a folder");
+            o.framesDir = argv[++i];
+            if (o.framesEvery <= 0) o.framesEvery = 1.0;
+        } else if (a == "--every") {
+            if (!need(1)) return Bad("--every needs seconds");
+            char* end = nullptr;
+            o.framesEvery = std::strtod(argv[++i], &end);
+            if (*end || !(o.framesEvery > 0)) return Bad("--every needs a positive number of seconds");
+        } else if (a == "--content") {
+            if (!need(1)) return Bad("--content needs a folder");
+            contentDir = argv[++i];
+        } else {
+            return Bad("unknown argument \"" + a + "\"");
+        }
+    }
+    if (!log) Debug::SetSilent(true);
+    if (!list) {
+        if (o.tutorial && (haveSong || haveDifficulty)) return Bad("--tutorial takes no --song or --difficulty");
+        if (!o.tutorial && (!haveSong || !haveDifficulty))
+            return Bad("say which level: --song ID --difficulty Kids|Normal|Maestro, or --tutorial");
+        if (voice != "bot") {
+            if (o.silent) return Bad("--silent and --voice FILE exclude each other");
+            if (o.wrongObstacle) return Bad("--wrong works with the built-in singer only");
+            if (!std::filesystem::is_regular_file(voice)) return Bad("no voice file \"" + voice + "\"");
+            o.voiceFile = voice;
+        }
+    }
+
+    ContentLoader loader(log);
+    LoadedContent content = loader.LoadContent(contentDir);
+    if (!content.ok()) {
+        std::fprintf(stderr, "puffkin-sim: cannot load the content in %s: %s\n", contentDir.string().c_str(),
+                     content.fatalError.c_str());
+        return 1;
+    }
+    if (list) {
+        for (const auto& line : sim::ListLevels(content)) std::printf("%s\n", line.c_str());
+        return 0;
+    }
+    if (timeline) {
+        std::string error;
+        auto items = sim::LevelTimeline(content, o, &error);
+        if (!error.empty()) return Bad(error);
+        for (const auto& it : items) std::printf("%s\n", sim::TimelineJson(it).c_str());
+        return 0;
+    }
+
+    std::unique_ptr<SdlBackend> painter;
+    if (!o.framesDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.framesDir, ec);
+        if (ec) return Bad("cannot make the frames folder " + o.framesDir + ": " + ec.message());
+        SdlBackendOptions so;
+        so.offscreen = true;
+        so.audio = false;
+        so.width = 1920;
+        so.height = 1080;
+        so.contentDir = contentDir.string();
+        painter = std::make_unique<SdlBackend>(so);
+        if (!painter->Ok()) {
+            std::fprintf(stderr, "puffkin-sim: cannot draw frames: %s\n", painter->Error().c_str());
+            return 1;
+        }
+        double next = 0;
+        int index = 0;
+        o.onFrame = [&](Engine& engine, GameplayScene&, double now) {
+            if (now + 1e-9 < next) return;
+            next += o.framesEvery;
+            auto& headless = static_cast<HeadlessBackend&>(engine.backend());
+            char name[64];
+            std::snprintf(name, sizeof name, "frame-%05d.png", index++);
+            painter->SaveScreenshot(headless.lastDrawList(), headless.lastCamera(),
+                                    (std::filesystem::path(o.framesDir) / name).string());
+        };
+    }
+
+    sim::RunResult r = sim::RunLevel(content, o);
+    if (!r.error.empty()) {
+        std::fprintf(stderr, "puffkin-sim: %s\n", r.error.c_str());
+        return r.level.empty() ? 2 : 1;
+    }
+    std::printf("%s\n", sim::ResultJson(r).c_str());
+    if (!r.completed) {
+        std::fprintf(stderr, "puffkin-sim: the level did not end within the time it should take\n");
+        return 1;
+    }
+    return 0;
+}

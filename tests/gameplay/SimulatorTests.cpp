@@ -1,0 +1,187 @@
+// End to end through the simulator: the real scene, headless microphone, tracker and steering.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "SimCore.h"
+#include "gameplay/GameController.h"
+#include "gameplay/GameplayScene.h"
+#include "gameplay/Puffkin.h"
+#include "levels/ContentLoader.h"
+#include "platform/Engine.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/Log.h"
+
+namespace puffkin::test {
+namespace {
+
+using Difficulty = LevelContainerSO::Difficulty;
+
+const LoadedContent& Content() {
+    static const LoadedContent content = [] {
+        Debug::SetSilent(true);
+        ContentLoader loader(false);
+        return loader.LoadContent(ContentLoader::DefaultContentDir());
+    }();
+    return content;
+}
+
+sim::RunOptions Level(const std::string& song, Difficulty d) {
+    sim::RunOptions o;
+    o.songId = song;
+    o.difficulty = d;
+    return o;
+}
+
+struct SimulatorTest : ::testing::Test {
+    void SetUp() override {
+        Debug::SetSilent(true);
+        ASSERT_TRUE(Content().ok()) << Content().fatalError;
+    }
+};
+
+// A fixed sample of the pack at the three voice ranges (the full sweep is the tool's job:
+// puffkin-sim --list, then one run per level).
+TEST_F(SimulatorTest, TheBotWinsWithThreeStars) {
+    struct Case {
+        const char* song;
+        Difficulty difficulty;
+        int low, high;
+    } cases[] = {
+        {"twinkle", Difficulty::Kids, -1, -1},
+        {"deck-the-halls", Difficulty::Kids, -1, -1},
+        {"mary-lamb", Difficulty::Kids, 40, 55},
+        {"au-clair-de-la-lune", Difficulty::Kids, 40, 55},
+        {"row-your-boat", Difficulty::Kids, 60, 81},
+        {"yankee-doodle", Difficulty::Kids, 60, 81},
+    };
+    for (const Case& c : cases) {
+        sim::RunOptions o = Level(c.song, c.difficulty);
+        o.rangeLow = c.low;
+        o.rangeHigh = c.high;
+        const sim::RunResult r = sim::RunLevel(Content(), o);
+        ASSERT_TRUE(r.error.empty()) << r.error;
+        const std::string what = sim::ResultJson(r);
+        EXPECT_TRUE(r.completed) << what;
+        EXPECT_TRUE(r.won) << what;
+        EXPECT_EQ(r.stars, 3) << what;
+        EXPECT_GT(r.pitchEvents, 0) << what;
+        if (c.high == 55) {
+            EXPECT_LT(r.transposition, 0) << what;  // every song lies above a bass voice
+        }
+    }
+}
+
+TEST_F(SimulatorTest, TheTutorialIsWonToo) {
+    sim::RunOptions o;
+    o.tutorial = true;
+    const sim::RunResult r = sim::RunLevel(Content(), o);
+    EXPECT_TRUE(r.won) << sim::ResultJson(r);
+    EXPECT_EQ(r.level, "Tutorial");
+    EXPECT_EQ(r.stars, 3) << sim::ResultJson(r);
+}
+
+TEST_F(SimulatorTest, AWrongNoteLoses) {
+    sim::RunOptions o = Level("twinkle", Difficulty::Kids);
+    o.wrongObstacle = 3;
+    const sim::RunResult r = sim::RunLevel(Content(), o);
+    EXPECT_TRUE(r.completed);
+    EXPECT_FALSE(r.won) << sim::ResultJson(r);
+    EXPECT_EQ(r.stars, 0);
+}
+
+TEST_F(SimulatorTest, SilenceInflatesTheAvatarIntoTheFirstObstacle) {
+    sim::RunOptions o = Level("twinkle", Difficulty::Kids);
+    o.silent = true;
+    std::string error;
+    const auto timeline = sim::LevelTimeline(Content(), o, &error);
+    const auto first = std::find_if(timeline.begin(), timeline.end(), [](const sim::TimelineItem& it) {
+        return it.type == LevelSO::MarkType::Obstacle || it.type == LevelSO::MarkType::MovableObstacle;
+    });
+    ASSERT_NE(first, timeline.end());
+    bool inflated = false;
+    o.onFrame = [&](Engine&, GameplayScene& scene, double) {
+        if (scene.puffkin->state() == Puffkin::State::Exploded) inflated = true;
+    };
+    const sim::RunResult r = sim::RunLevel(Content(), o);
+    EXPECT_TRUE(r.completed);
+    EXPECT_FALSE(r.won);
+    EXPECT_TRUE(inflated);
+    // The touch comes as the first obstacle reaches the avatar, not later.
+    EXPECT_LT(r.duration, first->arrive + 0.2) << sim::ResultJson(r);
+    EXPECT_GT(r.duration, first->arrive - 1.0) << sim::ResultJson(r);
+}
+
+// The bot plans from the timeline, so the timeline must agree with the game to the frame.
+TEST_F(SimulatorTest, TheTimelineMatchesTheGame) {
+    sim::RunOptions o = Level("deck-the-halls", Difficulty::Kids);
+    std::string error;
+    const auto timeline = sim::LevelTimeline(Content(), o, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    std::vector<double> handled;
+    o.onFrame = [&](Engine&, GameplayScene& scene, double now) {
+        while (int(handled.size()) < scene.controller->nextMarkIndex()) handled.push_back(now);
+    };
+    const sim::RunResult r = sim::RunLevel(Content(), o);
+    ASSERT_TRUE(r.won) << sim::ResultJson(r);
+    ASSERT_EQ(handled.size(), timeline.size());
+    for (std::size_t i = 0; i < handled.size(); ++i) EXPECT_NEAR(handled[i], timeline[i].handled, 1e-6) << i;
+}
+
+// Figure: from a sung note change to the avatar's lane changing, over a melody with nothing ahead.
+TEST_F(SimulatorTest, SteeringLatency) {
+    sim::RunOptions o = Level("ode-to-joy", Difficulty::Kids);
+    o.silent = true;  // the melody below is pushed in instead of the level's own
+    std::vector<sim::SungNote> melody;
+    const int lanes[] = {0, 2, 1, 3, 0, 1, 2, 0, 3, 1};
+    std::vector<double> latencies;
+    std::size_t next = 0;
+    int target = -1;
+    std::shared_ptr<sim::BotVoice> voice;
+    double micOffset = 0;
+    o.onFrame = [&](Engine& engine, GameplayScene& scene, double now) {
+        GameController& gc = *scene.controller;
+        LevelSO& level = *gc.currentLevel();
+        if (!voice) {
+            // Before the first obstacle arrives: sing one note per 0.8 s, a lane apart or more.
+            double t = now + 0.5;
+            for (int lane : lanes) {
+                const int l = std::min(lane, int(level.levels().size()) - 1);
+                melody.push_back({t, t + 0.8, int(level.levels()[std::size_t(l)].note) + gc.transposition()});
+                t += 0.8;
+            }
+            for (std::size_t i = 1; i < melody.size(); ++i) melody[i].start = melody[i - 1].end;
+            auto& mic = static_cast<HeadlessBackend&>(engine.backend()).microphone();
+            micOffset = double(mic.totalSamplesRecorded()) / mic.sampleRate() - now;
+            voice = std::make_shared<sim::BotVoice>(melody, mic.sampleRate());
+            mic.SetGenerator([v = voice, off = micOffset](double t) { return v->Sample(t - off); });
+        }
+        while (next < melody.size() && now >= melody[next].start) {
+            target = gc.MidiToSlot(melody[next].midi - gc.transposition());
+            if (next > 0 && gc.MidiToSlot(melody[next - 1].midi - gc.transposition()) == target) target = -1;
+            ++next;
+        }
+        if (target >= 0 && scene.puffkin->level() == target && next > 0) {
+            latencies.push_back((now - melody[next - 1].start) * 1000.0);
+            target = -1;
+        }
+    };
+    sim::RunLevel(Content(), o);
+    ASSERT_GE(latencies.size(), 6u);
+    std::sort(latencies.begin(), latencies.end());
+    const double median = latencies[latencies.size() / 2];
+    const double worst = latencies.back();
+    std::printf("steering latency over %zu note changes: median %.0f ms, worst %.0f ms\n", latencies.size(), median,
+                worst);
+    RecordProperty("latency_median_ms", int(median));
+    RecordProperty("latency_worst_ms", int(worst));
+    // One event every 0.18 s plus the tracker's settling: well under half a second.
+    EXPECT_LT(worst, 500.0);
+}
+
+}  // namespace
+}  // namespace puffkin::test
