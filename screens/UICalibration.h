@@ -101,6 +101,7 @@ private:
     float _meterTarget = 0, _meterLevel = 0;
     std::size_t _pitchHandle = 0, _okHandle = 0, _cancelHandle = 0, _lowHandle = 0, _highHandle = 0;
     bool _buttonsAttached = false;
+    std::uint64_t _pitchDetectorObject = 0;
 };
 
 }  // namespace puffkin

@@ -1,0 +1,87 @@
+#include "screens/UIBonuses.h"
+
+#include "gameplay/GameController.h"
+#include "gameplay/Puffkin.h"
+#include "gameplay/ScreenService.h"
+#include "levels/LevelSO.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Widgets.h"
+#include "screens/UIBonus.h"
+
+namespace puffkin {
+
+void UIBonuses::SetServices(GameController* gameController, Puffkin* puffkin) {
+    _gameController = gameController;
+    _puffkin = puffkin;
+}
+
+void UIBonuses::Inject(Container& c) {
+    if (!_gameController) c.Fill(_gameController);
+    if (!_puffkin) c.Fill(_puffkin);
+}
+
+void UIBonuses::AttachPuffkin() {
+    if (!_puffkin || _pickedHandle) return;
+    _pickedHandle = _puffkin->onPickedBonus.Add([this] { OnBonusPicked(); });
+    _puffkinObject = _puffkin->gameObject().id();
+}
+
+void UIBonuses::OnDestroy() {
+    if (_pickedHandle && _puffkin && engine().IsAlive(_puffkinObject)) _puffkin->onPickedBonus.Remove(_pickedHandle);
+    _pickedHandle = 0;
+}
+
+void UIBonuses::Init() {
+    if (_isInited) return;
+    _isInited = true;
+    const Vec3 p = transform().position();
+    _originalPosition = p.xy();
+    const float H = ScreenService::ScreenSizeWorld().y;
+    transform().SetPosition(Vec3{p.x, p.y + H / 10, 0});
+}
+
+void UIBonuses::Setup() {
+    Debug::Log("Bonuses reseted: " + (_gameController ? _gameController->currentLevelName() : std::string()));
+    // The row listens from its first activation; a row set up before that must not miss picks.
+    AttachPuffkin();
+    Clear();
+    if (_bonuses.capacity() == 0) _bonuses.reserve(10);
+    LevelSO* level = _gameController ? _gameController->currentLevel() : nullptr;
+    if (!level || !_bonusTemplate) return;
+    GameObject* parent = _rectTransform ? &_rectTransform->gameObject() : &gameObject();
+    for (const LevelSO::Mark& mark : level->notation()) {
+        if (mark.type != LevelSO::MarkType::Bonus) continue;
+        GameObject& copy = engine().Instantiate(*_bonusTemplate, parent);
+        copy.SetActive(true);
+        UIBonus* slot = copy.GetComponent<UIBonus>();
+        if (!slot) {
+            engine().Destroy(copy);
+            continue;
+        }
+        slot->Setup(int(_bonuses.size()));
+        _bonuses.push_back(slot);
+    }
+}
+
+void UIBonuses::Clear() {
+    for (UIBonus* slot : _bonuses)
+        if (slot) engine().Destroy(slot->gameObject());
+    _bonuses.clear();
+}
+
+void UIBonuses::OnBonusPicked() {
+    for (UIBonus* slot : _bonuses) {
+        if (!slot->isCollected()) {
+            slot->Collect();
+            return;
+        }
+    }
+}
+
+void UIBonuses::RemapReferences(const CloneMap& map) {
+    map.Remap(_rectTransform);
+    map.Remap(_bonusTemplate);
+}
+
+}  // namespace puffkin

@@ -1,0 +1,256 @@
+#include "screens/UICalibration.h"
+
+#include <algorithm>
+
+#include "gameplay/GameController.h"
+#include "gameplay/Puffkin.h"
+#include "gameplay/ScreenService.h"
+#include "levels/SaveGame.h"
+#include "pitch/MicrophonePitchDetector.h"
+#include "platform/Engine.h"
+#include "platform/Renderer.h"
+#include "platform/Widgets.h"
+#include "screens/UISoundBar.h"
+
+namespace puffkin {
+
+void UICalibration::SetServices(GameController* gameController, MicrophonePitchDetector* pitchDetector,
+                                Puffkin* puffkin, SaveGame* saveGame) {
+    _gameController = gameController;
+    _pitchDetector = pitchDetector;
+    _puffkin = puffkin;
+    _saveGame = saveGame;
+}
+
+void UICalibration::Inject(Container& c) {
+    if (!_gameController) c.Fill(_gameController);
+    if (!_pitchDetector) c.Fill(_pitchDetector);
+    if (!_puffkin) c.Fill(_puffkin);
+    if (!_saveGame) c.Fill(_saveGame);
+}
+
+void UICalibration::AttachButtons() {
+    if (_buttonsAttached) return;
+    _buttonsAttached = true;
+    if (_okButton) _okHandle = _okButton->onClick.Add([this] { OnOKButton(); });
+    if (_cancelButton) _cancelHandle = _cancelButton->onClick.Add([this] { OnCancelButton(); });
+}
+
+void UICalibration::AttachPitch() {
+    if (!_pitchDetector || _pitchHandle) return;
+    _pitchDetectorObject = _pitchDetector->gameObject().id();
+    _pitchHandle = _pitchDetector->onPitchDetected.Add(
+        [this](const std::vector<float>& pitchList, int samples, float db) { UpdateTones(pitchList, samples, db); });
+}
+
+void UICalibration::DetachPitch() {
+    if (!_pitchDetector || !_pitchHandle) return;
+    _pitchDetector->onPitchDetected.Remove(_pitchHandle);
+    _pitchHandle = 0;
+}
+
+void UICalibration::OnDestroy() {
+    // The services live as long as the scene; only detach from those still there.
+    if (_pitchDetector && engine().IsAlive(_pitchDetectorObject)) DetachPitch();
+    _pitchHandle = 0;
+    if (_okButton && _okHandle) _okButton->onClick.Remove(_okHandle);
+    if (_cancelButton && _cancelHandle) _cancelButton->onClick.Remove(_cancelHandle);
+    if (_lowestSoundBar && _lowHandle) _lowestSoundBar->onSoundBarFull.Remove(_lowHandle);
+    if (_highestSoundBar && _highHandle) _highestSoundBar->onSoundBarFull.Remove(_highHandle);
+    _okHandle = _cancelHandle = _lowHandle = _highHandle = 0;
+}
+
+void UICalibration::SetTextActive(TextLabel* text, bool active) {
+    if (text) text->gameObject().SetActive(active);
+}
+
+void UICalibration::SetButtonActive(Button* button, bool active) {
+    if (button) button->gameObject().SetActive(active);
+}
+
+void UICalibration::Init() {
+    AttachButtons();
+    if (_isInitialized) return;
+    const Vec2 size = ScreenService::ScreenSizeWorld();
+    const Rect screen = ScreenService::ScreenRectWorld();
+    if (_lowestSoundBar) _lowestToneOriginalPosition = _lowestSoundBar->transform().position().xy();
+    if (_highestSoundBar) _highestToneOriginalPosition = _highestSoundBar->transform().position().xy();
+    if (_panel) _panelOriginalPosition = _panel->transform().position().xy();
+
+    if (_panel) _panel->transform().SetPosition(Vec3{_panelOriginalPosition.x, screen.yMax + size.y * 0.5f, 0});
+    if (_lowestSoundBar)
+        _lowestSoundBar->transform().SetPosition(Vec3{_lowestToneOriginalPosition.x, screen.yMin - 1, 0});
+    if (_highestSoundBar)
+        _highestSoundBar->transform().SetPosition(Vec3{_highestToneOriginalPosition.x, screen.yMax + 1, 0});
+
+    if (_lowestSoundBar)
+        _lowHandle = _lowestSoundBar->onSoundBarFull.Add([this](std::int32_t midi) { OnLowestToneFound(midi); });
+    if (_highestSoundBar)
+        _highHandle = _highestSoundBar->onSoundBarFull.Add([this](std::int32_t midi) { OnHighestToneFound(midi); });
+    _isInitialized = true;
+}
+
+void UICalibration::Show(std::function<void()> onHideComplete) {
+    AttachButtons();
+    _onComplete = std::move(onHideComplete);
+    _state = State::LowestTone;
+    _isOpen = true;
+    if (_lowestSoundBar) _lowestSoundBar->Restart();
+    if (_highestSoundBar) _highestSoundBar->Restart();
+
+    SetTextActive(_lowestToneHintText, true);
+    SetTextActive(_highestToneHintText, false);
+    SetTextActive(_doneText, false);
+    SetButtonActive(_okButton, false);
+    SetButtonActive(_cancelButton, true);
+
+    // The bars must collect untransposed numbers, so the range is cleared while measuring; what
+    // was stored is kept aside for a Cancel.
+    if (_saveGame) {
+        _storedLowest = _saveGame->GetLowestTone();
+        _storedHighest = _saveGame->GetHighestTone();
+        _saveGame->SetLowestTone(-1);
+        _saveGame->SetHighestTone(-1);
+    }
+    if (_gameController) _gameController->ResetTransposition();
+
+    _meterTarget = _meterLevel = 0;
+    if (_levelMeter) {
+        const Vec3 s = _levelMeter->transform().localScale();
+        _levelMeter->transform().SetLocalScale(Vec3{0, s.y, 0});
+    }
+
+    gameObject().SetActive(true);
+
+    auto& tweens = engine().Tweens();
+    if (!_panel) {
+        AttachPitch();
+        return;
+    }
+    tweens.CreateSequence(&gameObject())
+        .Append(tweens.MoveY(*_panel, _panelOriginalPosition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
+        .Append(tweens.MoveY(*_panel, _panelOriginalPosition.y, 0.25).SetEase(Ease::InOutSine))
+        .OnComplete([this] {
+            if (!_isOpen) return;  // closed while dropping in
+            if (_lowestSoundBar)
+                engine().Tweens().MoveY(_lowestSoundBar->gameObject(), _lowestToneOriginalPosition.y, 0.25).SetDelay(0.1);
+            AttachPitch();
+        });
+}
+
+void UICalibration::Hide() {
+    // One close per opening: a second press while the screen slides out must not run the
+    // completion action twice.
+    if (!_isOpen) return;
+    _isOpen = false;
+    DetachPitch();
+    const Vec2 size = ScreenService::ScreenSizeWorld();
+    const Rect screen = ScreenService::ScreenRectWorld();
+    auto& tweens = engine().Tweens();
+    if (_lowestSoundBar) tweens.MoveY(_lowestSoundBar->gameObject(), screen.yMin - 1, 0.25);
+    if (_highestSoundBar) tweens.MoveY(_highestSoundBar->gameObject(), screen.yMax + 1, 0.25).SetDelay(0.1);
+    auto finish = [this] {
+        gameObject().SetActive(false);
+        if (_onComplete) {
+            auto action = std::move(_onComplete);
+            _onComplete = nullptr;
+            action();
+        }
+    };
+    if (!_panel) {
+        finish();
+        return;
+    }
+    tweens.CreateSequence(&gameObject())
+        .Append(tweens.MoveY(*_panel, _panelOriginalPosition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
+        .Append(tweens.MoveY(*_panel, screen.yMax + size.y * 0.5f, 0.25).SetEase(Ease::InOutSine))
+        .OnComplete(finish);
+}
+
+void UICalibration::OnOKButton() {
+    if (_state == State::Done) Hide();
+}
+
+void UICalibration::OnCancelButton() {
+    if (!_isOpen) return;
+    // Leaving before both tones were found keeps the range the player had.
+    if (_state != State::Done && _saveGame) {
+        _saveGame->SetLowestTone(_storedLowest);
+        _saveGame->SetHighestTone(_storedHighest);
+    }
+    Hide();
+}
+
+void UICalibration::OnLowestToneFound(std::int32_t midi) {
+    SetTextActive(_lowestToneHintText, false);
+    SetTextActive(_highestToneHintText, true);
+    if (_highestSoundBar)
+        engine().Tweens().MoveY(_highestSoundBar->gameObject(), _highestToneOriginalPosition.y, 0.25);
+    _state = State::HighestTone;
+    _lowestMidi = midi;
+    if (_saveGame) _saveGame->SetLowestTone(midi);
+}
+
+void UICalibration::OnHighestToneFound(std::int32_t midi) {
+    SetTextActive(_highestToneHintText, false);
+    SetTextActive(_doneText, true);
+    SetButtonActive(_okButton, true);
+    SetButtonActive(_cancelButton, false);
+    _state = State::Done;
+    if (_saveGame) _saveGame->SetHighestTone(midi);
+}
+
+void UICalibration::UpdateTones(const std::vector<float>& pitchList, int /*samples*/, float db) {
+    _meterTarget = std::clamp((db - kMeterFloorDb) / (kMeterCeilingDb - kMeterFloorDb), 0.0f, 1.0f);
+    int lane = 1;
+    if (db >= kSilenceDb) {
+        if (_puffkin) _puffkin->Implode();
+        const std::int32_t tone = _gameController ? _gameController->GetBestMidiFromPitchList(pitchList) : -1;
+        if (tone < 0) return;
+        switch (_state) {
+            case State::LowestTone:
+                if (_lowestSoundBar) _lowestSoundBar->AddTone(tone);
+                lane = 0;
+                break;
+            case State::HighestTone:
+                if (tone > _lowestMidi) {
+                    if (_highestSoundBar) _highestSoundBar->AddTone(tone);
+                    lane = 2;
+                } else {
+                    lane = 0;
+                }
+                break;
+            case State::Done: lane = 1; break;
+        }
+    } else {
+        if (_puffkin) _puffkin->TryExplode();
+        lane = 1;
+    }
+    if (_puffkin) _puffkin->ChangeLevel(lane, 3);
+}
+
+void UICalibration::Update() {
+    // The meter jumps up with the voice and falls back smoothly.
+    const float dt = engine().DeltaTime();
+    if (!isMeasuring()) _meterTarget = 0;
+    if (_meterTarget >= _meterLevel) _meterLevel = _meterTarget;
+    else _meterLevel = std::max(_meterTarget, _meterLevel - 0.8f * dt);
+    if (_levelMeter) {
+        const Vec3 s = _levelMeter->transform().localScale();
+        _levelMeter->transform().SetLocalScale(Vec3{_meterLevel, s.y, 0});
+    }
+}
+
+void UICalibration::RemapReferences(const CloneMap& map) {
+    map.Remap(_panel);
+    map.Remap(_lowestSoundBar);
+    map.Remap(_highestSoundBar);
+    map.Remap(_lowestToneHintText);
+    map.Remap(_highestToneHintText);
+    map.Remap(_doneText);
+    map.Remap(_okButton);
+    map.Remap(_cancelButton);
+    map.Remap(_levelMeter);
+}
+
+}  // namespace puffkin

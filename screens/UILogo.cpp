@@ -1,0 +1,72 @@
+#include "screens/UILogo.h"
+
+#include <cmath>
+
+#include "gameplay/Puffkin.h"
+#include "gameplay/ScreenService.h"
+#include "platform/GameObject.h"
+#include "platform/Renderer.h"
+#include "platform/Transform.h"
+
+namespace puffkin {
+
+void UILogo::Inject(Container& c) {
+    if (!_puffkin) c.Fill(_puffkin);
+}
+
+void UILogo::Init() {
+    if (_inited || !_titleLeft || !_titleRight || !_subtitleLeft || !_subtitleRight) return;
+    const float H = ScreenService::ScreenSizeWorld().y;
+    const float explodeRelativeHeight = _puffkin ? _puffkin->explodeRelativeHeight() : Puffkin{}.explodeRelativeHeight();
+    const float initialRelativeShift = _puffkin ? _puffkin->initialRelativeShift() : Puffkin{}.initialRelativeShift();
+    const float D = H * explodeRelativeHeight;
+    const float r = D / 2;
+    const float y0 = H * initialRelativeShift;
+
+    const float h = _titleLeft->bounds().height();
+    if (h > 0) {
+        const float k = D * _titleRelativeHeight / h;
+        for (Sprite* s : {_titleLeft, _titleRight, _subtitleLeft, _subtitleRight}) {
+            Vec3 scale = s->transform().localScale();
+            s->transform().SetLocalScale(Vec3{scale.x * k, scale.y * k, scale.z});
+        }
+    }
+
+    float w = _titleLeft->bounds().width();
+    _titleLeft->transform().SetPosition(Vec3{-(w / 2 + r * _titleEdgeRelativeDistance), y0, 0});
+    w = _titleRight->bounds().width();
+    _titleRight->transform().SetPosition(Vec3{w / 2 + r * _titleEdgeRelativeDistance, y0, 0});
+
+    const Rect leftBox = _titleLeft->bounds();
+    const Rect rightBox = _titleRight->bounds();
+    const Rect subLeft = _subtitleLeft->bounds();
+    const float subtitleY = y0 - (subLeft.height() / 2 + r * _subtitleRelativeDistance);
+    _subtitleLeft->transform().SetPosition(Vec3{leftBox.xMin + subLeft.width() / 2, subtitleY, 0});
+    const Rect subRight = _subtitleRight->bounds();
+    _subtitleRight->transform().SetPosition(Vec3{rightBox.xMax - subRight.width() / 2, subtitleY, 0});
+
+    _titleLeftOriginalPosition = _titleLeft->transform().position().xy();
+    _titleRightOriginalPosition = _titleRight->transform().position().xy();
+    _subtitleLeftOriginalPosition = _subtitleLeft->transform().position().xy();
+    _subtitleRightOriginalPosition = _subtitleRight->transform().position().xy();
+    _inited = true;
+}
+
+float UILogo::width() const {
+    if (!_titleLeft || !_titleRight) return 0;
+    return std::fabs(_titleRight->bounds().xMax - _titleLeft->bounds().xMin);
+}
+
+void UILogo::SetAlpha(float alpha) {
+    for (Sprite* s : {_titleLeft, _titleRight, _subtitleLeft, _subtitleRight})
+        if (s) s->SetAlpha(alpha);
+}
+
+void UILogo::RemapReferences(const CloneMap& map) {
+    map.Remap(_titleLeft);
+    map.Remap(_titleRight);
+    map.Remap(_subtitleLeft);
+    map.Remap(_subtitleRight);
+}
+
+}  // namespace puffkin

@@ -1,0 +1,85 @@
+#include "screens/UIQuestion.h"
+
+#include "gameplay/ScreenService.h"
+#include "platform/Engine.h"
+#include "platform/Renderer.h"
+#include "platform/Widgets.h"
+
+namespace puffkin {
+
+void UIQuestion::AttachHandlers() {
+    if (_okButton && !_okHandle) _okHandle = _okButton->onClick.Add([this] { OnOKButton(); });
+    if (_cancelButton && !_cancelHandle) _cancelHandle = _cancelButton->onClick.Add([this] { OnCancelButton(); });
+}
+
+void UIQuestion::OnDestroy() {
+    if (_okButton && _okHandle) _okButton->onClick.Remove(_okHandle);
+    if (_cancelButton && _cancelHandle) _cancelButton->onClick.Remove(_cancelHandle);
+    _okHandle = _cancelHandle = 0;
+}
+
+void UIQuestion::Init() {
+    AttachHandlers();
+    if (_isInitialized) return;
+    _isInitialized = true;
+    const Vec3 p = transform().position();
+    _originalPoisition = p.xy();
+    const Vec2 size = ScreenService::ScreenSizeWorld();
+    const float yMax = ScreenService::ScreenRectWorld().yMax;
+    transform().SetPosition(Vec3{p.x, yMax + 0.5f * size.y, 0});
+}
+
+const std::string& UIQuestion::question() const {
+    static const std::string empty;
+    return _questionText ? _questionText->text : empty;
+}
+
+void UIQuestion::Show(const std::string& question, std::function<void()> okAction,
+                      std::function<void()> cancelAction) {
+    AttachHandlers();
+    if (_questionText) _questionText->SetText(question);
+    _okAction = std::move(okAction);
+    _cancelAction = std::move(cancelAction);
+    _waitingForAnswer = true;
+    gameObject().SetActive(true);
+    auto& tweens = engine().Tweens();
+    tweens.CreateSequence(&gameObject())
+        .Append(tweens.MoveY(gameObject(), _originalPoisition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
+        .Append(tweens.MoveY(gameObject(), _originalPoisition.y, 0.25).SetEase(Ease::InOutSine));
+}
+
+void UIQuestion::Hide(std::function<void()> completeAction) {
+    _waitingForAnswer = false;
+    const Vec2 size = ScreenService::ScreenSizeWorld();
+    const float yMax = ScreenService::ScreenRectWorld().yMax;
+    auto& tweens = engine().Tweens();
+    // A Show still dropping the panel in gives way to the leaving move.
+    tweens.CancelAll(gameObject());
+    tweens.CreateSequence(&gameObject())
+        .Append(tweens.MoveY(gameObject(), _originalPoisition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
+        .Append(tweens.MoveY(gameObject(), yMax + 0.5f * size.y, 0.25).SetEase(Ease::InOutSine))
+        .OnComplete([this, action = std::move(completeAction)] {
+            gameObject().SetActive(false);
+            if (action) action();
+        });
+}
+
+// Only the first answer to a question counts: a second press while the panel leaves would
+// otherwise run the next step of the flow twice.
+void UIQuestion::OnOKButton() {
+    if (!_waitingForAnswer) return;
+    Hide(_okAction);
+}
+
+void UIQuestion::OnCancelButton() {
+    if (!_waitingForAnswer) return;
+    Hide(_cancelAction);
+}
+
+void UIQuestion::RemapReferences(const CloneMap& map) {
+    map.Remap(_okButton);
+    map.Remap(_cancelButton);
+    map.Remap(_questionText);
+}
+
+}  // namespace puffkin
