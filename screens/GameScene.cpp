@@ -1,0 +1,241 @@
+#include "screens/GameScene.h"
+
+#include <cmath>
+
+#include "gameplay/GameController.h"
+#include "gameplay/Puffkin.h"
+#include "levels/SaveGame.h"
+#include "pitch/MicrophonePitchDetector.h"
+#include "platform/AudioSource.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Renderer.h"
+#include "platform/ScrollList.h"
+#include "platform/Widgets.h"
+#include "screens/GameInstaller.h"
+#include "screens/MenuController.h"
+#include "screens/UICalibration.h"
+#include "screens/UIController.h"
+#include "screens/UILevelCellView.h"
+#include "screens/UILevelsTable.h"
+#include "screens/UILogo.h"
+#include "screens/UIQuestion.h"
+#include "screens/UIStars.h"
+#include "screens/UISuccess.h"
+#include "screens/UIUpperMenu.h"
+
+namespace puffkin {
+
+namespace {
+
+// Geometry of a row, in world units (the list lays out at 100 units per world unit).
+constexpr float kUnitsPerWorld = 100;
+constexpr float kRowTopBand = UILevelCellView::cellHeigh / kUnitsPerWorld;  // the collapsed row
+constexpr float kButtonHeight = 1.0f;
+constexpr float kButtonGap = 0.2f;
+constexpr float kButtonsTop = kRowTopBand + 0.15f;
+
+// A child laid out from the top of its parent's rectangle: anchor (ax, 1) offset by (dx, -dy).
+GameObject& TopAnchored(Engine& engine, GameObject& parent, const std::string& name, float ax, Vec2 size,
+                        float dx, float dy) {
+    GameObject& obj = parent.CreateChild(name);
+    (void)engine;
+    auto& l = obj.AddComponent<LayoutRect>();
+    l.SetAnchored({ax, 1.0f}, size, {dx, -dy});
+    return obj;
+}
+
+}  // namespace
+
+UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
+    GameObject& root = engine.CreateTemplate("LevelCell");
+    auto& rootLayout = root.AddComponent<LayoutRect>();
+    rootLayout.anchorMin = {0, 1};
+    rootLayout.anchorMax = {1, 1};
+    rootLayout.offsetMin = {0, -kRowTopBand};
+    rootLayout.offsetMax = {0, 0};
+    auto& element = root.AddComponent<LayoutElement>();
+    element.SetMinHeight(UILevelCellView::cellHeigh);
+    auto& view = root.AddComponent<UILevelCellView>();
+    view.layoutElement = &element;
+
+    // Every other row gets a band behind it, as tall as the row is drawn.
+    GameObject& background = root.CreateChild("Background");
+    background.AddComponent<LayoutRect>().SetStretch(0, 0, 0, 0);
+    auto& bg = background.AddComponent<Image>();
+    bg.image = "art/ui/row-background.svg";
+    bg.color = {1, 1, 1, 0.18f};
+    bg.SetSortingOrder(ScreenLayer::kMenu);
+    view._background = &bg;
+
+    GameObject& index = TopAnchored(engine, root, "Index", 0, {0.9f, 0.8f}, 0.6f, kRowTopBand * 0.5f);
+    auto& indexText = index.AddComponent<TextLabel>();
+    indexText.fontSize = 0.45f;
+    indexText.align = 1;
+    indexText.SetSortingOrder(ScreenLayer::kMenu + 2);
+    view._indexText = &indexText;
+
+    GameObject& name = TopAnchored(engine, root, "Name", 0, {4.5f, 0.8f}, 1.25f + 2.25f, kRowTopBand * 0.5f);
+    auto& nameText = name.AddComponent<TextLabel>();
+    nameText.fontSize = 0.45f;
+    nameText.align = -1;
+    nameText.SetSortingOrder(ScreenLayer::kMenu + 2);
+    view._nameText = &nameText;
+
+    // Three difficulty buttons, shown while the row is open; each carries its own three stars, and
+    // the collapsed row shows the same stars small, at its right end.
+    struct Difficulty {
+        const char* name;
+        const char* caption;
+        UIStars** stars;
+        Button** button;
+    };
+    const Difficulty difficulties[] = {
+        {"Kids", "Kids", &view._starKids, &view._kidsButton},
+        {"Normal", "Normal", &view._starNormal, &view._normalButton},
+        {"Maestro", "Maestro", &view._starMaestro, &view._maestroButton},
+    };
+    GameObject& rowStars = TopAnchored(engine, root, "RowStars", 1, {3.3f, 0.8f}, -1.85f, kRowTopBand * 0.5f);
+    for (int k = 0; k < 3; ++k) {
+        const Difficulty& d = difficulties[k];
+        GameObject& slot = TopAnchored(engine, root, std::string(d.name) + "Slot", 0.5f, {6.0f, kButtonHeight}, 0,
+                                       kButtonsTop + kButtonHeight * 0.5f + float(k) * (kButtonHeight + kButtonGap));
+        Button& button = BuildButton(engine, &slot, std::string(d.name) + "Button", "art/ui/difficulty-button.svg",
+                                     {0, 0}, {6.0f, kButtonHeight}, d.caption, ScreenLayer::kMenu + 3);
+        *d.button = &button;
+        *d.stars = &BuildStars(engine, &rowStars, std::string(d.name) + "Stars", {-1.1f + 1.1f * float(k), 0},
+                               &button.gameObject(), {2.0f, 0}, 0.3f);
+    }
+    return view;
+}
+
+LevelTable BuildLevelTable(Engine& engine, GameObject* parent) {
+    LevelTable t;
+    GameObject& obj = engine.CreateObject("LevelTable", parent);
+    auto& layout = obj.AddComponent<LayoutRect>();
+    // The right half of the screen, below the top edge and above the bottom one.
+    layout.anchorMin = {0.5f, 0};
+    layout.anchorMax = {1, 1};
+    layout.offsetMin = {0.4f, 0.5f};
+    layout.offsetMax = {-0.4f, -0.5f};
+    auto& list = obj.AddComponent<ScrollList>();
+    list.unitsPerWorld = kUnitsPerWorld;
+    list.spacing = 10;
+    list.paddingTop = 10;
+    list.paddingBottom = 10;
+    auto& table = obj.AddComponent<UILevelsTable>();
+    table._scrollList = &list;
+    t.cellTemplate = &BuildLevelCellTemplate(engine);
+    table._levelCellTemplate = t.cellTemplate;
+    t.table = &table;
+    t.list = &list;
+    return t;
+}
+
+GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPreferenceStore& store,
+                         const GameSceneOptions& options) {
+    GameScene scene;
+    scene.gameplay = BuildGameplayScene(engine, content, store);
+    if (options.scenery) {
+        scene.scenery = BuildScenery(engine);
+        AddPuffkinAnimations(scene.gameplay.puffkin->gameObject());
+    }
+
+    GameObject& screens = engine.CreateObject("Screens");
+    scene.levelTable = BuildLevelTable(engine, &screens);
+    scene.widgets = BuildScreenWidgets(engine, &screens, scene.levelTable.table);
+    UIController& ui = *scene.widgets.controller;
+    ui._levelTable = scene.levelTable.table;
+    ui._isWindows = options.isWindows;
+    if (options.analytics) ui.SetAnalytics(options.analytics);
+    if (scene.widgets.upperMenu && !options.privacyPolicyUrl.empty())
+        scene.widgets.upperMenu->_privacyPolicyUrl = options.privacyPolicyUrl;
+
+    GameObject& menuObject = engine.CreateObject("MenuController", &screens);
+    auto& sound = menuObject.AddComponent<AudioSource>();
+    auto& menu = menuObject.AddComponent<MenuController>();
+    menu._audioSource = &sound;
+    for (const char* clip : {"sounds/impact-1.wav", "sounds/impact-2.wav", "sounds/impact-3.wav"})
+        if (ClipPtr c = engine.Clips().Load(clip)) menu._hit.push_back(c);
+    menu._explode = engine.Clips().Load("sounds/inflate.wav");
+    scene.menu = &menu;
+
+    GameObject& installerObject = engine.CreateObject("GameInstaller");
+    auto& installer = installerObject.AddComponent<GameInstaller>();
+    installer._gameController = scene.gameplay.controller;
+    installer._puffkin = scene.gameplay.puffkin;
+    installer._menuController = &menu;
+    installer._uiController = &ui;
+    installer._pitchDetector = scene.gameplay.pitchDetector;
+    installer._saveGame = scene.gameplay.saveGame;
+    installer._piano = scene.gameplay.piano;
+    installer.InstallBindings(engine.Injection());
+    scene.installer = &installer;
+    return scene;
+}
+
+// ---- the flow as the player sees it ----
+
+const char* FlowStateName(FlowState state) {
+    switch (state) {
+        case FlowState::Start: return "start";
+        case FlowState::Intro: return "intro";
+        case FlowState::Title: return "title";
+        case FlowState::CalibrationQuestion: return "calibration question";
+        case FlowState::FirstCalibration: return "first calibration";
+        case FlowState::TutorialQuestion: return "tutorial question";
+        case FlowState::Menu: return "menu";
+        case FlowState::MenuCalibration: return "menu calibration";
+        case FlowState::Playing: return "playing";
+        case FlowState::LevelOver: return "level over";
+    }
+    return "?";
+}
+
+FlowState FlowProbe::Sample() {
+    const UIController* ui = _scene.widgets.controller;
+    const GameController* game = _scene.gameplay.controller;
+    if (!ui || !game) return _state;
+    FlowState next = _state;
+
+    const UIQuestion* question = ui->question();
+    const UICalibration* calibration = ui->calibration();
+    const UILevelsTable* table = ui->levelTable();
+    const Button* play = ui->playButton();
+    const auto active = [](const Component* c) { return c && c->gameObject().activeInHierarchy(); };
+    const bool banner = active(ui->successText()) || active(ui->failText()) || active(ui->cancelText());
+
+    if (question && question->isWaitingForAnswer()) {
+        if (question->question() == UIQuestion::kCallibration) next = FlowState::CalibrationQuestion;
+        else if (question->question() == UIQuestion::kTutorial) next = FlowState::TutorialQuestion;
+    } else if (calibration && calibration->isOpen()) {
+        next = _menuReached ? FlowState::MenuCalibration : FlowState::FirstCalibration;
+    } else if (banner) {
+        next = FlowState::LevelOver;
+    } else if (game->isRunning()) {
+        next = FlowState::Playing;
+    } else if (active(play)) {
+        next = FlowState::Title;
+    } else if (active(table) && !table->gameObject().engine().Tweens().IsTweening(table->gameObject()) &&
+               std::fabs(table->transform().position().y - table->originalPosition().y) < 1e-3f) {
+        next = FlowState::Menu;
+    } else if (_state == FlowState::Start && ui->logo() && ui->logo()->titleLeft() &&
+               ui->gameObject().engine().Tweens().IsTweening(ui->logo()->titleLeft()->gameObject())) {
+        next = FlowState::Intro;  // the title pieces are flying in
+    }
+    if (next != _state) {
+        _state = next;
+        _history.push_back(next);
+        if (next == FlowState::Menu) _menuReached = true;
+    }
+    return _state;
+}
+
+std::vector<std::string> FlowProbe::historyNames() const {
+    std::vector<std::string> names;
+    names.reserve(_history.size());
+    for (FlowState s : _history) names.emplace_back(FlowStateName(s));
+    return names;
+}
+
+}  // namespace puffkin

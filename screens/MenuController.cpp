@@ -1,0 +1,432 @@
+#include "screens/MenuController.h"
+
+#include <string>
+
+#include "gameplay/GameController.h"
+#include "gameplay/Puffkin.h"
+#include "gameplay/ScreenService.h"
+#include "levels/SaveGame.h"
+#include "platform/AudioSource.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Renderer.h"
+#include "platform/Tween.h"
+#include "platform/Widgets.h"
+#include "screens/UIBonuses.h"
+#include "screens/UIButtonTransparencyController.h"
+#include "screens/UICalibration.h"
+#include "screens/UIController.h"
+#include "screens/UIInGame.h"
+#include "screens/UILevelsTable.h"
+#include "screens/UILogo.h"
+#include "screens/UIQuestion.h"
+
+namespace puffkin {
+
+namespace {
+
+// Log lines carry floats the way the engine prints them: shortest form that reads back.
+std::string Number(float v) {
+    std::string s = std::to_string(v);
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    return s;
+}
+
+void Park(GameObject& obj, float x, float y) { obj.transform().SetPosition(Vec3{x, y, 0}); }
+
+}  // namespace
+
+void MenuController::SetServices(UIController* uiController, GameController* gameController, Puffkin* puffkin,
+                                 SaveGame* saveGame) {
+    _uiController = uiController;
+    _gameController = gameController;
+    _puffkin = puffkin;
+    _saveGame = saveGame;
+}
+
+void MenuController::Inject(Container& container) {
+    if (!_uiController) container.Fill(_uiController);
+    if (!_gameController) container.Fill(_gameController);
+    if (!_puffkin) container.Fill(_puffkin);
+    if (!_saveGame) container.Fill(_saveGame);
+}
+
+void MenuController::RemapReferences(const CloneMap& map) { map.Remap(_audioSource); }
+
+void MenuController::Start() {
+    if (!_uiController || !_gameController || !_puffkin || !_saveGame) {
+        Debug::LogWarning("MenuController: a service reference is missing; the menu cannot start");
+        return;
+    }
+    UIController& ui = *_uiController;
+    // 1. Button handlers.
+    if (Button* play = ui.playButton()) {
+        _playHandle = {play->gameObject().id(), play->onClick.Add([this] { OnPlayButton(); })};
+    }
+    if (UILevelsTable* table = ui.levelTable()) {
+        _levelSelectedHandle = {table->gameObject().id(),
+                                table->onLevelSelected.Add([this](int idx, Difficulty d) { OnLevelSelected(idx, d); })};
+    }
+    if (auto* b = ui.calibrationButton(); b && b->button()) {
+        _calibrationHandle = {b->button()->gameObject().id(), b->button()->onClick.Add([this] { OnCalibrationButton(); })};
+    }
+    if (auto* b = ui.tutorialButton(); b && b->button()) {
+        _tutorialHandle = {b->button()->gameObject().id(), b->button()->onClick.Add([this] { OnTutorialButton(); })};
+    }
+    // 2. Resting positions first, 3. then the parking positions.
+    ui.Init();
+    Init();
+    // 4.
+    PlayIntro();
+}
+
+void MenuController::Init() {
+    UIController& ui = *_uiController;
+    const Vec2 screen = ScreenService::ScreenSizeWorld();
+    const Rect r = ScreenService::ScreenRectWorld();
+
+    if (UILogo* logo = ui.logo()) {
+        if (auto* s = logo->titleLeft()) Park(s->gameObject(), r.xMin - 0.25f * screen.x, s->transform().position().y);
+        if (auto* s = logo->titleRight()) Park(s->gameObject(), r.xMax + 0.25f * screen.x, s->transform().position().y);
+        if (auto* s = logo->subtitleLeft()) Park(s->gameObject(), s->transform().position().x, r.yMin - 0.1f * screen.y);
+        if (auto* s = logo->subtitleRight())
+            Park(s->gameObject(), s->transform().position().x, r.yMin - 0.25f * screen.y);
+    }
+    if (UILevelsTable* table = ui.levelTable())
+        Park(table->gameObject(), table->transform().position().x, r.yMax + 0.5f * screen.y);
+
+    _gameControllerObject = _gameController->gameObject().id();
+    _cancelHandle = _gameController->onCancelGame.Add([this] { OnCancelGame(); });
+    _restartHandle = _gameController->onRestartGame.Add([this] { OnReplayLevel(); });
+    _winHandle = _gameController->onWinGame.Add([this] { OnWinGame(); });
+    _failHandle = _gameController->onFailGame.Add([this] { OnFailGame(); });
+    _quitHandle = _gameController->onQuitGame.Add([this] { OnExitLevel(); });
+    _attached = true;
+
+    ui.HidePlayButton(true);
+    if (TextLabel* gameBy = ui.gameBy()) gameBy->gameObject().SetActive(true);
+    if (UIQuestion* question = ui.question()) question->gameObject().SetActive(false);
+}
+
+void MenuController::PlayIntro() {
+    UIController& ui = *_uiController;
+    UILogo* logo = ui.logo();
+    auto& tweens = engine().Tweens();
+    if (logo) {
+        if (Sprite* piece = logo->titleLeft()) {
+            GameObject& obj = piece->gameObject();
+            const float x = logo->titleLeftOriginalPosition().x;
+            auto seq = tweens.CreateSequence(&obj);
+            seq.Append(tweens.MoveX(obj, x + 1, 0.5).SetEase(Ease::InSine));
+            seq.AppendCallback([this] { Shake(); });
+            seq.Append(tweens.MoveX(obj, x, 0.1).SetEase(Ease::OutSine));
+        }
+        if (Sprite* piece = logo->titleRight()) {
+            GameObject& obj = piece->gameObject();
+            const float x = logo->titleRightOriginalPosition().x;
+            auto seq = tweens.CreateSequence(&obj);
+            seq.AppendInterval(0.4);
+            seq.Append(tweens.MoveX(obj, x - 0.5f, 0.5).SetEase(Ease::InSine));
+            seq.AppendCallback([this] { Shake(); });
+            seq.Append(tweens.MoveX(obj, x, 0.1).SetEase(Ease::OutSine));
+        }
+        if (Sprite* piece = logo->subtitleLeft()) {
+            tweens.Move(piece->gameObject(), logo->subtitleLeftOriginalPosition(), 0.25)
+                .SetDelay(1.0)
+                .SetEase(Ease::InSine)
+                .OnComplete([this] { PlayHitSound(); });
+        }
+    }
+    auto landed = [this] {
+        _puffkin->TryExplode();
+        PlayExplodeSound();
+        engine().DelayedCall(0.25, [this] { _uiController->ShowPlayButton(true); }, &gameObject());
+    };
+    if (logo && logo->subtitleRight()) {
+        tweens.Move(logo->subtitleRight()->gameObject(), logo->subtitleRightOriginalPosition(), 0.25)
+            .SetDelay(1.1)
+            .SetEase(Ease::InSine)
+            .OnComplete(landed);
+    } else {
+        engine().DelayedCall(1.35, landed, &gameObject());
+    }
+    if (TextLabel* gameBy = ui.gameBy()) {
+        tweens.Value(&gameBy->gameObject(), 0.0f, 1.0f, 1.0, [gameBy](float a) { gameBy->SetAlpha(a); })
+            .SetDelay(1.5)
+            .SetEase(Ease::InOutSine);
+    }
+}
+
+void MenuController::Shake() {
+    auto& tweens = engine().Tweens();
+    GameObject& cam = engine().CameraObject();
+    auto seq = tweens.CreateSequence(&gameObject());
+    for (float angle : {0.5f, -0.3f, 0.2f, -0.1f, 0.0f})
+        seq.Append(tweens.RotateLocal(cam, Vec3{0, angle, 0}, 0.05).SetEase(Ease::InOutSine));
+    PlayHitSound();
+}
+
+void MenuController::PlayHitSound() {
+    if (_hit.empty() || !_audioSource) return;
+    if (_hitIdx >= int(_hit.size())) _hitIdx = 0;
+    _audioSource->clip = _hit[std::size_t(_hitIdx)];
+    ++_hitIdx;
+    _audioSource->Play();
+}
+
+void MenuController::PlayExplodeSound() {
+    if (!_audioSource) return;
+    _audioSource->clip = _explode;
+    _audioSource->Play();
+}
+
+void MenuController::OnPlayButton() { TransitFromIntro(); }
+
+void MenuController::TransitFromIntro() {
+    // A second press (two clicks in one frame, or a key and a click) must not run the slide twice.
+    if (_leftTitle) return;
+    _leftTitle = true;
+    UIController& ui = *_uiController;
+    auto& tweens = engine().Tweens();
+    const Vec2 screen = ScreenService::ScreenSizeWorld();
+    const float quarter = screen.x / 4;
+
+    ui.HidePlayButton(true);
+
+    GameObject& avatar = _puffkin->gameObject();
+    const float x0 = avatar.transform().position().x;
+    auto avatarSeq = tweens.CreateSequence(&avatar);
+    avatarSeq.Append(tweens.MoveX(avatar, x0 - quarter - 1, 0.25).SetEase(Ease::InOutSine));
+    avatarSeq.Append(tweens.MoveX(avatar, x0 - quarter, 0.25).SetEase(Ease::InOutSine));
+
+    if (UILogo* logo = ui.logo()) {
+        GameObject& logoObj = logo->gameObject();
+        const float xL = logoObj.transform().position().x;
+        auto logoSeq = tweens.CreateSequence(&logoObj);
+        logoSeq.Append(tweens.MoveX(logoObj, xL - quarter - 0.5f, 0.25).SetEase(Ease::InOutSine));
+        logoSeq.Append(tweens.MoveX(logoObj, xL - quarter, 0.1).SetEase(Ease::InOutSine));
+        Debug::Log("Screen half: " + Number(screen.x * 0.5f));
+        Debug::Log("Logo width: " + Number(logo->width()));
+        if (logo->width() > screen.x * 0.5f) {
+            _isLogoTooBig = true;
+            logoSeq.Append(tweens.Value(&logoObj, 1.0f, 0.0f, 1.0, [logo](float a) { logo->SetAlpha(a); })
+                               .SetEase(Ease::InSine));
+        }
+    }
+
+    if (TextLabel* gameBy = ui.gameBy()) {
+        tweens.Value(&gameBy->gameObject(), 1.0f, 0.0f, 0.5, [gameBy](float a) { gameBy->SetAlpha(a); })
+            .OnComplete([this, gameBy] {
+                gameBy->gameObject().SetActive(false);
+                if (_saveGame->WasCalibrationQuestionAsked()) ShowMenuButtons(0);
+            });
+    }
+
+    engine().DelayedCall(0.5, [this] {
+        UIController& u = *_uiController;
+        if (_saveGame->WasCalibrationQuestionAsked()) {
+            u.ShowUpperButtonContainer();
+            if (UILevelsTable* table = u.levelTable()) table->Show();
+        } else if (UIQuestion* question = u.question()) {
+            question->Show(UIQuestion::kCallibration, [this] { AcceptCalibration(); },
+                           [this] { DeclineCalibration(); });
+        }
+    }, &gameObject());
+}
+
+void MenuController::AcceptCalibration() {
+    HideLogoSide();
+    _saveGame->SetCalibrationQuestionAsked(true);
+    if (UICalibration* calibration = _uiController->calibration())
+        calibration->Show([this] { TutorialQuestion(); });
+    else
+        TutorialQuestion();
+}
+
+void MenuController::DeclineCalibration() {
+    if (UILevelsTable* table = _uiController->levelTable()) table->Show();
+    ShowMenuButtons(0);
+    _uiController->ShowUpperButtonContainer();
+}
+
+void MenuController::TutorialQuestion() {
+    if (UIQuestion* question = _uiController->question())
+        question->Show(UIQuestion::kTutorial, [this] { AcceptTutorial(); }, [this] { DeclineTutorial(); });
+}
+
+void MenuController::AcceptTutorial() { _gameController->PlayTutorial(); }
+
+void MenuController::DeclineTutorial() {
+    ShowLogoSide();
+    if (UILevelsTable* table = _uiController->levelTable()) table->Show();
+    _uiController->ShowUpperButtonContainer();
+}
+
+void MenuController::OnLevelSelected(int levelIdx, Difficulty difficulty) {
+    if (_transitionPending || _gameController->isRunning()) return;
+    _selectedLevelIdx = levelIdx;
+    _selectedDifficulty = difficulty;
+    TransitToGame();
+}
+
+void MenuController::OnTutorialButton() {
+    if (_transitionPending || _gameController->isRunning()) return;
+    _selectedLevelIdx = -1;
+    TransitToGame();
+}
+
+void MenuController::OnCalibrationButton() {
+    if (_transitionPending || _gameController->isRunning()) return;
+    TransitToCalibration();
+}
+
+void MenuController::TransitToGame() {
+    _transitionPending = true;
+    auto start = [this] {
+        _transitionPending = false;
+        UIInGame* inGame = _uiController->inGame();
+        if (inGame) {
+            inGame->ShowBonuses();
+            inGame->ShowCancelButton();
+            inGame->ShowForwardButton();
+        }
+        _gameController->PlayLevel(_selectedLevelIdx, _selectedDifficulty);
+        // After PlayLevel: the row reads the level it has just selected.
+        if (inGame && inGame->bonuses()) inGame->bonuses()->Setup();
+    };
+    if (UILevelsTable* table = _uiController->levelTable())
+        table->Hide(start);
+    else
+        engine().DelayedCall(0.5, start, &gameObject());
+    HideLogoSide();
+}
+
+void MenuController::TransitToCalibration() {
+    _transitionPending = true;
+    HideLogoSide();
+    auto open = [this] {
+        auto back = [this] {
+            _transitionPending = false;
+            if (UILevelsTable* table = _uiController->levelTable()) table->Show();
+            ShowLogoSide();
+        };
+        if (UICalibration* calibration = _uiController->calibration())
+            calibration->Show(back);
+        else
+            back();
+    };
+    if (UILevelsTable* table = _uiController->levelTable())
+        table->Hide(open);
+    else
+        open();
+}
+
+void MenuController::TransitFromGame() {
+    if (UIInGame* inGame = _uiController->inGame()) {
+        inGame->HideBonuses();
+        inGame->HideCancelButton();
+    }
+    if (UILevelsTable* table = _uiController->levelTable()) table->Show();
+    ShowLogoSide();
+}
+
+void MenuController::OnWinGame() { _uiController->ShowSuccess(); }
+void MenuController::OnFailGame() { _uiController->ShowFail(); }
+void MenuController::OnCancelGame() { _uiController->ShowCancel(); }
+
+void MenuController::OnReplayLevel() {
+    _uiController->HideSuccessFailCancel();
+    if (UIInGame* inGame = _uiController->inGame()) {
+        if (inGame->bonuses()) inGame->bonuses()->Setup();
+        inGame->ShowForwardButton();
+        inGame->ShowCancelButton();
+    }
+}
+
+void MenuController::OnExitLevel() {
+    _uiController->HideSuccessFailCancel();
+    TransitFromGame();
+}
+
+void MenuController::HideLogoSide() {
+    UILogo* logo = _uiController->logo();
+    if (!_isLogoTooBig && logo)
+        engine().Tweens().Value(&logo->gameObject(), 1.0f, 0.0f, 1.0, [logo](float a) { logo->SetAlpha(a); })
+            .SetEase(Ease::OutSine);
+    _uiController->HideUpperButtonContainer();
+    HideMenuButtons();
+}
+
+void MenuController::ShowLogoSide() {
+    UILogo* logo = _uiController->logo();
+    if (!_isLogoTooBig && logo)
+        engine().Tweens().Value(&logo->gameObject(), 0.0f, 1.0f, 0.5, [logo](float a) { logo->SetAlpha(a); })
+            .SetEase(Ease::OutSine);
+    engine().DelayedCall(0.5, [this] { ResetPuffkinForMenu(); }, &gameObject());
+    _uiController->ShowUpperButtonContainer();
+    ShowMenuButtons(0.5f);
+}
+
+void MenuController::ResetPuffkinForMenu() {
+    Puffkin& p = *_puffkin;
+    const Puffkin::State state = p.state();
+    if (state == Puffkin::State::Pierced || state == Puffkin::State::Piercing) {
+        p.HardRestart();
+        p.Explode();
+        PlayExplodeSound();
+        return;
+    }
+    p.SoftRestart();
+    const Puffkin::State after = p.state();
+    if (after != Puffkin::State::Exploding && after != Puffkin::State::Exploded)
+        engine().DelayedCall(0.25, [this] { _puffkin->Explode(); }, &gameObject());
+}
+
+void MenuController::ShowMenuButtons(float withAdditionalDelay) {
+    UIController& ui = *_uiController;
+    if (auto* b = ui.calibrationButton()) b->Show(withAdditionalDelay);
+    if (auto* b = ui.tutorialButton()) b->Show(withAdditionalDelay + 0.15f);
+    if (ui._isWindows)
+        if (auto* b = ui.exitButton()) b->Show(withAdditionalDelay + 0.3f);
+}
+
+void MenuController::HideMenuButtons() {
+    UIController& ui = *_uiController;
+    if (auto* b = ui.calibrationButton()) b->Hide(0.2f);
+    if (auto* b = ui.tutorialButton()) b->Hide(0.1f);
+    if (ui._isWindows)
+        if (auto* b = ui.exitButton()) b->Hide(0);
+}
+
+void MenuController::Detach() {
+    if (!attached()) return;
+    Engine& e = engine();
+    auto detachButton = [&](Attachment& a) {
+        if (!a.handle || !e.IsAlive(a.objectId)) return;
+        if (auto* b = e.FindById(a.objectId)->GetComponent<Button>()) b->onClick.Remove(a.handle);
+        a = {};
+    };
+    detachButton(_playHandle);
+    detachButton(_calibrationHandle);
+    detachButton(_tutorialHandle);
+    if (_levelSelectedHandle.handle && e.IsAlive(_levelSelectedHandle.objectId))
+        if (auto* t = e.FindById(_levelSelectedHandle.objectId)->GetComponent<UILevelsTable>())
+            t->onLevelSelected.Remove(_levelSelectedHandle.handle);
+    _levelSelectedHandle = {};
+    if (_attached && e.IsAlive(_gameControllerObject)) {
+        _gameController->onCancelGame.Remove(_cancelHandle);
+        _gameController->onRestartGame.Remove(_restartHandle);
+        _gameController->onWinGame.Remove(_winHandle);
+        _gameController->onFailGame.Remove(_failHandle);
+        _gameController->onQuitGame.Remove(_quitHandle);
+    }
+    _attached = false;
+}
+
+void MenuController::OnDestroy() { Detach(); }
+
+}  // namespace puffkin

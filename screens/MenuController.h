@@ -1,0 +1,116 @@
+#pragma once
+// The screen flow: the intro in which the title logo assembles around the avatar, the play button,
+// the two first-start questions, the menu (logo side and level table), the calibration screen, a
+// running level and the way back. It owns no widgets: it drives the screen controller and its
+// children, the game controller, the avatar and the saved progress. The flow is carried by which
+// widgets are shown and by the pending completion actions.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "levels/LevelContainerSO.h"
+#include "platform/Audio.h"
+#include "platform/Component.h"
+#include "platform/Container.h"
+
+namespace puffkin {
+
+class AudioSource;
+class GameController;
+class Puffkin;
+class SaveGame;
+class UIController;
+
+class MenuController : public ComponentOf<MenuController> {
+public:
+    using Difficulty = LevelContainerSO::Difficulty;
+
+    MenuController() = default;
+    // Copies the scene references and settings; no listeners, services or run-time state.
+    MenuController(const MenuController& o)
+        : ComponentOf<MenuController>(o), _audioSource(o._audioSource), _hit(o._hit), _explode(o._explode) {}
+
+    // Scene references.
+    AudioSource* _audioSource = nullptr;
+    std::vector<ClipPtr> _hit;  // at least one clip
+    ClipPtr _explode;
+
+    void SetServices(UIController* uiController, GameController* gameController, Puffkin* puffkin,
+                     SaveGame* saveGame);
+
+    // Button and event handlers.
+    void OnPlayButton();
+    void OnLevelSelected(int levelIdx, Difficulty difficulty);
+    void OnTutorialButton();
+    void OnCalibrationButton();
+    void OnWinGame();
+    void OnFailGame();
+    void OnCancelGame();
+    void OnReplayLevel();
+    void OnExitLevel();
+
+    // The steps of the flow.
+    void Init();
+    void PlayIntro();
+    void TransitFromIntro();
+    void TransitToGame();
+    void TransitFromGame();
+    void TransitToCalibration();
+    void HideLogoSide();
+    void ShowLogoSide();
+    void ShowMenuButtons(float withAdditionalDelay);
+    void HideMenuButtons();
+    void Shake();
+    void PlayHitSound();
+    void PlayExplodeSound();
+
+    int selectedLevelIdx() const { return _selectedLevelIdx; }
+    Difficulty selectedDifficulty() const { return _selectedDifficulty; }
+    int hitIdx() const { return _hitIdx; }
+    bool isLogoTooBig() const { return _isLogoTooBig; }
+    // A transition that ends in a level or the calibration is under way; the buttons that would
+    // start another one are ignored until it has landed.
+    bool isTransitionPending() const { return _transitionPending; }
+
+    // Component
+    void Inject(Container& container) override;
+    void Start() override;
+    void OnDestroy() override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    void AcceptCalibration();
+    void DeclineCalibration();
+    void TutorialQuestion();
+    void AcceptTutorial();
+    void DeclineTutorial();
+    void ResetPuffkinForMenu();
+    void Detach();
+
+    AudioSource* audioSource() const { return _audioSource; }
+
+    UIController* _uiController = nullptr;
+    GameController* _gameController = nullptr;
+    Puffkin* _puffkin = nullptr;
+    SaveGame* _saveGame = nullptr;
+
+    int _selectedLevelIdx = -1;
+    Difficulty _selectedDifficulty = Difficulty::Kids;
+    int _hitIdx = 0;
+    bool _isLogoTooBig = false;
+
+    bool _leftTitle = false;
+    bool _transitionPending = false;
+    bool _attached = false;
+
+    // What was attached at start-up, to detach it again when the controller goes.
+    struct Attachment {
+        std::uint64_t objectId = 0;
+        std::size_t handle = 0;
+    };
+    Attachment _playHandle, _calibrationHandle, _tutorialHandle, _levelSelectedHandle;
+    std::uint64_t _gameControllerObject = 0;
+    std::size_t _cancelHandle = 0, _restartHandle = 0, _winHandle = 0, _failHandle = 0, _quitHandle = 0;
+};
+
+}  // namespace puffkin

@@ -1,0 +1,156 @@
+#include "screens/UILevelCellView.h"
+
+#include <string>
+
+#include "levels/SaveGame.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Renderer.h"
+#include "platform/Widgets.h"
+#include "screens/UILevelCellData.h"
+#include "screens/UIStars.h"
+
+namespace puffkin {
+
+UILevelCellView::UILevelCellView(const UILevelCellView& o)
+    : ComponentOf<UILevelCellView, ScrollRowView>(o),
+      _indexText(o._indexText), _nameText(o._nameText), _background(o._background),
+      _starKids(o._starKids), _starNormal(o._starNormal), _starMaestro(o._starMaestro),
+      _kidsButton(o._kidsButton), _normalButton(o._normalButton), _maestroButton(o._maestroButton),
+      layoutElement(o.layoutElement), _saveGame(o._saveGame) {}
+
+void UILevelCellView::RemapReferences(const CloneMap& map) {
+    map.Remap(_indexText);
+    map.Remap(_nameText);
+    map.Remap(_background);
+    map.Remap(_starKids);
+    map.Remap(_starNormal);
+    map.Remap(_starMaestro);
+    map.Remap(_kidsButton);
+    map.Remap(_normalButton);
+    map.Remap(_maestroButton);
+    map.Remap(layoutElement);
+}
+
+void UILevelCellView::Inject(Container& container) {
+    if (auto* s = container.Resolve<SaveGame>()) _saveGame = s;
+}
+
+void UILevelCellView::FindLayoutElement() {
+    if (!layoutElement || &layoutElement->gameObject() != &gameObject())
+        layoutElement = gameObject().GetComponent<LayoutElement>();
+}
+
+void UILevelCellView::Awake() { FindLayoutElement(); }
+
+void UILevelCellView::Start() {
+    FindLayoutElement();
+    if (_buttonsAttached) return;
+    _buttonsAttached = true;
+    if (_kidsButton) _kidsButton->onClick += [this] { OnDifficultySelected(Difficulty::Kids); };
+    if (_normalButton) _normalButton->onClick += [this] { OnDifficultySelected(Difficulty::Normal); };
+    if (_maestroButton) _maestroButton->onClick += [this] { OnDifficultySelected(Difficulty::Maestro); };
+}
+
+void UILevelCellView::OnDestroy() {
+    if (_heightTween) engine().Tweens().Cancel(_heightTween);
+    _heightTween = 0;
+}
+
+void UILevelCellView::SetupCell(UILevelCellData& data) {
+    // A recycled view may still be animating the row it showed before: end that animation first so
+    // the table gets its spacer back.
+    FinishTween();
+    _heightTween = 0;
+    _data = &data;
+    FindLayoutElement();
+    // A row takes the height of its data at once: a row collapsed by a tap on another one does not
+    // keep the height a previous animation left on its layout element.
+    const float height = data.isExpanded ? cellHeightExpanded : cellHeigh;
+    if (layoutElement) layoutElement->SetMinHeight(height);
+    UpdateButtonsVisibility(height);
+    if (_nameText && data.level) _nameText->SetText(data.level->levelName());
+    if (_indexText) _indexText->SetText(std::to_string(data.levelIdx + 1) + ".");
+    if (_background) _background->gameObject().SetActive(data.levelIdx % 2 == 0);
+    SetupStars();
+}
+
+void UILevelCellView::SetupStars() {
+    if (!_data || !_data->level || !_saveGame) return;
+    const LevelContainerSO& song = *_data->level;
+    if (_starKids) _starKids->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Kids)));
+    if (_starNormal) _starNormal->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Normal)));
+    if (_starMaestro) _starMaestro->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Maestro)));
+}
+
+void UILevelCellView::RefreshRowView() {
+    ScrollRowView::RefreshRowView();
+    SetupStars();
+}
+
+void UILevelCellView::OnRowTapped() { onTweenInitialized(*this); }
+
+void UILevelCellView::OnDifficultySelected(Difficulty difficulty) { onSelected(*this, difficulty); }
+
+void UILevelCellView::BeginTween() {
+    if (!_data) return;
+    FindLayoutElement();
+    const bool expanding = _data->isExpanded;
+    const float from = expanding ? cellHeigh : cellHeightExpanded;
+    const float to = expanding ? cellHeightExpanded : cellHeigh;
+    const double duration = expanding ? 0.5 : 0.25;
+    if (layoutElement) layoutElement->SetMinHeight(from);
+    UpdateButtonsVisibility(from);
+    _heightBkp = from;
+    _tweenTarget = to;
+    auto& tweens = engine().Tweens();
+    if (_heightTween) tweens.Cancel(_heightTween);
+    _heightTween = tweens.Value(&gameObject(), from, to, duration, [this](float h) {
+                          const float delta = h - _heightBkp;
+                          _heightBkp = h;
+                          TweenUpdated(h, delta);
+                      })
+                       .SetEase(Ease::InOutSine)
+                       .OnComplete([this] {
+                           _heightTween = 0;
+                           TweenCompleted();
+                       })
+                       .id();
+}
+
+bool UILevelCellView::isTweening() const {
+    return _heightTween != 0 && attached() && engine().Tweens().IsTweening(_heightTween);
+}
+
+void UILevelCellView::FinishTween() {
+    if (!isTweening()) return;
+    engine().Tweens().Cancel(_heightTween);
+    _heightTween = 0;
+    const float delta = _tweenTarget - _heightBkp;
+    _heightBkp = _tweenTarget;
+    TweenUpdated(_tweenTarget, delta);
+    TweenCompleted();
+}
+
+void UILevelCellView::UpdateButtonsVisibility(float height) {
+    auto* rowLayout = gameObject().GetComponent<LayoutRect>();
+    if (!rowLayout) return;
+    const float unitsPerWorld = list() ? list()->unitsPerWorld : 100.0f;
+    const float rowTop = rowLayout->rect().yMax;
+    for (Button* b : {_kidsButton, _normalButton, _maestroButton}) {
+        if (!b) continue;
+        const float depth = (rowTop - b->HitRect().yMin) * unitsPerWorld;
+        const bool fits = depth <= height + 0.5f;
+        if (b->gameObject().activeSelf() != fits) b->gameObject().SetActive(fits);
+    }
+}
+
+void UILevelCellView::TweenUpdated(float newValue, float delta) {
+    if (layoutElement) layoutElement->SetMinHeight(newValue);
+    UpdateButtonsVisibility(newValue);
+    onTweenUpdated(*this, newValue, delta);
+}
+
+void UILevelCellView::TweenCompleted() { onTweenFinished(*this); }
+
+}  // namespace puffkin

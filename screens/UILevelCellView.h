@@ -1,0 +1,90 @@
+#pragma once
+// One row view of the level table: the song's number and name, and a button per difficulty with
+// the stars earned there. A tap outside the buttons asks the table to expand or collapse the row;
+// the row's height is then animated through its layout element while the table keeps the list's
+// total height steady with the end spacer.
+#include "levels/LevelContainerSO.h"
+#include "platform/Event.h"
+#include "platform/ScrollList.h"
+#include "platform/Tween.h"
+
+namespace puffkin {
+
+class Button;
+class Image;
+class SaveGame;
+class TextLabel;
+class UILevelCellData;
+class UIStars;
+
+class UILevelCellView : public ComponentOf<UILevelCellView, ScrollRowView> {
+public:
+    using Difficulty = LevelContainerSO::Difficulty;
+
+    // Row heights in the list's layout units.
+    static constexpr float cellHeigh = 120;
+    static constexpr float cellHeightExpanded = 490;
+
+    UILevelCellView() = default;
+    // Copies the scene references and settings; listeners, data and run-time state stay behind.
+    UILevelCellView(const UILevelCellView& o);
+
+    // Scene references.
+    TextLabel* _indexText = nullptr;
+    TextLabel* _nameText = nullptr;
+    Image* _background = nullptr;
+    UIStars* _starKids = nullptr;
+    UIStars* _starNormal = nullptr;
+    UIStars* _starMaestro = nullptr;
+    Button* _kidsButton = nullptr;
+    Button* _normalButton = nullptr;
+    Button* _maestroButton = nullptr;
+    LayoutElement* layoutElement = nullptr;
+
+    Event<UILevelCellView&, Difficulty> onSelected;
+    Event<UILevelCellView&> onTweenInitialized;
+    Event<UILevelCellView&, float, float> onTweenUpdated;
+    Event<UILevelCellView&> onTweenFinished;
+
+    void SetupCell(UILevelCellData& data);
+    void SetupStars();
+    void OnDifficultySelected(Difficulty difficulty);
+    void BeginTween();
+    void TweenUpdated(float newValue, float delta);
+    void TweenCompleted();
+    // A height animation of this row is running.
+    bool isTweening() const;
+    // Ends a running height animation at its end value, as if it had run out.
+    void FinishTween();
+
+    UILevelCellData* data() const { return _data; }
+    float heightBkp() const { return _heightBkp; }
+    void SetSaveGame(SaveGame* saveGame) { _saveGame = saveGame; }
+
+    // ScrollRowView
+    void RefreshRowView() override;
+    void OnRowTapped() override;
+
+    // Component
+    void Inject(Container& container) override;
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+    void RemapReferences(const CloneMap& map) override;
+
+    // Shows the difficulty buttons that fit inside the row at this height (layout units) and hides
+    // the rest, so a collapsed row does not spill its buttons over the rows below.
+    void UpdateButtonsVisibility(float height);
+
+private:
+    void FindLayoutElement();
+
+    SaveGame* _saveGame = nullptr;
+    UILevelCellData* _data = nullptr;
+    float _heightBkp = 0;
+    float _tweenTarget = 0;
+    TweenId _heightTween = 0;
+    bool _buttonsAttached = false;
+};
+
+}  // namespace puffkin

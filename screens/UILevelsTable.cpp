@@ -1,0 +1,169 @@
+#include "screens/UILevelsTable.h"
+
+#include <cmath>
+
+#include "gameplay/GameController.h"
+#include "gameplay/ScreenService.h"
+#include "levels/SaveGame.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Tween.h"
+#include "screens/UILevelCellView.h"
+
+namespace puffkin {
+
+void UILevelsTable::SetServices(GameController* gameController, SaveGame* saveGame) {
+    _gameController = gameController;
+    _saveGame = saveGame;
+}
+
+void UILevelsTable::Inject(Container& container) {
+    if (!_gameController) container.Fill(_gameController);
+    if (!_saveGame) container.Fill(_saveGame);
+}
+
+void UILevelsTable::RemapReferences(const CloneMap& map) {
+    map.Remap(_scrollList);
+    map.Remap(_levelCellTemplate);
+}
+
+void UILevelsTable::Start() {
+    if (_saveGame && _scrollList) {
+        ScrollList* list = _scrollList;
+        _starsHandle = _saveGame->onLevelStarsChanged.Add([list] { list->RefreshActiveRowViews(); });
+    }
+    _levelsData.clear();
+    if (_gameController) {
+        const auto& songs = _gameController->levelContainers();
+        _levelsData.reserve(songs.size());
+        for (std::size_t i = 0; i < songs.size(); ++i) _levelsData.emplace_back(songs[i], int(i));
+    }
+    if (_scrollList) {
+        _scrollList->lookAheadBefore = 500;
+        _scrollList->lookAheadAfter = 500;
+        _scrollList->SetDataSource(this);
+        _scrollList->Reload(0);
+    }
+}
+
+void UILevelsTable::OnDestroy() {
+    if (_starsHandle && _saveGame) _saveGame->onLevelStarsChanged.Remove(_starsHandle);
+    _starsHandle = 0;
+    if (_scrollList && _scrollList->dataSource() == this) _scrollList->SetDataSource(nullptr);
+}
+
+void UILevelsTable::Init() {
+    if (_isInited) return;
+    const Vec3 p = transform().position();
+    _originalPosition = {p.x, p.y};
+    _isInited = true;
+}
+
+void UILevelsTable::Show(std::function<void()> onComplete) {
+    gameObject().SetActive(true);
+    auto& tweens = engine().Tweens();
+    auto seq = tweens.CreateSequence(&gameObject());
+    seq.Append(tweens.MoveY(gameObject(), _originalPosition.y - 0.5f, 0.25).SetEase(Ease::InOutSine));
+    seq.Append(tweens.MoveY(gameObject(), _originalPosition.y, 0.25).SetEase(Ease::InSine));
+    seq.OnComplete([onComplete = std::move(onComplete)] {
+        if (onComplete) onComplete();
+    });
+    _moveSequence = seq.id();
+}
+
+void UILevelsTable::Hide(std::function<void()> onComplete) {
+    const Vec2 screen = ScreenService::ScreenSizeWorld();
+    const Rect rect = ScreenService::ScreenRectWorld();
+    auto& tweens = engine().Tweens();
+    auto seq = tweens.CreateSequence(&gameObject());
+    seq.Append(tweens.MoveY(gameObject(), _originalPosition.y - 0.5f, 0.25).SetEase(Ease::InOutSine));
+    seq.Append(tweens.MoveY(gameObject(), rect.yMax + 0.5f * screen.y, 0.25).SetEase(Ease::InSine));
+    GameObject* self = &gameObject();
+    seq.OnComplete([self, onComplete = std::move(onComplete)] {
+        if (onComplete) onComplete();
+        self->SetActive(false);
+    });
+    _moveSequence = seq.id();
+}
+
+int UILevelsTable::GetNumberOfRows(ScrollList&) { return int(_levelsData.size()); }
+
+float UILevelsTable::GetRowSize(ScrollList&, int rowIndex) {
+    if (rowIndex >= 0 && rowIndex < int(_levelsData.size()) && _levelsData[std::size_t(rowIndex)].isExpanded)
+        return UILevelCellView::cellHeightExpanded;
+    return UILevelCellView::cellHeigh;
+}
+
+ScrollRowView& UILevelsTable::GetRowView(ScrollList& list, int rowIndex, int) {
+    UILevelCellView& view = list.GetRowView(*_levelCellTemplate);
+    // A recycled view keeps the connections it got when it was first handed out.
+    if (!view.onSelected.HasListeners())
+        view.onSelected += [this](UILevelCellView& c, Difficulty d) { OnLevelSelected(c, d); };
+    if (!view.onTweenInitialized.HasListeners())
+        view.onTweenInitialized += [this](UILevelCellView& c) { OnTweenInitialized(c); };
+    if (!view.onTweenUpdated.HasListeners())
+        view.onTweenUpdated += [this](UILevelCellView& c, float v, float d) { OnTweenUpdated(c, v, d); };
+    if (!view.onTweenFinished.HasListeners())
+        view.onTweenFinished += [this](UILevelCellView& c) { OnTweenFinished(c); };
+    if (_saveGame) view.SetSaveGame(_saveGame);
+    if (rowIndex >= 0 && rowIndex < int(_levelsData.size())) view.SetupCell(_levelsData[std::size_t(rowIndex)]);
+    return view;
+}
+
+void UILevelsTable::OnLevelSelected(UILevelCellView& cell, Difficulty difficulty) {
+    onLevelSelected(cell.rowIndex(), difficulty);
+}
+
+void UILevelsTable::OnTweenInitialized(UILevelCellView& cell) {
+    if (!_scrollList) return;
+    const int i = cell.rowIndex();
+    if (i < 0 || i >= int(_levelsData.size())) return;
+    // A tap while a row is still animating: that animation ends where it was heading first, so the
+    // spacer is back to its resting height before it is saved again.
+    if (_animatingCell) _animatingCell->FinishTween();
+    _animatingCell = nullptr;
+
+    _levelsData[std::size_t(i)].isExpanded = !_levelsData[std::size_t(i)].isExpanded;
+    for (std::size_t k = 0; k < _levelsData.size(); ++k)
+        if (int(k) != i) _levelsData[k].isExpanded = false;
+    const bool expanded = _levelsData[std::size_t(i)].isExpanded;
+
+    const float b = _scrollList->GetRowStart(_scrollList->ListPositionOfRow(i));
+    const float s = _scrollList->scrollPosition();
+    _scrollList->suspendLoopJumps = true;
+    _scrollList->Reload(0);
+    const float a = _scrollList->GetRowStart(_scrollList->ListPositionOfRow(i));
+    _scrollList->SetScrollPosition(a - (b - s));
+    _scrollList->suspendLoopJumps = false;
+
+    ScrollSpacer& spacer = _scrollList->endSpacer();
+    _lastPadderActive = spacer.activeSelf();
+    _lastPadderSize = spacer.minHeight();
+    const float change = UILevelCellView::cellHeightExpanded - UILevelCellView::cellHeigh;
+    spacer.SetMinHeight(spacer.minHeight() + (expanded ? change : -change));
+    spacer.SetActive(true);
+
+    if (auto* view = dynamic_cast<UILevelCellView*>(_scrollList->GetRowViewForRow(i))) {
+        _animatingCell = view;
+        view->BeginTween();
+    }
+}
+
+void UILevelsTable::OnTweenUpdated(UILevelCellView&, float, float delta) {
+    if (!_scrollList) return;
+    ScrollSpacer& spacer = _scrollList->endSpacer();
+    spacer.SetMinHeight(spacer.minHeight() - delta);
+}
+
+void UILevelsTable::OnTweenFinished(UILevelCellView& cell) {
+    if (_animatingCell == &cell) _animatingCell = nullptr;
+    if (!_scrollList) return;
+    ScrollSpacer& spacer = _scrollList->endSpacer();
+    spacer.SetActive(_lastPadderActive);
+    spacer.SetMinHeight(_lastPadderSize);
+    const float e = _scrollList->GetRowEnd(cell.listPosition());
+    if (e - _scrollList->scrollPosition() > _scrollList->visibleSize())
+        _scrollList->JumpToRow(cell.rowIndex(), 0, 0, true, Ease::OutSine, 0.25, LoopJumpDirection::Closest);
+}
+
+}  // namespace puffkin

@@ -1,0 +1,79 @@
+#pragma once
+// The level table: the right half of the menu, a recycling scroll list with one row per song of the
+// pack. It is the list's data source, keeps the row data, expands and collapses rows with an
+// animated height while keeping the list's total height steady, reports the song and difficulty
+// picked, and drops into the screen from above and leaves it the same way.
+#include <functional>
+#include <vector>
+
+#include "levels/LevelContainerSO.h"
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/Math.h"
+#include "platform/ScrollList.h"
+#include "screens/UILevelCellData.h"
+
+namespace puffkin {
+
+class GameController;
+class SaveGame;
+class UILevelCellView;
+
+class UILevelsTable : public ComponentOf<UILevelsTable>, public IScrollListDataSource {
+public:
+    using Difficulty = LevelContainerSO::Difficulty;
+
+    UILevelsTable() = default;
+    // Copies the scene references only.
+    UILevelsTable(const UILevelsTable& o)
+        : ComponentOf<UILevelsTable>(o), IScrollListDataSource(o), _scrollList(o._scrollList),
+          _levelCellTemplate(o._levelCellTemplate) {}
+
+    // Scene references.
+    ScrollList* _scrollList = nullptr;
+    UILevelCellView* _levelCellTemplate = nullptr;
+
+    Event<int, Difficulty> onLevelSelected;
+
+    void SetServices(GameController* gameController, SaveGame* saveGame);
+
+    void Init();
+    void Show(std::function<void()> onComplete = {});
+    void Hide(std::function<void()> onComplete = {});
+
+    Vec2 originalPosition() const { return _originalPosition; }
+    bool isInited() const { return _isInited; }
+    const std::vector<UILevelCellData>& levelsData() const { return _levelsData; }
+    ScrollList* scrollList() const { return _scrollList; }
+
+    // Row handlers, connected to every row view.
+    void OnLevelSelected(UILevelCellView& cell, Difficulty difficulty);
+    void OnTweenInitialized(UILevelCellView& cell);
+    void OnTweenUpdated(UILevelCellView& cell, float newValue, float delta);
+    void OnTweenFinished(UILevelCellView& cell);
+
+    // IScrollListDataSource
+    int GetNumberOfRows(ScrollList& list) override;
+    float GetRowSize(ScrollList& list, int rowIndex) override;
+    ScrollRowView& GetRowView(ScrollList& list, int rowIndex, int listPosition) override;
+
+    // Component
+    void Inject(Container& container) override;
+    void Start() override;
+    void OnDestroy() override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    GameController* _gameController = nullptr;
+    SaveGame* _saveGame = nullptr;
+    std::vector<UILevelCellData> _levelsData;
+    Vec2 _originalPosition{0, 0};
+    bool _isInited = false;
+    bool _lastPadderActive = false;
+    float _lastPadderSize = 0;
+    std::size_t _starsHandle = 0;
+    UILevelCellView* _animatingCell = nullptr;
+    TweenId _moveSequence = 0;
+};
+
+}  // namespace puffkin
