@@ -38,6 +38,7 @@ const std::vector<DecorationSettings>& DefaultDecorations() {
         {"Plant 2", "art/decor/plant-2.svg", {0.6f, 1.0f}, 0.15f, 0.04f, false},
         {"Rock", "art/decor/rock.svg", {1.6f, 1.0f}, 0.08f, 0.02f, false},
         {"Starfish", "art/decor/starfish.svg", {0.55f, 0.55f}, 0.055f, 0.0f, true},
+        {"Anemone", "art/decor/anemone.svg", {1.0f, 1.0f}, 0.12f, 0.03f, false},
     };
     return decorations;
 }
