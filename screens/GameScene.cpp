@@ -1,9 +1,11 @@
 #include "screens/GameScene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gameplay/GameController.h"
 #include "gameplay/Puffkin.h"
+#include "gameplay/ScreenService.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "platform/AudioSource.h"
@@ -35,11 +37,11 @@ constexpr float kButtonHeight = 1.0f;
 constexpr float kButtonGap = 0.2f;
 constexpr float kButtonsTop = kRowTopBand + 0.15f;
 
+constexpr float kTableMargin = 0.4f;
+
 // A child laid out from the top of its parent's rectangle: anchor (ax, 1) offset by (dx, -dy).
-GameObject& TopAnchored(Engine& engine, GameObject& parent, const std::string& name, float ax, Vec2 size,
-                        float dx, float dy) {
+GameObject& TopAnchored(GameObject& parent, const std::string& name, float ax, Vec2 size, float dx, float dy) {
     GameObject& obj = parent.CreateChild(name);
-    (void)engine;
     auto& l = obj.AddComponent<LayoutRect>();
     l.SetAnchored({ax, 1.0f}, size, {dx, -dy});
     return obj;
@@ -48,6 +50,11 @@ GameObject& TopAnchored(Engine& engine, GameObject& parent, const std::string& n
 }  // namespace
 
 UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
+    // The row spans the table: the right half of the screen less the margins.
+    const float width = std::max(3.0f, ScreenService::ScreenSizeWorld().x * 0.5f - 2 * kTableMargin);
+    // The longest song names (about 30 letters) fit on the row's first line.
+    const float font = std::clamp((width - 1.1f) / (0.55f * 30.0f), 0.26f, 0.4f);
+
     GameObject& root = engine.CreateTemplate("LevelCell");
     auto& rootLayout = root.AddComponent<LayoutRect>();
     rootLayout.anchorMin = {0, 1};
@@ -64,47 +71,52 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
     background.AddComponent<LayoutRect>().SetStretch(0, 0, 0, 0);
     auto& bg = background.AddComponent<Image>();
     bg.image = "art/ui/row-background.svg";
-    bg.color = {1, 1, 1, 0.18f};
+    bg.color = {1, 1, 1, 0.22f};
     bg.SetSortingOrder(ScreenLayer::kMenu);
     view._background = &bg;
 
-    GameObject& index = TopAnchored(engine, root, "Index", 0, {0.9f, 0.8f}, 0.6f, kRowTopBand * 0.5f);
+    // First line: number and name, left aligned.
+    GameObject& index = TopAnchored(root, "Index", 0, {0.1f, font}, 0.25f, 0.38f);
     auto& indexText = index.AddComponent<TextLabel>();
-    indexText.fontSize = 0.45f;
-    indexText.align = 1;
+    indexText.fontSize = font;
+    indexText.align = -1;
+    indexText.color = {1, 0.93f, 0.7f, 1};
     indexText.SetSortingOrder(ScreenLayer::kMenu + 2);
     view._indexText = &indexText;
 
-    GameObject& name = TopAnchored(engine, root, "Name", 0, {4.5f, 0.8f}, 1.25f + 2.25f, kRowTopBand * 0.5f);
+    GameObject& name = TopAnchored(root, "Name", 0, {0.1f, font}, 0.25f + font * 2.2f, 0.38f);
     auto& nameText = name.AddComponent<TextLabel>();
-    nameText.fontSize = 0.45f;
+    nameText.fontSize = font;
     nameText.align = -1;
     nameText.SetSortingOrder(ScreenLayer::kMenu + 2);
     view._nameText = &nameText;
 
-    // Three difficulty buttons, shown while the row is open; each carries its own three stars, and
-    // the collapsed row shows the same stars small, at its right end.
+    // Second line: the stars of Kids, Normal and Maestro, small. Opened, the row shows a button per
+    // difficulty below, each with the same stars at its right end.
     struct Difficulty {
         const char* name;
-        const char* caption;
         UIStars** stars;
         Button** button;
     };
     const Difficulty difficulties[] = {
-        {"Kids", "Kids", &view._starKids, &view._kidsButton},
-        {"Normal", "Normal", &view._starNormal, &view._normalButton},
-        {"Maestro", "Maestro", &view._starMaestro, &view._maestroButton},
+        {"Kids", &view._starKids, &view._kidsButton},
+        {"Normal", &view._starNormal, &view._normalButton},
+        {"Maestro", &view._starMaestro, &view._maestroButton},
     };
-    GameObject& rowStars = TopAnchored(engine, root, "RowStars", 1, {3.3f, 0.8f}, -1.85f, kRowTopBand * 0.5f);
+    constexpr float kStar = 0.24f;
+    const float groupWidth = kStar * 3.3f + 0.35f;
+    GameObject& rowStars = TopAnchored(root, "RowStars", 0, {groupWidth * 3, kStar}, 0.25f + font * 2.2f + groupWidth * 1.5f,
+                                       0.88f);
+    const float buttonWidth = std::min(6.0f, width - 0.8f);
     for (int k = 0; k < 3; ++k) {
         const Difficulty& d = difficulties[k];
-        GameObject& slot = TopAnchored(engine, root, std::string(d.name) + "Slot", 0.5f, {6.0f, kButtonHeight}, 0,
+        GameObject& slot = TopAnchored(root, std::string(d.name) + "Slot", 0.5f, {buttonWidth, kButtonHeight}, 0,
                                        kButtonsTop + kButtonHeight * 0.5f + float(k) * (kButtonHeight + kButtonGap));
         Button& button = BuildButton(engine, &slot, std::string(d.name) + "Button", "art/ui/difficulty-button.svg",
-                                     {0, 0}, {6.0f, kButtonHeight}, d.caption, ScreenLayer::kMenu + 3);
+                                     {0, 0}, {buttonWidth, kButtonHeight}, d.name, ScreenLayer::kMenu + 3);
         *d.button = &button;
-        *d.stars = &BuildStars(engine, &rowStars, std::string(d.name) + "Stars", {-1.1f + 1.1f * float(k), 0},
-                               &button.gameObject(), {2.0f, 0}, 0.3f);
+        *d.stars = &BuildStars(engine, &rowStars, std::string(d.name) + "Stars", {(float(k) - 1) * groupWidth, 0},
+                               &button.gameObject(), {buttonWidth * 0.5f - 0.75f, 0}, kStar);
     }
     return view;
 }
@@ -116,8 +128,9 @@ LevelTable BuildLevelTable(Engine& engine, GameObject* parent) {
     // The right half of the screen, below the top edge and above the bottom one.
     layout.anchorMin = {0.5f, 0};
     layout.anchorMax = {1, 1};
-    layout.offsetMin = {0.4f, 0.5f};
-    layout.offsetMax = {-0.4f, -0.5f};
+    layout.offsetMin = {kTableMargin, 0.5f};
+    layout.offsetMax = {-kTableMargin, -0.5f};
+    layout.Apply();
     auto& list = obj.AddComponent<ScrollList>();
     list.unitsPerWorld = kUnitsPerWorld;
     list.spacing = 10;

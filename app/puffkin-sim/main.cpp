@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Flow.h"
 #include "SimCore.h"
 #include "gameplay/GameplayScene.h"
 #include "levels/ContentLoader.h"
@@ -22,6 +23,7 @@ void Usage(FILE* to) {
     std::fputs(
         "usage: puffkin-sim (--song ID --difficulty Kids|Normal|Maestro | --tutorial) [options]\n"
         "       puffkin-sim --list\n"
+        "       puffkin-sim --flow first-start [--frames DIR] [--every SECONDS]  a whole flow through the menus\n"
         "  --voice bot|FILE.wav  who sings: the built-in singer (default) or a recording fed to the\n"
         "                        microphone from the moment the level starts\n"
         "  --silent              nobody sings\n"
@@ -55,6 +57,8 @@ bool ParseInt(const char* text, int& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--flow") return sim::FlowMain(argc, argv);
     sim::RunOptions o;
     bool list = false, timeline = false, haveSong = false, haveDifficulty = false, log = false;
     std::filesystem::path contentDir = ContentLoader::DefaultContentDir();

@@ -1,4 +1,4 @@
-// Runs the demo program the way a tool or a player without a display would.
+// Runs the game the way a tool or a player without a display would.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ Outcome Sh(const std::string& command) {
 const std::string kProgram = PUFFKIN_PROGRAM;
 const std::string kEnv = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ";
 
-class DemoScreenshot : public testing::Test {
+class GameScreenshot : public testing::Test {
 protected:
     void SetUp() override {
         _dir = fs::temp_directory_path() / ("puffkin-shot-" + std::to_string(::getpid()));
@@ -42,10 +42,10 @@ protected:
     fs::path _dir;
 };
 
-TEST_F(DemoScreenshot, WritesAPictureOfTheWindowSizeThatShowsTheScene) {
+TEST_F(GameScreenshot, WritesAPictureOfTheWindowSizeThatShowsTheScene) {
     const struct { int w, h; } sizes[] = {{640, 360}, {480, 640}};
     for (auto s : sizes) {
-        const std::string file = (_dir / "demo.png").string();
+        const std::string file = (_dir / "game.png").string();
         fs::remove(file);
         const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
         const Outcome r = Sh(kEnv + "'" + kProgram + "' --screenshot '" + file + "' --frames 30 --size " + size);
@@ -59,7 +59,7 @@ TEST_F(DemoScreenshot, WritesAPictureOfTheWindowSizeThatShowsTheScene) {
         ASSERT_NE(img, nullptr);
         EXPECT_EQ(img->w, s.w);
         EXPECT_EQ(img->h, s.h);
-        // Not one flat colour: background, sand, fish, text and button give many colours.
+        // Not one flat colour: the sea, the scenery, the logo and the credit give many colours.
         std::set<Uint32> colours;
         for (int y = 0; y < img->h; y += 3)
             for (int x = 0; x < img->w; x += 3)
@@ -71,14 +71,23 @@ TEST_F(DemoScreenshot, WritesAPictureOfTheWindowSizeThatShowsTheScene) {
     }
 }
 
-TEST_F(DemoScreenshot, WithoutADisplaySaysHowToSeeTheGame) {
+TEST_F(GameScreenshot, WithoutADisplaySaysHowToSeeTheGame) {
     const Outcome r = Sh("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + kProgram +
                      "' --frames 1");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("--screenshot"), std::string::npos) << r.output;
 }
 
-TEST_F(DemoScreenshot, BadOptionsAreExplained) {
+TEST_F(GameScreenshot, WithoutItsContentSaysWhatIsMissingAndHowToGoOn) {
+    const Outcome r = Sh(kEnv + "PUFFKIN_CONTENT_DIR='" + (_dir / "nothing-here").string() + "' '" + kProgram +
+                         "' --screenshot '" + (_dir / "x.png").string() + "' --frames 2");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("pack.toml"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("PUFFKIN_CONTENT_DIR"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(_dir / "x.png"));
+}
+
+TEST_F(GameScreenshot, BadOptionsAreExplained) {
     const char* bad[] = {"--frames", "--frames zero", "--size 12", "--bogus", "--screenshot"};
     for (const char* args : bad) {
         const Outcome r = Sh(kEnv + "'" + kProgram + "' " + args);
@@ -91,7 +100,7 @@ TEST_F(DemoScreenshot, BadOptionsAreExplained) {
     EXPECT_NE(r.output.find("x.png"), std::string::npos) << r.output;
 }
 
-TEST_F(DemoScreenshot, OpensARealWindowUnderAVirtualDisplay) {
+TEST_F(GameScreenshot, OpensARealWindowUnderAVirtualDisplay) {
     if (Sh("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
     const Outcome r = Sh("env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' '" +
                          kProgram + "' --frames 20 --size 800x450");
@@ -99,7 +108,7 @@ TEST_F(DemoScreenshot, OpensARealWindowUnderAVirtualDisplay) {
     EXPECT_EQ(r.output.find("no display"), std::string::npos) << r.output;
 }
 
-TEST_F(DemoScreenshot, ListsCaptureDevicesWithoutFailing) {
+TEST_F(GameScreenshot, ListsCaptureDevicesWithoutFailing) {
     const Outcome r = Sh(kEnv + "'" + kProgram + "' --list-mics");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_FALSE(r.output.empty());

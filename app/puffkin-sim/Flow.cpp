@@ -1,0 +1,307 @@
+#include "Flow.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "SimCore.h"
+#include "gameplay/Bonus.h"
+#include "gameplay/GameController.h"
+#include "gameplay/Obstacle.h"
+#include "gameplay/ObstacleHalf.h"
+#include "gameplay/Puffkin.h"
+#include "gameplay/ScreenService.h"
+#include "levels/SaveGame.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/MemoryPreferenceStore.h"
+#include "platform/Renderer.h"
+#include "platform/Widgets.h"
+#include "platform/sdl/SdlBackend.h"
+#include "screens/GameScene.h"
+#include "screens/UICalibration.h"
+#include "screens/UIController.h"
+#include "screens/UIInGame.h"
+#include "screens/UIQuestion.h"
+
+namespace puffkin::sim {
+
+namespace {
+
+constexpr double kFrame = 1.0 / kFrameRate;
+
+// Fresh level objects, so that compiling them for this run touches nothing shared.
+GameplayContent FreshContent(const LoadedContent& content) {
+    GameplayContent c = GameplayContent::From(content);
+    auto pack = std::make_shared<PackSO>();
+    for (auto& s : content.pack.levelContainers()) {
+        auto copy = std::make_shared<LevelContainerSO>(*s);
+        if (s->_kidsLevel) copy->_kidsLevel = std::make_shared<LevelSO>(*s->_kidsLevel);
+        if (s->_normalLevel) copy->_normalLevel = std::make_shared<LevelSO>(*s->_normalLevel);
+        if (s->_maestroLevel) copy->_maestroLevel = std::make_shared<LevelSO>(*s->_maestroLevel);
+        pack->_levels.push_back(copy);
+    }
+    c.pack = pack;
+    if (content.tutorial) c.tutorial = std::make_shared<LevelSO>(*content.tutorial);
+    return c;
+}
+
+struct FlowRun {
+    HeadlessBackend backend{1920, 1080};
+    Engine engine{backend};
+    MemoryPreferenceStore store;
+    GameScene scene;
+    std::unique_ptr<FlowProbe> probe;
+    const FlowOptions& options;
+    FlowResult result;
+
+    FlowRun(const LoadedContent& content, const FlowOptions& o) : options(o) {
+        scene = BuildGameScene(engine, FreshContent(content), store);
+        probe = std::make_unique<FlowProbe>(scene);
+    }
+
+    UIController& ui() { return *scene.widgets.controller; }
+
+    void Frame() {
+        engine.RunFrame(kFrame);
+        probe->Sample();
+        if (options.onFrame) options.onFrame(engine, engine.Time());
+    }
+    void Run(double seconds) {
+        for (int i = 0, n = int(seconds / kFrame + 0.5); i < n; ++i) Frame();
+    }
+    // Steps until pred holds; on a timeout the run is marked stuck, waiting for `what`.
+    bool Wait(const std::function<bool()>& pred, double maxSeconds, const char* what) {
+        for (int i = 0, n = int(maxSeconds / kFrame + 0.5); i < n; ++i) {
+            Frame();
+            if (pred()) return true;
+        }
+        result.reason = what;
+        return false;
+    }
+    bool WaitState(FlowState s, double maxSeconds) {
+        return Wait([&] { return probe->state() == s; }, maxSeconds, FlowStateName(s));
+    }
+    void Click(const Button& b) {
+        backend.ClickWorld(b.HitRect().center());
+        Frame();
+    }
+
+    double MicSeconds() {
+        HeadlessMicrophone& mic = backend.microphone();
+        return mic.sampleRate() > 0 ? double(mic.totalSamplesRecorded()) / mic.sampleRate() : 0.0;
+    }
+    void Voice(std::vector<SungNote> notes) {
+        HeadlessMicrophone& mic = backend.microphone();
+        const double offset = MicSeconds();
+        auto voice = std::make_shared<BotVoice>(std::move(notes), mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
+        mic.SetGenerator([voice, offset](double t) { return voice->Sample(t - offset); });
+    }
+    void Hold(int midi) { Voice({{0.05, 60.0, midi}}); }
+    void Silence() { backend.microphone().ClearSource(); }
+
+    // The bot sings the level that has just started, as the simulator's level runs do.
+    void SingCurrentLevel() {
+        GameController& gc = *scene.gameplay.controller;
+        Puffkin& puffkin = *scene.gameplay.puffkin;
+        LevelSO* level = gc.currentLevel();
+        if (!level) return;
+        TimelineGeometry g;
+        g.width = ScreenService::ScreenSizeWorld().x;
+        g.playX = puffkin.playPosition().x;
+        auto& templates = scene.gameplay.templates;
+        if (auto* o = templates.obstacle ? templates.obstacle->GetComponent<Obstacle>() : nullptr)
+            if (o->_upperObstacle && !o->_upperObstacle->_spikeTemplates.empty())
+                g.obstacleMargin = 2.0f * o->_upperObstacle->_spikeTemplates[0]->bounds().width();
+        Bonus* bonus = templates.bonus ? templates.bonus->GetComponent<Bonus>() : nullptr;
+        if (bonus && bonus->_spriteRenderer) g.bonusWidth = bonus->_spriteRenderer->bounds().width();
+        const auto timeline = BuildTimeline(*level, gc.transposition(), g);
+        const Vec2 bounds = gc.verticalPlayBounds();
+        const float H = ScreenService::ScreenSizeWorld().y;
+        Voice(PlanSinging(*level, timeline, gc.transposition(), bounds.x, bounds.y, gc.holeSize(),
+                          puffkin.implodedHeight(), bonus ? bonus->_relativeYMovement * H : 0.0f,
+                          bonus ? bonus->_yMovementDuration : 2.0f, BotPlan{}));
+    }
+
+    FlowResult Finish(bool ok) {
+        result.ok = ok;
+        result.states = probe->historyNames();
+        if (!ok) result.stuck = FlowStateName(probe->state());
+        result.rangeLowest = scene.gameplay.saveGame->GetLowestTone();
+        result.rangeHighest = scene.gameplay.saveGame->GetHighestTone();
+        result.seconds = engine.Time();
+        return result;
+    }
+};
+
+bool FirstStart(FlowRun& f) {
+    UIController& ui = f.ui();
+    if (!f.WaitState(FlowState::Title, 5.0)) return false;
+    f.Run(0.5);
+    f.Click(*ui.playButton());
+
+    if (!f.WaitState(FlowState::CalibrationQuestion, 2.0)) return false;
+    f.Run(0.6);  // the panel settles
+    f.Click(*ui.question()->_okButton);
+
+    if (!f.WaitState(FlowState::FirstCalibration, 2.0)) return false;
+    UICalibration& calibration = *ui.calibration();
+    if (!f.Wait([&] { return calibration.isMeasuring(); }, 3.0, "the calibration to listen")) return false;
+    f.Hold(f.options.lowTone);
+    if (!f.Wait([&] { return calibration.state() == UICalibration::State::HighestTone; }, 10.0, "the low tone"))
+        return false;
+    f.Hold(f.options.highTone);
+    if (!f.Wait([&] { return calibration.state() == UICalibration::State::Done; }, 10.0, "the high tone"))
+        return false;
+    f.Silence();
+    f.Run(0.5);
+    f.Click(*calibration._okButton);
+
+    if (!f.WaitState(FlowState::TutorialQuestion, 3.0)) return false;
+    f.Run(0.6);
+    f.Click(*ui.question()->_okButton);
+
+    if (!f.WaitState(FlowState::Playing, 2.0)) return false;
+    f.SingCurrentLevel();
+    if (!f.WaitState(FlowState::LevelOver, 240.0)) return false;
+    f.Silence();
+    f.Run(2.0);  // the banner and its stars
+    f.Click(*ui.inGame()->quitButton());
+
+    if (!f.WaitState(FlowState::Menu, 3.0)) return false;
+    f.Run(1.5);  // the menu buttons fade in
+    return true;
+}
+
+std::string Quote(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+const std::vector<std::string>& FlowNames() {
+    static const std::vector<std::string> names{"first-start"};
+    return names;
+}
+
+FlowResult RunFirstStartFlow(const LoadedContent& content, const FlowOptions& options) {
+    FlowRun run(content, options);
+    return run.Finish(FirstStart(run));
+}
+
+FlowResult RunFlow(const std::string& name, const LoadedContent& content, const FlowOptions& options) {
+    if (name == "first-start") return RunFirstStartFlow(content, options);
+    FlowResult r;
+    r.reason = "unknown flow \"" + name + "\"";
+    return r;
+}
+
+std::string FlowJson(const FlowResult& r) {
+    std::ostringstream os;
+    os << "{\"result\":" << (r.ok ? "\"ok\"" : "\"failed\"") << ",\"states\":[";
+    for (std::size_t i = 0; i < r.states.size(); ++i) os << (i ? "," : "") << Quote(r.states[i]);
+    os << "]";
+    if (!r.ok) os << ",\"stuck\":" << Quote(r.stuck) << ",\"waitingFor\":" << Quote(r.reason);
+    os << ",\"rangeLowest\":" << r.rangeLowest << ",\"rangeHighest\":" << r.rangeHighest << "}";
+    return os.str();
+}
+
+namespace {
+
+int FlowBad(const std::string& message) {
+    std::fprintf(stderr,
+                 "puffkin-sim: %s\n"
+                 "usage: puffkin-sim --flow NAME [--frames DIR] [--every SECONDS] [--content DIR] [--log]\n"
+                 "  NAME: first-start\n",
+                 message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int FlowMain(int argc, char** argv) {
+    std::string name, framesDir;
+    double every = 0.25;
+    bool log = false;
+    std::filesystem::path contentDir = ContentLoader::DefaultContentDir();
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--flow") {
+            if (!more) return FlowBad("--flow needs a flow name");
+            name = argv[++i];
+        } else if (a == "--frames") {
+            if (!more) return FlowBad("--frames needs a folder");
+            framesDir = argv[++i];
+        } else if (a == "--every") {
+            if (!more) return FlowBad("--every needs seconds");
+            char* end = nullptr;
+            every = std::strtod(argv[++i], &end);
+            if (*end || !(every > 0)) return FlowBad("--every needs a positive number of seconds");
+        } else if (a == "--content") {
+            if (!more) return FlowBad("--content needs a folder");
+            contentDir = argv[++i];
+        } else if (a == "--log") {
+            log = true;
+        } else {
+            return FlowBad("\"" + a + "\" does not go with --flow");
+        }
+    }
+    bool known = false;
+    for (const auto& n : FlowNames()) known = known || n == name;
+    if (!known) return FlowBad("unknown flow \"" + name + "\"");
+    if (!log) Debug::SetSilent(true);
+
+    ContentLoader loader(log);
+    const LoadedContent content = loader.LoadContent(contentDir);
+    if (!content.ok()) {
+        std::fprintf(stderr, "puffkin-sim: cannot load the content in %s: %s\n", contentDir.string().c_str(),
+                     content.fatalError.c_str());
+        return 1;
+    }
+
+    FlowOptions options;
+    std::unique_ptr<SdlBackend> painter;
+    double next = 0;
+    int index = 0;
+    if (!framesDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(framesDir, ec);
+        if (ec) return FlowBad("cannot make the frames folder " + framesDir + ": " + ec.message());
+        SdlBackendOptions so;
+        so.offscreen = true;
+        so.audio = false;
+        so.width = 1920;
+        so.height = 1080;
+        so.contentDir = contentDir.string();
+        painter = std::make_unique<SdlBackend>(so);
+        if (!painter->Ok()) {
+            std::fprintf(stderr, "puffkin-sim: cannot draw frames: %s\n", painter->Error().c_str());
+            return 1;
+        }
+        options.onFrame = [&](Engine& engine, double now) {
+            if (now + 1e-9 < next) return;
+            next += every;
+            auto& headless = static_cast<HeadlessBackend&>(engine.backend());
+            char file[64];
+            std::snprintf(file, sizeof file, "frame-%05d.png", index++);
+            painter->SaveScreenshot(headless.lastDrawList(), headless.lastCamera(),
+                                    (std::filesystem::path(framesDir) / file).string());
+        };
+    }
+    const FlowResult r = RunFlow(name, content, options);
+    std::printf("%s\n", FlowJson(r).c_str());
+    if (!r.ok) std::fprintf(stderr, "puffkin-sim: the flow stuck in \"%s\", waiting for %s\n", r.stuck.c_str(),
+                            r.reason.c_str());
+    return r.ok ? 0 : 1;
+}
+
+}  // namespace puffkin::sim

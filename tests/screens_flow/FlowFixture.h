@@ -1,0 +1,236 @@
+#pragma once
+// The whole game scene on the headless backend, driven as a player would: clicks go through the
+// engine's input routing, the voice goes into the headless microphone, and the clock steps at 60
+// frames per second. A FlowProbe watches which state of the menu flow the screen shows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SimCore.h"
+#include "gameplay/Bonus.h"
+#include "gameplay/GameController.h"
+#include "gameplay/Obstacle.h"
+#include "gameplay/ObstacleHalf.h"
+#include "gameplay/Puffkin.h"
+#include "gameplay/ScreenService.h"
+#include "levels/ContentLoader.h"
+#include "levels/SaveGame.h"
+#include "platform/Analytics.h"
+#include "platform/Engine.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/Log.h"
+#include "platform/MemoryPreferenceStore.h"
+#include "platform/Renderer.h"
+#include "platform/ScrollList.h"
+#include "platform/Widgets.h"
+#include "screens/GameScene.h"
+#include "screens/MenuController.h"
+#include "screens/UIBonus.h"
+#include "screens/UIBonuses.h"
+#include "screens/UIButtonTransparencyController.h"
+#include "screens/UICalibration.h"
+#include "screens/UIController.h"
+#include "screens/UIInGame.h"
+#include "screens/UILevelCellView.h"
+#include "screens/UILevelsTable.h"
+#include "screens/UILogo.h"
+#include "screens/UIQuestion.h"
+#include "screens/UISoundBar.h"
+#include "screens/UIStars.h"
+#include "screens/UISuccess.h"
+#include "screens/UIUpperMenu.h"
+
+namespace puffkin::flowtest {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+inline const LoadedContent& SharedContent() {
+    static const LoadedContent content = [] {
+        ContentLoader loader(false);
+        return loader.LoadContent(ContentLoader::DefaultContentDir());
+    }();
+    return content;
+}
+
+// Fresh level objects: a run compiles them and must not share state with another run.
+inline GameplayContent FreshContent(const LoadedContent& content) {
+    GameplayContent c = GameplayContent::From(content);
+    auto pack = std::make_shared<PackSO>();
+    for (auto& s : content.pack.levelContainers()) {
+        auto copy = std::make_shared<LevelContainerSO>(*s);
+        if (s->_kidsLevel) copy->_kidsLevel = std::make_shared<LevelSO>(*s->_kidsLevel);
+        if (s->_normalLevel) copy->_normalLevel = std::make_shared<LevelSO>(*s->_normalLevel);
+        if (s->_maestroLevel) copy->_maestroLevel = std::make_shared<LevelSO>(*s->_maestroLevel);
+        pack->_levels.push_back(copy);
+    }
+    c.pack = pack;
+    if (content.tutorial) c.tutorial = std::make_shared<LevelSO>(*content.tutorial);
+    return c;
+}
+
+struct FlowGame {
+    HeadlessBackend backend{1920, 1080};
+    Engine engine{backend};
+    MemoryPreferenceStore store;
+    std::filesystem::path analyticsFile;
+    std::unique_ptr<Analytics> analytics;
+    GameScene scene;
+    std::unique_ptr<FlowProbe> probe;
+    int wins = 0, fails = 0, cancels = 0, restarts = 0, quits = 0;
+
+    // Set the stored state before calling Build.
+    void Build(const GameplayContent& content, GameSceneOptions options = {}) {
+        static int counter = 0;
+        analyticsFile = std::filesystem::temp_directory_path() /
+                        ("puffkin-flow-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".log");
+        std::filesystem::remove(analyticsFile);
+        analytics = std::make_unique<Analytics>(analyticsFile.string());
+        options.analytics = analytics.get();
+        options.scenery = true;
+        scene = BuildGameScene(engine, content, store, options);
+        probe = std::make_unique<FlowProbe>(scene);
+        GameController& gc = *scene.gameplay.controller;
+        gc.onWinGame += [this] { ++wins; };
+        gc.onFailGame += [this] { ++fails; };
+        gc.onCancelGame += [this] { ++cancels; };
+        gc.onRestartGame += [this] { ++restarts; };
+        gc.onQuitGame += [this] { ++quits; };
+    }
+    void Build() { Build(FreshContent(SharedContent())); }
+
+    ~FlowGame() {
+        if (!analyticsFile.empty()) std::filesystem::remove(analyticsFile);
+    }
+
+    UIController& ui() { return *scene.widgets.controller; }
+    GameController& game() { return *scene.gameplay.controller; }
+    Puffkin& puffkin() { return *scene.gameplay.puffkin; }
+    SaveGame& save() { return *scene.gameplay.saveGame; }
+    UILevelsTable& table() { return *scene.levelTable.table; }
+    ScrollList& list() { return *scene.levelTable.list; }
+    MenuController& menu() { return *scene.menu; }
+    FlowState state() const { return probe->state(); }
+
+    void Frame() {
+        engine.RunFrame(kFrame);
+        probe->Sample();
+    }
+    void Run(double seconds) {
+        const int n = int(seconds / kFrame + 0.5);
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    // Steps until pred holds (checked after every frame); false when it did not within maxSeconds.
+    bool RunUntil(const std::function<bool()>& pred, double maxSeconds) {
+        const int n = int(maxSeconds / kFrame + 0.5);
+        for (int i = 0; i < n; ++i) {
+            Frame();
+            if (pred()) return true;
+        }
+        return false;
+    }
+    bool RunUntilState(FlowState s, double maxSeconds) {
+        return RunUntil([&] { return state() == s; }, maxSeconds);
+    }
+
+    // A press and release on the middle of the button, delivered with the next frame.
+    static Vec2 Centre(const Button& b) { return b.HitRect().center(); }
+    void Click(const Button& b) { backend.ClickWorld(Centre(b)); }
+    void ClickAndStep(const Button& b) {
+        Click(b);
+        Frame();
+    }
+
+    // ---- the voice ----
+    double MicSeconds() {
+        HeadlessMicrophone& mic = backend.microphone();
+        return mic.sampleRate() > 0 ? double(mic.totalSamplesRecorded()) / mic.sampleRate() : 0.0;
+    }
+    // A sung note from now on, for `seconds`.
+    void Sing(int midi, double seconds = 60) {
+        HeadlessMicrophone& mic = backend.microphone();
+        const double offset = MicSeconds();
+        std::vector<sim::SungNote> notes{{0.05, seconds, midi}};
+        auto voice = std::make_shared<sim::BotVoice>(notes, mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
+        mic.SetGenerator([voice, offset](double t) { return voice->Sample(t - offset); });
+    }
+    void Silence() { backend.microphone().ClearSource(); }
+
+    // The bot sings the level that has just been started, as the simulator's bot does.
+    void SingCurrentLevel() {
+        GameController& gc = game();
+        LevelSO& level = *gc.currentLevel();
+        sim::TimelineGeometry g;
+        g.width = ScreenService::ScreenSizeWorld().x;
+        g.playX = puffkin().playPosition().x;
+        auto& templates = scene.gameplay.templates;
+        if (auto* o = templates.obstacle ? templates.obstacle->GetComponent<Obstacle>() : nullptr)
+            if (o->_upperObstacle && !o->_upperObstacle->_spikeTemplates.empty())
+                g.obstacleMargin = 2.0f * o->_upperObstacle->_spikeTemplates[0]->bounds().width();
+        Bonus* bonus = templates.bonus ? templates.bonus->GetComponent<Bonus>() : nullptr;
+        if (bonus && bonus->_spriteRenderer) g.bonusWidth = bonus->_spriteRenderer->bounds().width();
+        const auto timeline = sim::BuildTimeline(level, gc.transposition(), g);
+        const Vec2 bounds = gc.verticalPlayBounds();
+        const float H = ScreenService::ScreenSizeWorld().y;
+        const float bob = bonus ? bonus->_relativeYMovement * H : 0.0f;
+        const float bobSeconds = bonus ? bonus->_yMovementDuration : 2.0f;
+        const auto sung = sim::PlanSinging(level, timeline, gc.transposition(), bounds.x, bounds.y, gc.holeSize(),
+                                           puffkin().implodedHeight(), bob, bobSeconds, sim::BotPlan{});
+        HeadlessMicrophone& mic = backend.microphone();
+        const double offset = MicSeconds();
+        auto voice = std::make_shared<sim::BotVoice>(sung, mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
+        mic.SetGenerator([voice, offset](double t) { return voice->Sample(t - offset); });
+    }
+
+    // Lines the analytics service wrote.
+    std::vector<std::string> AnalyticsLines() const {
+        std::vector<std::string> lines;
+        std::ifstream in(analyticsFile);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) lines.push_back(line);
+        return lines;
+    }
+
+    // ---- the level table ----
+    UILevelCellView* Row(int rowIndex) { return dynamic_cast<UILevelCellView*>(list().GetRowViewForRow(rowIndex)); }
+    // Taps the row outside its buttons (on its name) and lets it open.
+    void TapRow(int rowIndex) {
+        UILevelCellView* row = Row(rowIndex);
+        ASSERT_NE(row, nullptr);
+        const Vec3 p = row->_nameText->transform().position();
+        backend.ClickWorld({p.x, p.y});
+        Frame();
+    }
+    Button& DifficultyButton(int rowIndex, LevelContainerSO::Difficulty d) {
+        UILevelCellView* row = Row(rowIndex);
+        EXPECT_NE(row, nullptr);
+        switch (d) {
+            case LevelContainerSO::Difficulty::Kids: return *row->_kidsButton;
+            case LevelContainerSO::Difficulty::Normal: return *row->_normalButton;
+            default: return *row->_maestroButton;
+        }
+    }
+
+    // From the start to the menu, for a player who has answered the first question before.
+    void ReachMenuAsReturningPlayer() {
+        ASSERT_TRUE(RunUntilState(FlowState::Title, 3.0));
+        ClickAndStep(*ui().playButton());
+        ASSERT_TRUE(RunUntilState(FlowState::Menu, 2.0));
+    }
+};
+
+inline int CountLines(const std::string& text, const std::string& prefix) {
+    int n = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) ++n;
+    return n;
+}
+
+}  // namespace puffkin::flowtest

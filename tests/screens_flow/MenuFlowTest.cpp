@@ -1,0 +1,270 @@
+// The menu flow after the first start: the menu buttons, a level lost, cancelled, replayed and
+// quit, the calibration opened from the menu, the answers that decline the first-start questions,
+// and the buttons that leave the state alone.
+#include "FlowFixture.h"
+
+namespace puffkin::flowtest {
+namespace {
+
+using Difficulty = LevelContainerSO::Difficulty;
+
+// Time at which a fading menu button starts to show (its opacity leaves 0), or -1.
+struct FadeWatch {
+    double calibration = -1, tutorial = -1, exit = -1;
+    void Sample(FlowGame& g) {
+        const double t = g.engine.Time();
+        auto seen = [t](double& at, UIButtonTransparencyController* b) {
+            if (b && at < 0 && b->alpha() > 0) at = t;
+        };
+        seen(calibration, g.ui().calibrationButton());
+        seen(tutorial, g.ui().tutorialButton());
+        seen(exit, g.ui().exitButton());
+    }
+};
+
+TEST(LaterStart, NoQuestionAndTheMenuButtonsFadeInInOrder) {
+    for (bool windows : {false, true}) {
+        SCOPED_TRACE(windows ? "windows" : "elsewhere");
+        FlowGame g;
+        g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+        GameSceneOptions options;
+        options.isWindows = windows;
+        g.Build(FreshContent(SharedContent()), options);
+        ASSERT_TRUE(g.RunUntilState(FlowState::Title, 3.0));
+        g.Run(0.5);
+        EXPECT_FALSE(g.ui().calibrationButton()->isShown());
+
+        g.ClickAndStep(*g.ui().playButton());
+        const double pressed = g.engine.Time();
+        FadeWatch watch;
+        bool questionSeen = false;
+        for (int i = 0; i < 120; ++i) {
+            g.Frame();
+            watch.Sample(g);
+            questionSeen = questionSeen || g.ui().question()->gameObject().activeSelf();
+        }
+        EXPECT_FALSE(questionSeen);
+        EXPECT_EQ(g.state(), FlowState::Menu);
+        // The maker credit has faded 0.5 s after the press; the calibration button starts then, the
+        // tutorial one 0.15 s later and the exit button (Windows only) 0.3 s later.
+        EXPECT_NEAR(watch.calibration - pressed, 0.5, 0.05);
+        EXPECT_NEAR(watch.tutorial - watch.calibration, 0.15, 0.04);
+        EXPECT_FALSE(g.ui().gameBy()->gameObject().activeSelf());
+        if (windows) {
+            EXPECT_NEAR(watch.exit - watch.calibration, 0.3, 0.04);
+            EXPECT_FALSE(g.ui().upperButtonContainer()->gameObject().activeSelf());
+            // The exit button quits the application.
+            g.ClickAndStep(*g.ui().exitButton()->button());
+            EXPECT_TRUE(g.engine.QuitRequested());
+        } else {
+            EXPECT_LT(watch.exit, 0);
+            EXPECT_TRUE(g.ui().upperButtonContainer()->gameObject().activeSelf());
+            // The privacy-policy button opens the page and leaves the menu as it was.
+            g.Run(0.6);
+            g.ClickAndStep(*g.ui().upperButtonContainer()->_privacyPolicyButton);
+            ASSERT_EQ(g.backend.openedUrls().size(), 1u);
+            EXPECT_EQ(g.backend.openedUrls()[0], g.ui().upperButtonContainer()->_privacyPolicyUrl);
+            g.Run(0.5);
+            EXPECT_EQ(g.state(), FlowState::Menu);
+        }
+        const std::vector<std::string> expected{"intro", "title", "menu"};
+        EXPECT_EQ(g.probe->historyNames(), expected);
+    }
+}
+
+TEST(MenuFlow, FailCancelReplayAndQuitBackToTheMenu) {
+    FlowGame g;
+    g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+    g.Build();
+    g.ReachMenuAsReturningPlayer();
+    g.Run(1.0);
+    UIInGame& inGame = *g.ui().inGame();
+
+    // Open the first row and pick Kids; silence lets the avatar inflate into the first obstacle.
+    g.TapRow(0);
+    g.Run(0.7);
+    g.Silence();
+    g.ClickAndStep(g.DifficultyButton(0, Difficulty::Kids));
+    EXPECT_EQ(g.menu().selectedLevelIdx(), 0);
+    EXPECT_EQ(g.menu().selectedDifficulty(), Difficulty::Kids);
+    // The level starts only once the table has left the screen, 0.5 s after the click.
+    g.Run(0.4);
+    EXPECT_FALSE(g.game().isRunning());
+    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 0.3));
+    EXPECT_TRUE(inGame.cancelButton()->gameObject().activeSelf());
+    EXPECT_TRUE(inGame.forwardButton()->gameObject().activeSelf());
+    EXPECT_TRUE(inGame.bonuses()->gameObject().activeSelf());
+
+    // The forward button skips the hints and the level goes on.
+    g.ClickAndStep(*inGame.forwardButton());
+    EXPECT_TRUE(g.game().skipSoundHintsSet());
+    EXPECT_EQ(g.state(), FlowState::Playing);
+
+    ASSERT_TRUE(g.RunUntilState(FlowState::LevelOver, 60.0));
+    EXPECT_EQ(g.fails, 1);
+    EXPECT_TRUE(g.ui().failText()->gameObject().activeSelf());
+    auto lines = g.AnalyticsLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("level_fail\t" + g.game().currentLevelName()), std::string::npos);
+
+    // Quit while the avatar lies pierced: 0.5 s into the return it is reset at once and inflates.
+    EXPECT_EQ(g.puffkin().state(), Puffkin::State::Pierced);
+    g.ClickAndStep(*inGame.quitButton());
+    EXPECT_FALSE(g.ui().failText()->gameObject().activeSelf());
+    g.Run(0.4);
+    EXPECT_EQ(g.puffkin().state(), Puffkin::State::Pierced);
+    g.Run(0.15);
+    EXPECT_TRUE(g.puffkin().state() == Puffkin::State::Exploding || g.puffkin().state() == Puffkin::State::Exploded);
+    EXPECT_NEAR(g.puffkin().transform().position().x, g.puffkin().playPosition().x, 1e-4f);
+    EXPECT_NEAR(g.puffkin().transform().position().y, g.puffkin().playPosition().y, 1e-4f);
+    ASSERT_TRUE(g.RunUntilState(FlowState::Menu, 2.0));
+
+    // Again, and cancel: the cancel banner, no analytics event.
+    g.Run(1.0);
+    g.ClickAndStep(g.DifficultyButton(0, Difficulty::Kids));
+    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0));
+    g.SingCurrentLevel();
+    g.Run(1.0);
+    g.ClickAndStep(*inGame.cancelButton());
+    ASSERT_TRUE(g.RunUntilState(FlowState::LevelOver, 0.2));
+    EXPECT_EQ(g.cancels, 1);
+    EXPECT_TRUE(g.ui().cancelText()->gameObject().activeSelf());
+    EXPECT_FALSE(inGame.cancelButton()->gameObject().activeSelf());
+    EXPECT_FALSE(inGame.forwardButton()->gameObject().activeSelf());
+    EXPECT_EQ(g.AnalyticsLines().size(), 1u);
+
+    // Replay: banners and replay/quit go, the forward and cancel buttons come back.
+    g.Run(0.5);
+    g.ClickAndStep(*inGame.replayButton());
+    EXPECT_EQ(g.restarts, 1);
+    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 0.2));
+    EXPECT_FALSE(g.ui().cancelText()->gameObject().activeSelf());
+    EXPECT_FALSE(inGame.replayButton()->gameObject().activeSelf());
+    EXPECT_TRUE(inGame.cancelButton()->gameObject().activeSelf());
+    EXPECT_TRUE(inGame.forwardButton()->gameObject().activeSelf());
+    g.SingCurrentLevel();
+    g.Run(1.0);
+
+    // Cancel and quit while the avatar is alive: it glides to its play height and inflates 0.25 s
+    // after the reset, without a sound of its own.
+    g.ClickAndStep(*inGame.cancelButton());
+    g.Silence();
+    g.Run(0.3);
+    g.puffkin().Implode();
+    g.Run(0.2);
+    g.ClickAndStep(*inGame.quitButton());
+    g.Run(0.52);
+    EXPECT_EQ(g.puffkin().state(), Puffkin::State::Imploded);
+    g.Run(0.3);
+    EXPECT_TRUE(g.puffkin().state() == Puffkin::State::Exploding || g.puffkin().state() == Puffkin::State::Exploded);
+    ASSERT_TRUE(g.RunUntilState(FlowState::Menu, 2.0));
+    EXPECT_FALSE(inGame.bonuses()->gameObject().activeSelf());
+    EXPECT_NEAR(g.puffkin().transform().position().y, g.puffkin().playPosition().y, 1e-3f);
+
+    // The tutorial button starts the tutorial with the bonus row and the in-game buttons.
+    g.Run(1.0);
+    g.ClickAndStep(*g.ui().tutorialButton()->button());
+    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0));
+    EXPECT_TRUE(g.game().isCurrentLevelTutorial());
+    EXPECT_TRUE(inGame.cancelButton()->gameObject().activeSelf());
+    EXPECT_TRUE(inGame.bonuses()->gameObject().activeSelf());
+    EXPECT_EQ(int(inGame.bonuses()->bonuses().size()), g.game().currentLevel()->bonusCount());
+
+    const std::vector<std::string> expected{"intro", "title", "menu", "playing", "level over", "menu", "playing",
+                                            "level over", "playing", "level over", "menu", "playing"};
+    EXPECT_EQ(g.probe->historyNames(), expected);
+}
+
+TEST(MenuFlow, CalibrationCancelledHalfwayGivesBackTheStoredRange) {
+    FlowGame g;
+    g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+    g.store.SetInt(SaveGame::kRangeLowestTone, 50);
+    g.store.SetInt(SaveGame::kRangeHighestTone, 62);
+    g.Build();
+    g.ReachMenuAsReturningPlayer();
+    g.Run(1.0);
+
+    g.ClickAndStep(*g.ui().calibrationButton()->button());
+    g.ClickAndStep(*g.ui().calibrationButton()->button());  // a second click opens nothing more
+    ASSERT_TRUE(g.RunUntilState(FlowState::MenuCalibration, 1.5));
+    UICalibration& calibration = *g.ui().calibration();
+    ASSERT_TRUE(g.RunUntil([&] { return calibration.isMeasuring(); }, 2.0));
+    // While it measures, the bars collect untransposed numbers.
+    EXPECT_EQ(g.game().transposition(), 0);
+
+    g.Sing(45);
+    ASSERT_TRUE(g.RunUntil([&] { return calibration.state() == UICalibration::State::HighestTone; }, 8.0));
+    EXPECT_EQ(g.save().GetLowestTone(), 45);
+    g.Silence();
+    g.ClickAndStep(*calibration._cancelButton);
+    ASSERT_TRUE(g.RunUntilState(FlowState::Menu, 2.5));
+    EXPECT_EQ(g.save().GetLowestTone(), 50);
+    EXPECT_EQ(g.save().GetHighestTone(), 62);
+    EXPECT_FALSE(calibration.gameObject().activeSelf());
+    g.Run(1.5);
+    EXPECT_TRUE(g.ui().calibrationButton()->isShown());
+
+    // Opened again and finished: the new pair is stored.
+    g.ClickAndStep(*g.ui().calibrationButton()->button());
+    ASSERT_TRUE(g.RunUntil([&] { return calibration.isMeasuring(); }, 2.5));
+    g.Sing(47);
+    ASSERT_TRUE(g.RunUntil([&] { return calibration.state() == UICalibration::State::HighestTone; }, 8.0));
+    g.Sing(59);
+    ASSERT_TRUE(g.RunUntil([&] { return calibration.state() == UICalibration::State::Done; }, 8.0));
+    g.Silence();
+    g.ClickAndStep(*calibration._okButton);
+    ASSERT_TRUE(g.RunUntilState(FlowState::Menu, 2.5));
+    EXPECT_EQ(g.save().GetLowestTone(), 47);
+    EXPECT_EQ(g.save().GetHighestTone(), 59);
+
+    const std::vector<std::string> expected{"intro", "title", "menu", "menu calibration", "menu",
+                                            "menu calibration", "menu"};
+    EXPECT_EQ(g.probe->historyNames(), expected);
+}
+
+TEST(MenuFlow, DecliningTheQuestions) {
+    // The calibration declined: the menu at once, and the question comes back at the next start.
+    {
+        FlowGame g;
+        g.Build();
+        ASSERT_TRUE(g.RunUntilState(FlowState::Title, 3.0));
+        g.ClickAndStep(*g.ui().playButton());
+        ASSERT_TRUE(g.RunUntilState(FlowState::CalibrationQuestion, 1.0));
+        g.Run(0.6);
+        g.ClickAndStep(*g.ui().question()->_cancelButton);
+        ASSERT_TRUE(g.RunUntilState(FlowState::Menu, 2.0));
+        EXPECT_FALSE(g.save().WasCalibrationQuestionAsked());
+        g.Run(1.2);
+        EXPECT_TRUE(g.ui().calibrationButton()->isShown());
+        EXPECT_TRUE(g.ui().tutorialButton()->isShown());
+        const std::vector<std::string> expected{"intro", "title", "calibration question", "menu"};
+        EXPECT_EQ(g.probe->historyNames(), expected);
+    }
+    // The calibration cancelled at once, then the tutorial declined: the menu, untransposed.
+    {
+        FlowGame g;
+        g.Build();
+        ASSERT_TRUE(g.RunUntilState(FlowState::Title, 3.0));
+        g.ClickAndStep(*g.ui().playButton());
+        ASSERT_TRUE(g.RunUntilState(FlowState::CalibrationQuestion, 1.0));
+        g.Run(0.6);
+        g.ClickAndStep(*g.ui().question()->_okButton);
+        ASSERT_TRUE(g.RunUntilState(FlowState::FirstCalibration, 1.0));
+        g.Run(0.8);
+        g.ClickAndStep(*g.ui().calibration()->_cancelButton);
+        ASSERT_TRUE(g.RunUntilState(FlowState::TutorialQuestion, 2.0));
+        EXPECT_TRUE(g.save().WasCalibrationQuestionAsked());
+        EXPECT_EQ(g.save().GetLowestTone(), -1);
+        g.Run(0.6);
+        g.ClickAndStep(*g.ui().question()->_cancelButton);
+        ASSERT_TRUE(g.RunUntilState(FlowState::Menu, 2.0));
+        g.Run(1.2);
+        EXPECT_TRUE(g.ui().tutorialButton()->isShown());
+        const std::vector<std::string> expected{"intro", "title", "calibration question", "first calibration",
+                                                "tutorial question", "menu"};
+        EXPECT_EQ(g.probe->historyNames(), expected);
+    }
+}
+
+}  // namespace
+}  // namespace puffkin::flowtest
