@@ -122,7 +122,7 @@ void MenuController::PlayIntro() {
             const float x = logo->titleLeftOriginalPosition().x;
             auto seq = tweens.CreateSequence(&obj);
             seq.Append(tweens.MoveX(obj, x + 1, 0.5).SetEase(Ease::InSine));
-            seq.AppendCallback([this] { Shake(); });
+            seq.AppendCallback(Safe([this] { Shake(); }));
             seq.Append(tweens.MoveX(obj, x, 0.1).SetEase(Ease::OutSine));
         }
         if (Sprite* piece = logo->titleRight()) {
@@ -131,21 +131,21 @@ void MenuController::PlayIntro() {
             auto seq = tweens.CreateSequence(&obj);
             seq.AppendInterval(0.4);
             seq.Append(tweens.MoveX(obj, x - 0.5f, 0.5).SetEase(Ease::InSine));
-            seq.AppendCallback([this] { Shake(); });
+            seq.AppendCallback(Safe([this] { Shake(); }));
             seq.Append(tweens.MoveX(obj, x, 0.1).SetEase(Ease::OutSine));
         }
         if (Sprite* piece = logo->subtitleLeft()) {
             tweens.Move(piece->gameObject(), logo->subtitleLeftOriginalPosition(), 0.25)
                 .SetDelay(1.0)
                 .SetEase(Ease::InSine)
-                .OnComplete([this] { PlayHitSound(); });
+                .OnComplete(Safe([this] { PlayHitSound(); }));
         }
     }
-    auto landed = [this] {
+    auto landed = Safe([this] {
         _puffkin->TryExplode();
         PlayExplodeSound();
-        engine().DelayedCall(0.25, [this] { _uiController->ShowPlayButton(true); }, &gameObject());
-    };
+        engine().DelayedCall(0.25, Safe([this] { _uiController->ShowPlayButton(true); }), &gameObject());
+    });
     if (logo && logo->subtitleRight()) {
         tweens.Move(logo->subtitleRight()->gameObject(), logo->subtitleRightOriginalPosition(), 0.25)
             .SetDelay(1.1)
@@ -220,29 +220,29 @@ void MenuController::TransitFromIntro() {
 
     if (TextLabel* gameBy = ui.gameBy()) {
         tweens.Value(&gameBy->gameObject(), 1.0f, 0.0f, 0.5, [gameBy](float a) { gameBy->SetAlpha(a); })
-            .OnComplete([this, gameBy] {
+            .OnComplete(Safe([this, gameBy] {
                 gameBy->gameObject().SetActive(false);
                 if (_saveGame->WasCalibrationQuestionAsked()) ShowMenuButtons(0);
-            });
+            }));
     }
 
-    engine().DelayedCall(0.5, [this] {
+    engine().DelayedCall(0.5, Safe([this] {
         UIController& u = *_uiController;
         if (_saveGame->WasCalibrationQuestionAsked()) {
             u.ShowUpperButtonContainer();
             if (UILevelsTable* table = u.levelTable()) table->Show();
         } else if (UIQuestion* question = u.question()) {
-            question->Show(UIQuestion::kCallibration, [this] { AcceptCalibration(); },
-                           [this] { DeclineCalibration(); });
+            question->Show(UIQuestion::kCallibration, Safe([this] { AcceptCalibration(); }),
+                           Safe([this] { DeclineCalibration(); }));
         }
-    }, &gameObject());
+    }), &gameObject());
 }
 
 void MenuController::AcceptCalibration() {
     HideLogoSide();
     _saveGame->SetCalibrationQuestionAsked(true);
     if (UICalibration* calibration = _uiController->calibration())
-        calibration->Show([this] { TutorialQuestion(); });
+        calibration->Show(Safe([this] { TutorialQuestion(); }));
     else
         TutorialQuestion();
 }
@@ -255,7 +255,7 @@ void MenuController::DeclineCalibration() {
 
 void MenuController::TutorialQuestion() {
     if (UIQuestion* question = _uiController->question())
-        question->Show(UIQuestion::kTutorial, [this] { AcceptTutorial(); }, [this] { DeclineTutorial(); });
+        question->Show(UIQuestion::kTutorial, Safe([this] { AcceptTutorial(); }), Safe([this] { DeclineTutorial(); }));
 }
 
 void MenuController::AcceptTutorial() { _gameController->PlayTutorial(); }
@@ -286,7 +286,7 @@ void MenuController::OnCalibrationButton() {
 
 void MenuController::TransitToGame() {
     _transitionPending = true;
-    auto start = [this] {
+    auto start = Safe([this] {
         _transitionPending = false;
         UIInGame* inGame = _uiController->inGame();
         if (inGame) {
@@ -297,7 +297,7 @@ void MenuController::TransitToGame() {
         _gameController->PlayLevel(_selectedLevelIdx, _selectedDifficulty);
         // After PlayLevel: the row reads the level it has just selected.
         if (inGame && inGame->bonuses()) inGame->bonuses()->Setup();
-    };
+    });
     if (UILevelsTable* table = _uiController->levelTable())
         table->Hide(start);
     else
@@ -308,17 +308,17 @@ void MenuController::TransitToGame() {
 void MenuController::TransitToCalibration() {
     _transitionPending = true;
     HideLogoSide();
-    auto open = [this] {
-        auto back = [this] {
+    auto open = Safe([this] {
+        auto back = Safe([this] {
             _transitionPending = false;
             if (UILevelsTable* table = _uiController->levelTable()) table->Show();
             ShowLogoSide();
-        };
+        });
         if (UICalibration* calibration = _uiController->calibration())
             calibration->Show(back);
         else
             back();
-    };
+    });
     if (UILevelsTable* table = _uiController->levelTable())
         table->Hide(open);
     else
@@ -366,7 +366,7 @@ void MenuController::ShowLogoSide() {
     if (!_isLogoTooBig && logo)
         engine().Tweens().Value(&logo->gameObject(), 0.0f, 1.0f, 0.5, [logo](float a) { logo->SetAlpha(a); })
             .SetEase(Ease::OutSine);
-    engine().DelayedCall(0.5, [this] { ResetPuffkinForMenu(); }, &gameObject());
+    engine().DelayedCall(0.5, Safe([this] { ResetPuffkinForMenu(); }), &gameObject());
     _uiController->ShowUpperButtonContainer();
     ShowMenuButtons(0.5f);
 }
@@ -383,7 +383,7 @@ void MenuController::ResetPuffkinForMenu() {
     p.SoftRestart();
     const Puffkin::State after = p.state();
     if (after != Puffkin::State::Exploding && after != Puffkin::State::Exploded)
-        engine().DelayedCall(0.25, [this] { _puffkin->Explode(); }, &gameObject());
+        engine().DelayedCall(0.25, Safe([this] { _puffkin->Explode(); }), &gameObject());
 }
 
 void MenuController::ShowMenuButtons(float withAdditionalDelay) {
@@ -427,6 +427,16 @@ void MenuController::Detach() {
     _attached = false;
 }
 
-void MenuController::OnDestroy() { Detach(); }
+std::function<void()> MenuController::Safe(std::function<void()> action) const {
+    std::weak_ptr<bool> alive = _alive;
+    return [alive, action = std::move(action)] {
+        if (auto a = alive.lock(); a && *a && action) action();
+    };
+}
+
+void MenuController::OnDestroy() {
+    Detach();
+    *_alive = false;
+}
 
 }  // namespace puffkin

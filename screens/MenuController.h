@@ -6,6 +6,8 @@
 // widgets are shown and by the pending completion actions.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "levels/LevelContainerSO.h"
@@ -86,6 +88,9 @@ private:
     void DeclineTutorial();
     void ResetPuffkinForMenu();
     void Detach();
+    // The action, run only while this controller still exists: tweens of other objects and the
+    // widgets' completion actions may outlive it.
+    std::function<void()> Safe(std::function<void()> action) const;
 
     AudioSource* audioSource() const { return _audioSource; }
 
@@ -111,6 +116,7 @@ private:
     Attachment _playHandle, _calibrationHandle, _tutorialHandle, _levelSelectedHandle;
     std::uint64_t _gameControllerObject = 0;
     std::size_t _cancelHandle = 0, _restartHandle = 0, _winHandle = 0, _failHandle = 0, _quitHandle = 0;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace puffkin

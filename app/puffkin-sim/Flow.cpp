@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "SimCore.h"
 #include "gameplay/Bonus.h"
@@ -219,8 +220,9 @@ namespace {
 int FlowBad(const std::string& message) {
     std::fprintf(stderr,
                  "puffkin-sim: %s\n"
-                 "usage: puffkin-sim --flow NAME [--frames DIR] [--every SECONDS] [--content DIR] [--log]\n"
-                 "  NAME: first-start\n",
+                 "usage: puffkin-sim --flow NAME [--tones LOW HIGH] [--frames DIR] [--every SECONDS] [--content DIR] [--log]\n"
+                 "  NAME: first-start\n"
+                 "  --tones LOW HIGH  the notes (MIDI numbers) the bot holds in the calibration (default 48 64)\n",
                  message.c_str());
     return 2;
 }
@@ -231,6 +233,7 @@ int FlowMain(int argc, char** argv) {
     std::string name, framesDir;
     double every = 0.25;
     bool log = false;
+    std::pair<int, int> tones{48, 64};
     std::filesystem::path contentDir = ContentLoader::DefaultContentDir();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -249,6 +252,15 @@ int FlowMain(int argc, char** argv) {
         } else if (a == "--content") {
             if (!more) return FlowBad("--content needs a folder");
             contentDir = argv[++i];
+        } else if (a == "--tones") {
+            if (i + 2 >= argc) return FlowBad("--tones needs two MIDI numbers, LOW HIGH");
+            char* end1 = nullptr;
+            char* end2 = nullptr;
+            const long low = std::strtol(argv[i + 1], &end1, 10), high = std::strtol(argv[i + 2], &end2, 10);
+            if (*end1 || *end2 || !*argv[i + 1] || !*argv[i + 2] || low < 24 || high > 96 || low > high)
+                return FlowBad("--tones wants two MIDI numbers with 24 <= LOW <= HIGH <= 96");
+            tones = {int(low), int(high)};
+            i += 2;
         } else if (a == "--log") {
             log = true;
         } else {
@@ -269,6 +281,8 @@ int FlowMain(int argc, char** argv) {
     }
 
     FlowOptions options;
+    options.lowTone = tones.first;
+    options.highTone = tones.second;
     std::unique_ptr<SdlBackend> painter;
     double next = 0;
     int index = 0;

@@ -42,8 +42,8 @@ FlowResult RunFlow(const std::string& name, const LoadedContent& content, const 
 
 std::string FlowJson(const FlowResult& r);
 
-// The command line of `puffkin-sim --flow NAME [--frames DIR] [--every SECONDS] [--content DIR]
-// [--log]`: runs the flow, prints FlowJson as one line; exit status 0 when it reached its end, 1
+// The command line of `puffkin-sim --flow NAME [--tones LOW HIGH] [--frames DIR] [--every SECONDS]
+// [--content DIR] [--log]`: runs the flow, prints FlowJson as one line; exit status 0 when it reached its end, 1
 // when it stuck or could not run, 2 for bad arguments.
 int FlowMain(int argc, char** argv);
 

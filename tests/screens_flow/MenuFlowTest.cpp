@@ -268,3 +268,37 @@ TEST(MenuFlow, DecliningTheQuestions) {
 
 }  // namespace
 }  // namespace puffkin::flowtest
+
+namespace puffkin::flowtest {
+namespace {
+
+TEST(MenuFlow, ADestroyedMenuLetsGoOfWhatItListenedTo) {
+    FlowGame g;
+    g.Build();
+    g.Frame();
+    GameController& gc = g.game();
+    UIController& ui = g.ui();
+    const std::size_t events[] = {gc.onWinGame.ListenerCount(), gc.onFailGame.ListenerCount(),
+                                  gc.onCancelGame.ListenerCount(), gc.onRestartGame.ListenerCount(),
+                                  gc.onQuitGame.ListenerCount()};
+    const std::size_t play = ui.playButton()->onClick.ListenerCount();
+    const std::size_t table = g.table().onLevelSelected.ListenerCount();
+    const std::size_t calibration = ui.calibrationButton()->button()->onClick.ListenerCount();
+    const std::size_t tutorial = ui.tutorialButton()->button()->onClick.ListenerCount();
+
+    g.engine.DestroyImmediate(g.menu().gameObject());
+    const std::size_t after[] = {gc.onWinGame.ListenerCount(), gc.onFailGame.ListenerCount(),
+                                 gc.onCancelGame.ListenerCount(), gc.onRestartGame.ListenerCount(),
+                                 gc.onQuitGame.ListenerCount()};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(after[i] + 1, events[i]) << "event " << i;
+    EXPECT_EQ(ui.playButton()->onClick.ListenerCount() + 1, play);
+    EXPECT_EQ(g.table().onLevelSelected.ListenerCount() + 1, table);
+    EXPECT_EQ(ui.calibrationButton()->button()->onClick.ListenerCount() + 1, calibration);
+    EXPECT_EQ(ui.tutorialButton()->button()->onClick.ListenerCount() + 1, tutorial);
+    // The game goes on without it.
+    gc.QuitGame();
+    g.Run(0.5);
+}
+
+}  // namespace
+}  // namespace puffkin::flowtest

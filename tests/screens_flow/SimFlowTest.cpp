@@ -1,0 +1,55 @@
+// puffkin-sim --flow: the first start played by the bot, reported as one JSON line.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+Outcome Sim(const std::string& args) {
+    Outcome r;
+    FILE* p = popen(("'" + std::string(PUFFKIN_SIM) + "' " + args + " 2>/dev/null").c_str(), "r");
+    if (!p) return r;
+    std::array<char, 1024> buf{};
+    while (fgets(buf.data(), int(buf.size()), p)) r.out += buf.data();
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+TEST(SimFlow, FirstStartReachesTheMenuAndReportsTheStatesAndTheRangeSung) {
+    const Outcome r = Sim("--flow first-start");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "{\"result\":\"ok\",\"states\":[\"intro\",\"title\",\"calibration question\",\"first calibration\","
+              "\"tutorial question\",\"playing\",\"level over\",\"menu\"],\"rangeLowest\":48,\"rangeHighest\":64}\n");
+
+    const Outcome other = Sim("--flow first-start --tones 45 60");
+    EXPECT_EQ(other.status, 0) << other.out;
+    EXPECT_NE(other.out.find("\"rangeLowest\":45,\"rangeHighest\":60}"), std::string::npos) << other.out;
+}
+
+TEST(SimFlow, AFlowThatSticksSaysWhere) {
+    // The high tone has to lie above the low one: the same tone twice never fills the upper bar.
+    const Outcome r = Sim("--flow first-start --tones 52 52");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("\"result\":\"failed\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"stuck\":\"first calibration\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"rangeLowest\":52,\"rangeHighest\":-1"), std::string::npos) << r.out;
+}
+
+TEST(SimFlow, BadArgumentsAreExplained) {
+    for (const char* args : {"--flow", "--flow nowhere", "--flow first-start --tones 60", "--flow first-start --bogus",
+                             "--flow first-start --tones 70 50"}) {
+        const Outcome r = Sim(args);
+        EXPECT_EQ(r.status, 2) << args;
+    }
+}
+
+}  // namespace
