@@ -103,7 +103,7 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
         {"Normal", &view._starNormal, &view._normalButton},
         {"Maestro", &view._starMaestro, &view._maestroButton},
     };
-    constexpr float kStar = 0.24f;
+    constexpr float kStar = 0.28f;
     const float groupWidth = kStar * 3.3f + 0.35f;
     GameObject& rowStars = TopAnchored(root, "RowStars", 0, {groupWidth * 3, kStar}, 0.25f + font * 2.2f + groupWidth * 1.5f,
                                        0.88f);
