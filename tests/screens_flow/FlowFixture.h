@@ -23,6 +23,7 @@
 #include "levels/ContentLoader.h"
 #include "levels/SaveGame.h"
 #include "platform/Analytics.h"
+#include "platform/AudioSource.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Log.h"
@@ -87,6 +88,8 @@ struct FlowGame {
 
     // Set the stored state before calling Build.
     void Build(const GameplayContent& content, GameSceneOptions options = {}) {
+        // The game's debug log is chatty (a line per pitch event); the tests read what they need.
+        Debug::SetSilent(true);
         static int counter = 0;
         analyticsFile = std::filesystem::temp_directory_path() /
                         ("puffkin-flow-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".log");

@@ -121,7 +121,7 @@ TEST(LevelTable, ASongSungToAWinLightsItsStarsAndTheReplayStartsUnlit) {
     const std::string log = Debug::TakeCaptured();
     EXPECT_EQ(CountLines(log, "TRANSPOSITION: "), 1) << log;
     EXPECT_EQ(CountLines(log, "Bonuses reseted: "), 1) << log;
-    Debug::SetSinkStderr();
+    Debug::SetSilent(true);
 
     UIBonuses& bonuses = *g.ui().inGame()->bonuses();
     const int bonusCount = g.game().currentLevel()->bonusCount();

@@ -302,3 +302,59 @@ TEST(MenuFlow, ADestroyedMenuLetsGoOfWhatItListenedTo) {
 
 }  // namespace
 }  // namespace puffkin::flowtest
+
+namespace puffkin::flowtest {
+namespace {
+
+TEST(MenuFlow, TheLogoSideFadesWithTheMenuUnlessTheLogoIsTooWide) {
+    std::vector<bool> wide;
+    for (float titleHeight : {0.95f, 0.5f}) {
+        SCOPED_TRACE(titleHeight);
+        FlowGame g;
+        g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+        g.Build();
+        UILogo& logo = *g.ui().logo();
+        logo._titleRelativeHeight = titleHeight;
+        g.ReachMenuAsReturningPlayer();
+        g.Run(1.5);
+        const bool tooWide = logo.width() > ScreenService::ScreenSizeWorld().x * 0.5f;
+        wide.push_back(tooWide);
+        EXPECT_EQ(g.menu().isLogoTooBig(), tooWide);
+        // A wide logo has faded out during the slide; a narrow one stays beside the avatar.
+        EXPECT_FLOAT_EQ(logo.titleLeft()->alpha(), tooWide ? 0.0f : 1.0f);
+
+        g.TapRow(0);
+        g.Run(0.6);
+        g.Silence();
+        g.ClickAndStep(g.DifficultyButton(0, LevelContainerSO::Difficulty::Kids));
+        g.Run(1.1);
+        EXPECT_FLOAT_EQ(logo.titleLeft()->alpha(), 0.0f);
+        EXPECT_FALSE(g.ui().calibrationButton()->isShown());
+        g.game().CancelGame();
+        g.Frame();
+        g.ClickAndStep(*g.ui().inGame()->quitButton());
+        g.Run(0.6);
+        EXPECT_FLOAT_EQ(logo.titleLeft()->alpha(), tooWide ? 0.0f : 1.0f) << "it never comes back when too wide";
+        EXPECT_TRUE(g.ui().calibrationButton()->isShown());
+    }
+    EXPECT_NE(wide[0], wide[1]) << "both sizes of the logo took the same branch";
+}
+
+TEST(MenuFlow, ImpactSoundsPlayInTurn) {
+    FlowGame g;
+    g.Build();
+    ASSERT_TRUE(g.RunUntilState(FlowState::Title, 3.0));
+    MenuController& menu = g.menu();
+    ASSERT_EQ(menu._hit.size(), 3u);
+    // The intro played clips 0, 1 and 2; the next impact wraps round to the first clip.
+    EXPECT_EQ(menu.hitIdx(), 3);
+    menu.PlayHitSound();
+    EXPECT_EQ(menu.hitIdx(), 1);
+    EXPECT_EQ(menu._audioSource->clip, menu._hit[0]);
+    EXPECT_TRUE(menu._audioSource->IsPlaying());
+    menu.PlayExplodeSound();
+    EXPECT_EQ(menu._audioSource->clip, menu._explode);
+}
+
+}  // namespace
+}  // namespace puffkin::flowtest
