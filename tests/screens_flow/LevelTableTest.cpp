@@ -90,6 +90,21 @@ TEST(LevelTable, TappingRowsExpandsOneAtATime) {
     EXPECT_FLOAT_EQ(height(0), 120.0f);
     EXPECT_NEAR(list.contentSize(), content, 1.0f);
     EXPECT_FLOAT_EQ(list.endSpacer().minHeight(), 0.0f);
+    EXPECT_FLOAT_EQ(list.scrollPosition(), 0.0f) << "rows that fit never move the list";
+
+    // A row near the bottom whose end grows out of sight: once grown, the list glides to it.
+    ASSERT_GE(list.numberOfRows(), 7);
+    const int low = 5;
+    ASSERT_GT(list.GetRowStart(low) + UILevelCellView::cellHeightExpanded, list.visibleSize());
+    g.TapRow(low);
+    g.Run(0.5);
+    EXPECT_FLOAT_EQ(list.scrollPosition(), 0.0f);
+    g.Run(0.1);
+    EXPECT_TRUE(list.isJumping() || list.scrollPosition() > 0);
+    g.Run(0.3);
+    EXPECT_FALSE(list.isJumping());
+    EXPECT_NEAR(list.scrollPosition(), list.JumpTarget(low, 0, 0, true), 1.0f);
+    EXPECT_GT(list.scrollPosition(), 0.0f);
 }
 
 TEST(LevelTable, ASongSungToAWinLightsItsStarsAndTheReplayStartsUnlit) {
