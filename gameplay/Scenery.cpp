@@ -15,8 +15,18 @@
 namespace puffkin {
 
 namespace {
-// Pupil travel either side of its resting place, in the Puffkin's local units (the eye is 0.3 wide).
-constexpr float kPupilTravel = 0.05f;
+// Pupil travel either side of its resting place, in the Puffkin's local units: the eye white has a
+// radius of 0.13 and the pupil one of 0.06, and it rests 0.03 ahead of the centre.
+constexpr float kPupilTravel = 0.04f;
+
+// Depth first, so the parts may sit in groups such as the eye.
+GameObject* FindDescendant(const GameObject& o, const std::string& name) {
+    for (const auto& child : o.children()) {
+        if (child->name() == name) return child.get();
+        if (GameObject* found = FindDescendant(*child, name)) return found;
+    }
+    return nullptr;
+}
 }  // namespace
 
 const std::vector<BackgroundLayerSettings>& DefaultBackgroundLayers() {
@@ -99,7 +109,7 @@ Scenery BuildScenery(Engine& engine, const std::vector<BackgroundLayerSettings>&
 PuffkinAnimations AddPuffkinAnimations(GameObject& puffkinRoot) {
     PuffkinAnimations out;
     auto find = [&](const char* name) -> GameObject* {
-        GameObject* child = puffkinRoot.FindChild(name);
+        GameObject* child = FindDescendant(puffkinRoot, name);
         if (!child) Debug::LogWarning(std::string("Puffkin part missing, its animation is left out: ") + name);
         return child;
     };

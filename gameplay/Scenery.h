@@ -68,8 +68,9 @@ struct PuffkinAnimations {
     PuffkinFin* fin = nullptr;
 };
 
-// Attaches the blink, the glance and the flap to the "EyeLid", "Pupil" and "Fin" children of the
-// Puffkin's root object. A missing child is logged and left out; calling it again adds nothing.
+// Attaches the blink, the glance and the flap to the "EyeLid", "Pupil" and "Fin" objects under the
+// Puffkin's root object, at any depth. A missing part is logged and left out; calling it again adds
+// nothing.
 PuffkinAnimations AddPuffkinAnimations(GameObject& puffkinRoot);
 
 }  // namespace puffkin

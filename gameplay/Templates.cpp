@@ -26,6 +26,11 @@ constexpr int kPuffkinOrder = 40;
 // A spike points left (-x) at rotation 0; the halves turn copies to face each edge.
 constexpr Vec2 kSpikeSize{0.18f, 0.36f};
 
+// The eye white drawn on the body (Puffkin local units, body 1.25 x 1), and where the open lid
+// rests in the eye's frame: its lash line then crosses the bottom of the eye.
+constexpr Vec2 kEyeCentre{0.3f, 0.15f};
+constexpr float kEyeLidRestY = -0.22f;
+
 Sprite& AddSprite(GameObject& obj, const std::string& image, Vec2 size, int order) {
     auto& s = obj.AddComponent<Sprite>();
     s.image = image;
@@ -50,8 +55,14 @@ void BuildHalf(GameObject& half, ObstacleHalf& component, const std::string& kin
     component._spikeTemplates = spikes;
 }
 
-ParticleEmitter& AddEmitter(GameObject& obj, Color from, Color to) {
+// White pictures, tinted by the emitters' colours.
+const char* const kSparkImage = "art/particle-spark.svg";
+const char* const kSparkleImage = "art/particle-sparkle.svg";
+const char* const kBubbleImage = "art/particle-bubble.svg";
+
+ParticleEmitter& AddEmitter(GameObject& obj, const char* image, Color from, Color to) {
     auto& e = obj.AddComponent<ParticleEmitter>();
+    e.image = image;
     e.startColor = from;
     e.endColor = to;
     e.SetSortingOrder(kPuffkinOrder + 5);
@@ -93,12 +104,14 @@ GameObject& BuildBonusTemplate(Engine& engine) {
     // A gentler bob than the class default (a tenth of the screen, a whole lane): a Puffkin that
     // holds the bonus's note at the lane centre meets it whatever the phase of the bob.
     bonus._relativeYMovement = 0.03f;
-    // Step 0 and 1 show the opening shell; step 2 has no picture, so the bonus vanishes.
-    bonus._sprites = {"art/bonus-pick-1.svg", "art/bonus-pick-2.svg"};
-    const Color colours[3] = {{1, 0.95f, 0.5f, 1}, {1, 0.8f, 0.3f, 1}, {1, 1, 1, 1}};
+    // The shell springs open, the pearl rises out, a ring of light fades; the bonus then goes.
+    bonus._sprites = {"art/bonus-pick-1.svg", "art/bonus-pick-2.svg", "art/bonus-pick-3.svg"};
+    const Color colours[3] = {{1, 0.95f, 0.5f, 1}, {1, 0.8f, 0.3f, 1}, {0.85f, 0.95f, 1, 1}};
+    // Golden twinkles as the shell opens and the pearl rises, then bubbles.
+    const char* const images[3] = {kSparkleImage, kSparkleImage, kBubbleImage};
     for (int k = 0; k < Bonus::kEffectSteps; ++k) {
         GameObject& burst = root.CreateChild("Burst" + std::to_string(k));
-        auto& e = AddEmitter(burst, colours[k], {colours[k].r, colours[k].g, colours[k].b, 0});
+        auto& e = AddEmitter(burst, images[k], colours[k], {colours[k].r, colours[k].g, colours[k].b, 0});
         e.loop = false;
         e.duration = 0.05f;
         e.rate = 0;
@@ -107,6 +120,9 @@ GameObject& BuildBonusTemplate(Engine& engine) {
         e.speedMin = 1.0f + k;
         e.speedMax = 2.0f + k;
         e.lifetime = 0.45f;
+        e.startSize = k == 2 ? 0.14f : 0.2f;
+        e.endSize = k == 2 ? 0.22f : 0.06f;  // bubbles grow as they rise, twinkles die down
+        if (k == 2) e.gravity = -2;
         e.seed = 11 + std::uint64_t(k);
         e.SetSortingOrder(kItemOrder + 1);
         bonus._particles.push_back(&e);
@@ -119,13 +135,13 @@ GameObject& BuildSoundHintTemplate(Engine& engine) {
     auto& hint = root.AddComponent<SoundHint>();
     hint._spriteRenderer = &AddSprite(root, "art/sound-hint.svg", {0.6f, 0.6f}, kItemOrder);
     GameObject& sparkles = root.CreateChild("Sparkles");
-    auto& e = AddEmitter(sparkles, {0.8f, 0.95f, 1, 1}, {0.5f, 0.8f, 1, 0});
+    auto& e = AddEmitter(sparkles, kSparkleImage, {0.85f, 0.97f, 1, 1}, {0.5f, 0.8f, 1, 0});
     e.rate = 25;
     e.spread = 360;
     e.speedMin = 0.3f;
     e.speedMax = 0.9f;
-    e.startSize = 0.12f;
-    e.endSize = 0.02f;
+    e.startSize = 0.18f;
+    e.endSize = 0.04f;
     e.SetSortingOrder(kItemOrder + 1);
     hint._particles = &e;
     return root;
@@ -163,25 +179,33 @@ Puffkin& BuildPuffkin(Engine& engine, GameObject* parent) {
     GameObject& fin = root.CreateChild("Fin");
     fin.transform().SetLocalPosition(-0.55f, 0.0f);
     AddSprite(fin, "art/puffkin-fin.svg", {0.4f, 0.5f}, kPuffkinOrder + 1);
-    // The eye white is drawn on the body; the pupil sits in it and the lid, open, just above it.
-    GameObject& pupil = root.CreateChild("Pupil");
-    pupil.transform().SetLocalPosition(0.33f, 0.15f);
+    // The eye white is drawn on the body; "Eye" sits at its centre so that the blink, which moves
+    // the lid to local height 0, closes the eye. The lid rests below it, its lash line a lower lid,
+    // and draws above the pupil.
+    GameObject& eye = root.CreateChild("Eye");
+    eye.transform().SetLocalPosition(kEyeCentre.x, kEyeCentre.y);
+    GameObject& pupil = eye.CreateChild("Pupil");
+    pupil.transform().SetLocalPosition(0.03f, 0.0f);
     AddSprite(pupil, "art/puffkin-pupil.svg", {0.12f, 0.12f}, kPuffkinOrder + 2);
-    GameObject& eyeLid = root.CreateChild("EyeLid");
-    eyeLid.transform().SetLocalPosition(0.3f, 0.34f);
+    GameObject& eyeLid = eye.CreateChild("EyeLid");
+    eyeLid.transform().SetLocalPosition(0.0f, kEyeLidRestY);
     AddSprite(eyeLid, "art/puffkin-eyelid.svg", {0.3f, 0.3f}, kPuffkinOrder + 3);
     puffkin._disappearingComponents = {&spinesSprite};
 
     // Sparks at the lower and upper side; they keep the size they have on the inflated fish.
     GameObject& bottom = root.CreateChild("BottomSparks");
     bottom.transform().SetLocalPosition(0.0f, -0.5f);
-    auto& bottomSparks = AddEmitter(bottom, {1, 0.95f, 0.6f, 1}, {1, 0.5f, 0.1f, 0});
+    auto& bottomSparks = AddEmitter(bottom, kSparkImage, {1, 0.95f, 0.6f, 1}, {1, 0.5f, 0.1f, 0});
+    bottomSparks.startSize = 0.2f;
+    bottomSparks.endSize = 0.06f;
     bottomSparks.direction = 200;
     bottomSparks.rate = 40;
     bottomSparks.gravity = 3;
     GameObject& upper = root.CreateChild("UpperSparks");
     upper.transform().SetLocalPosition(0.0f, 0.5f);
-    auto& upperSparks = AddEmitter(upper, {1, 0.95f, 0.6f, 1}, {1, 0.5f, 0.1f, 0});
+    auto& upperSparks = AddEmitter(upper, kSparkImage, {1, 0.95f, 0.6f, 1}, {1, 0.5f, 0.1f, 0});
+    upperSparks.startSize = 0.2f;
+    upperSparks.endSize = 0.06f;
     upperSparks.direction = 160;
     upperSparks.rate = 40;
     upperSparks.gravity = -3;

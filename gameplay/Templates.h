@@ -33,8 +33,8 @@ GameObject& BuildTextHintTemplate(Engine& engine);
 ItemTemplates BuildItemTemplates(Engine& engine);
 
 // The avatar as a scene object: root (Puffkin, circle trigger area that scales with it) with the
-// body, spines, eye lid, pupil and fin as separate children, the two spark effects (which keep
-// their size) and the piercing sound.
+// body, spines, fin and "Eye" (holding the pupil and the lid) as separate children, the two spark
+// effects (which keep their size) and the piercing sound.
 Puffkin& BuildPuffkin(Engine& engine, GameObject* parent = nullptr);
 
 // The recorded notes shipped in content/piano, lowest first.

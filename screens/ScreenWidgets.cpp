@@ -71,7 +71,7 @@ Button& BuildButton(Engine& engine, GameObject* parent, const std::string& name,
 
 UIButtonTransparencyController& BuildMenuButton(Engine& engine, GameObject* parent, const std::string& name,
                                                 const std::string& caption, Vec2 localPosition) {
-    Button& button = BuildButton(engine, parent, name, "art/ui/menu-button.png", localPosition, {3.6f, 0.9f}, caption,
+    Button& button = BuildButton(engine, parent, name, "art/ui/menu-button.svg", localPosition, {3.6f, 0.9f}, caption,
                                  ScreenLayer::kMenu);
     GameObject& o = button.gameObject();
     auto& fader = o.AddComponent<UIButtonTransparencyController>();
@@ -94,10 +94,10 @@ UILogo& BuildLogo(Engine& engine, GameObject* parent) {
         return s;
     };
     UILogo& logo = root.AddComponent<UILogo>();
-    logo._titleLeft = &piece("TitleLeft", "art/ui/logo-title-left.png", {3.2f, 1.6f});
-    logo._titleRight = &piece("TitleRight", "art/ui/logo-title-right.png", {3.2f, 1.6f});
-    logo._subtitleLeft = &piece("SubtitleLeft", "art/ui/logo-subtitle-left.png", {2.8f, 0.55f});
-    logo._subtitleRight = &piece("SubtitleRight", "art/ui/logo-subtitle-right.png", {2.8f, 0.55f});
+    logo._titleLeft = &piece("TitleLeft", "art/ui/logo-title-left.svg", {3.2f, 1.6f});
+    logo._titleRight = &piece("TitleRight", "art/ui/logo-title-right.svg", {3.2f, 1.6f});
+    logo._subtitleLeft = &piece("SubtitleLeft", "art/ui/logo-subtitle-left.svg", {2.8f, 0.55f});
+    logo._subtitleRight = &piece("SubtitleRight", "art/ui/logo-subtitle-right.svg", {2.8f, 0.55f});
     return logo;
 }
 
@@ -105,14 +105,14 @@ UIQuestion& BuildQuestionPanel(Engine& engine, GameObject* parent) {
     const Vec2 screen = ScreenService::ScreenSizeWorld();
     const float width = std::min(screen.x * 0.94f, 16.0f);
     GameObject& panel = Child(engine, parent, "QuestionPanel", {0, 0.3f});
-    AddImage(panel, "art/ui/panel.png", {width, std::max(4.4f, width / 3)}, ScreenLayer::kDialog);
+    AddImage(panel, "art/ui/panel.svg", {width, std::max(4.4f, width / 3)}, ScreenLayer::kDialog);
     UIQuestion& question = panel.AddComponent<UIQuestion>();
     // The longer first-start question has to fit on one line of the panel.
     const float font = std::min(0.4f, (width - 0.8f) / (0.55f * float(UIQuestion::kCallibration.size())));
     question._questionText = &BuildLabel(engine, &panel, "Question", "", {0, 0.8f}, font, ScreenLayer::kDialog + 1);
-    question._okButton = &BuildButton(engine, &panel, "Yes", "art/ui/button.png", {-2.0f, -1.1f}, {2.8f, 0.9f},
+    question._okButton = &BuildButton(engine, &panel, "Yes", "art/ui/button.svg", {-2.0f, -1.1f}, {2.8f, 0.9f},
                                       ScreenTexts::kYes, ScreenLayer::kDialog + 2);
-    question._cancelButton = &BuildButton(engine, &panel, "No", "art/ui/button.png", {2.0f, -1.1f}, {2.8f, 0.9f},
+    question._cancelButton = &BuildButton(engine, &panel, "No", "art/ui/button.svg", {2.0f, -1.1f}, {2.8f, 0.9f},
                                           ScreenTexts::kNo, ScreenLayer::kDialog + 2);
     return question;
 }
@@ -121,7 +121,7 @@ UIUpperMenu& BuildUpperMenu(Engine& engine, GameObject* parent) {
     const Rect screen = ScreenService::ScreenRectWorld();
     GameObject& root = Child(engine, parent, "UpperMenu", {screen.xMin + 1.8f, screen.yMax - 0.6f});
     UIUpperMenu& menu = root.AddComponent<UIUpperMenu>();
-    menu._privacyPolicyButton = &BuildButton(engine, &root, "PrivacyPolicy", "art/ui/small-button.png", {0, 0},
+    menu._privacyPolicyButton = &BuildButton(engine, &root, "PrivacyPolicy", "art/ui/small-button.svg", {0, 0},
                                              {3.2f, 0.7f}, ScreenTexts::kPrivacyPolicy, ScreenLayer::kMenu);
     return menu;
 }
@@ -130,11 +130,11 @@ UISoundBar& BuildSoundBar(Engine& engine, GameObject* parent, const std::string&
     constexpr float kWidth = 7.0f, kHeight = 0.6f, kInset = 0.1f;
     GameObject& root = Child(engine, parent, name, localPosition);
     UISoundBar& bar = root.AddComponent<UISoundBar>();
-    bar._frameImage = &AddImage(root, "art/ui/bar-frame.png", {kWidth, kHeight}, ScreenLayer::kDialog);
+    bar._frameImage = &AddImage(root, "art/ui/bar-frame.svg", {kWidth, kHeight}, ScreenLayer::kDialog);
     // The filling grows from its left edge: its object sits there and the picture is offset.
     const float fillWidth = kWidth - 2 * kInset;
     GameObject& fill = Child(engine, &root, "Fill", {-fillWidth / 2, 0});
-    bar._barImage = &AddImage(fill, "art/ui/bar-fill.png", {fillWidth, kHeight - 2 * kInset}, ScreenLayer::kDialog + 1);
+    bar._barImage = &AddImage(fill, "art/ui/bar-fill.svg", {fillWidth, kHeight - 2 * kInset}, ScreenLayer::kDialog + 1);
     bar._barImage->offset = {fillWidth / 2, 0};
     fill.transform().SetLocalScale(Vec3{0, 1, 0});
     bar._toneText = &BuildLabel(engine, &root, "Tone", "-", {kWidth / 2 + 0.25f, 0}, 0.45f, ScreenLayer::kDialog + 2);
@@ -153,7 +153,7 @@ UICalibration& BuildCalibrationScreen(Engine& engine, GameObject* parent) {
     UICalibration& cal = root.AddComponent<UICalibration>();
 
     GameObject& panel = Child(engine, &root, "CalibrationPanel", {x, 0.2f});
-    AddImage(panel, "art/ui/panel.png", {10.5f, 3.6f}, ScreenLayer::kDialog);
+    AddImage(panel, "art/ui/panel.svg", {10.5f, 3.6f}, ScreenLayer::kDialog);
     cal._panel = &panel;
     cal._lowestToneHintText =
         &BuildLabel(engine, &panel, "LowestHint", ScreenTexts::kLowestToneHint, {0, 1.0f}, 0.3f, ScreenLayer::kDialog + 1);
@@ -164,15 +164,15 @@ UICalibration& BuildCalibrationScreen(Engine& engine, GameObject* parent) {
 
     constexpr float kMeterWidth = 5.0f, kMeterHeight = 0.22f;
     GameObject& meterFrame = Child(engine, &panel, "LevelMeter", {0, 0.1f});
-    AddImage(meterFrame, "art/ui/meter-frame.png", {kMeterWidth + 0.1f, kMeterHeight + 0.1f}, ScreenLayer::kDialog + 1);
+    AddImage(meterFrame, "art/ui/meter-frame.svg", {kMeterWidth + 0.1f, kMeterHeight + 0.1f}, ScreenLayer::kDialog + 1);
     GameObject& meterFill = Child(engine, &meterFrame, "Fill", {-kMeterWidth / 2, 0});
-    cal._levelMeter = &AddImage(meterFill, "art/ui/meter-fill.png", {kMeterWidth, kMeterHeight}, ScreenLayer::kDialog + 2);
+    cal._levelMeter = &AddImage(meterFill, "art/ui/meter-fill.svg", {kMeterWidth, kMeterHeight}, ScreenLayer::kDialog + 2);
     cal._levelMeter->offset = {kMeterWidth / 2, 0};
     meterFill.transform().SetLocalScale(Vec3{0, 1, 0});
 
-    cal._okButton = &BuildButton(engine, &panel, "OK", "art/ui/button.png", {0, -1.1f}, {2.8f, 0.85f},
+    cal._okButton = &BuildButton(engine, &panel, "OK", "art/ui/button.svg", {0, -1.1f}, {2.8f, 0.85f},
                                  ScreenTexts::kOk, ScreenLayer::kDialog + 2);
-    cal._cancelButton = &BuildButton(engine, &panel, "Cancel", "art/ui/button.png", {0, -1.1f}, {2.8f, 0.85f},
+    cal._cancelButton = &BuildButton(engine, &panel, "Cancel", "art/ui/button.svg", {0, -1.1f}, {2.8f, 0.85f},
                                      ScreenTexts::kCancelButton, ScreenLayer::kDialog + 2);
 
     cal._lowestSoundBar = &BuildSoundBar(engine, &root, "LowestBar", {x, screen.yMin + 1.0f});
@@ -187,7 +187,7 @@ GameObject& BuildBonusSlotTemplate(Engine& engine) {
     rect.offsetMin = {-0.35f, -0.35f};
     rect.offsetMax = {0.35f, 0.35f};
     UIBonus& slot = t.AddComponent<UIBonus>();
-    slot._image = &AddImage(t, "art/ui/bonus-slot.png", {0.7f, 0.7f}, ScreenLayer::kOverlay + 1);
+    slot._image = &AddImage(t, "art/ui/bonus-slot.svg", {0.7f, 0.7f}, ScreenLayer::kOverlay + 1);
     slot._rectTransform = &rect;
     return t;
 }
@@ -196,15 +196,15 @@ UIInGame& BuildInGameOverlay(Engine& engine, GameObject* parent) {
     const Rect screen = ScreenService::ScreenRectWorld();
     GameObject& root = Child(engine, parent, "InGame", {0, 0});
     UIInGame& overlay = root.AddComponent<UIInGame>();
-    overlay._cancelButton = &BuildButton(engine, &root, "CancelButton", "art/ui/cancel.png",
+    overlay._cancelButton = &BuildButton(engine, &root, "CancelButton", "art/ui/cancel.svg",
                                          {screen.xMin + 0.75f, screen.yMax - 0.75f}, {0.9f, 0.9f}, {},
                                          ScreenLayer::kOverlay);
-    overlay._forwardButton = &BuildButton(engine, &root, "ForwardButton", "art/ui/forward.png",
+    overlay._forwardButton = &BuildButton(engine, &root, "ForwardButton", "art/ui/forward.svg",
                                           {screen.xMax - 0.75f, screen.yMax - 0.75f}, {0.9f, 0.9f}, {},
                                           ScreenLayer::kOverlay);
-    overlay._replayButton = &BuildButton(engine, &root, "ReplayButton", "art/ui/button.png", {-1.8f, -1.6f},
+    overlay._replayButton = &BuildButton(engine, &root, "ReplayButton", "art/ui/button.svg", {-1.8f, -1.6f},
                                          {3.0f, 0.9f}, "Play again", ScreenLayer::kOverlay);
-    overlay._quitButton = &BuildButton(engine, &root, "QuitButton", "art/ui/button.png", {1.8f, -1.6f}, {3.0f, 0.9f},
+    overlay._quitButton = &BuildButton(engine, &root, "QuitButton", "art/ui/button.svg", {1.8f, -1.6f}, {3.0f, 0.9f},
                                        "Menu", ScreenLayer::kOverlay);
 
     // The row hangs from the top centre of the screen; its slots stand side by side from its
@@ -227,7 +227,7 @@ UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
     banner._textRT = &banner._text->gameObject();
     auto star = [&](const char* name, Vec2 p) -> Image& {
         GameObject& o = Child(engine, &root, name, p);
-        return AddImage(o, "art/ui/star.png", {1.0f, 1.0f}, ScreenLayer::kOverlay);
+        return AddImage(o, "art/ui/star.svg", {1.0f, 1.0f}, ScreenLayer::kOverlay);
     };
     banner._star1 = &star("Star1", {-1.3f, -0.35f});
     banner._star2 = &star("Star2", {0, -0.15f});
@@ -254,13 +254,13 @@ UIStars& BuildStars(Engine& engine, GameObject* parent, const std::string& name,
     Image* inButton[3];
     for (int k = 0; k < 3; ++k) {
         GameObject& o = Child(engine, &cell, "Star" + std::to_string(k + 1), {(float(k) - 1) * starSize * 1.1f, 0});
-        inCell[k] = &AddImage(o, "art/ui/star.png", {starSize, starSize}, ScreenLayer::kMenu + 3);
+        inCell[k] = &AddImage(o, "art/ui/star.svg", {starSize, starSize}, ScreenLayer::kMenu + 3);
         inButton[k] = nullptr;
         if (buttonParent) {
             const float s = starSize * 0.6f;
             GameObject& b = Child(engine, buttonParent, name + "ButtonStar" + std::to_string(k + 1),
                                   buttonPosition + Vec2{(float(k) - 1) * s * 1.1f, 0});
-            inButton[k] = &AddImage(b, "art/ui/star.png", {s, s}, ScreenLayer::kMenu + 4);
+            inButton[k] = &AddImage(b, "art/ui/star.svg", {s, s}, ScreenLayer::kMenu + 4);
         }
     }
     stars._starInCell1 = inCell[0];
@@ -282,7 +282,7 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
     UIController& c = *w.controller;
 
     w.logo = &BuildLogo(engine, w.root);
-    w.playButton = &BuildButton(engine, w.root, "PlayButton", "art/ui/play.png", {0, 0}, {1.6f, 1.6f}, {},
+    w.playButton = &BuildButton(engine, w.root, "PlayButton", "art/ui/play.svg", {0, 0}, {1.6f, 1.6f}, {},
                                 ScreenLayer::kMenu + 10);
     w.gameBy = &BuildLabel(engine, w.root, "GameBy", ScreenTexts::kGameBy, {0, screen.yMin + 0.5f}, 0.35f,
                            ScreenLayer::kMenu);

@@ -176,13 +176,19 @@ TEST_F(SceneryTest, AttachesTheAnimationsToTheBuiltPuffkin) {
     ASSERT_NE(a.eyeLid, nullptr);
     ASSERT_NE(a.pupil, nullptr);
     ASSERT_NE(a.fin, nullptr);
-    EXPECT_EQ(&a.eyeLid->gameObject(), root.FindChild("EyeLid"));
-    EXPECT_EQ(&a.pupil->gameObject(), root.FindChild("Pupil"));
+    GameObject* eye = root.FindChild("Eye");
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(&a.eyeLid->gameObject(), eye->FindChild("EyeLid")) << "parts are found below the eye";
+    EXPECT_EQ(&a.pupil->gameObject(), eye->FindChild("Pupil"));
     EXPECT_EQ(&a.fin->gameObject(), root.FindChild("Fin"));
     EXPECT_EQ(a.fin->_spriteRenderer, root.FindChild("Fin")->GetComponent<Sprite>());
-    const float pupilX = root.FindChild("Pupil")->transform().localPosition().x;
-    EXPECT_LT(a.pupil->_leftPosition, pupilX);
-    EXPECT_GT(a.pupil->_rightPosition, pupilX);
+    // The pupil (radius 0.06) stays inside the eye white (radius 0.13) at both ends of its travel.
+    const float pupilX = eye->FindChild("Pupil")->transform().localPosition().x;
+    EXPECT_NEAR(a.pupil->_leftPosition, pupilX - 0.04f, 1e-6);
+    EXPECT_NEAR(a.pupil->_rightPosition, pupilX + 0.04f, 1e-6);
+    const float pupilRadius = eye->FindChild("Pupil")->GetComponent<Sprite>()->size.x / 2;
+    for (float x : {a.pupil->_leftPosition, a.pupil->_rightPosition})
+        EXPECT_LE(std::fabs(x) + pupilRadius, 0.13f + 1e-6) << x;
 
     PuffkinAnimations again = AddPuffkinAnimations(root);
     EXPECT_EQ(again.eyeLid, a.eyeLid);
@@ -192,7 +198,19 @@ TEST_F(SceneryTest, AttachesTheAnimationsToTheBuiltPuffkin) {
     root.GetComponentsInChildren(fins, true);
     EXPECT_EQ(fins.size(), 1u);
 
-    Frames(30);
+    // The first blink closes the eye: the lid's centre reaches the eye white's centre (0.3, 0.15 in
+    // the Puffkin's frame), then goes back to where it rests below it.
+    Transform& lid = a.eyeLid->transform();
+    auto lidInFish = [&] { return root.transform().InverseTransformPoint(lid.position().xy()); };
+    float closest = 1;
+    for (int frame = 0; frame < 12; ++frame) {
+        Frames(1);
+        const Vec2 p = lidInFish();
+        closest = std::min(closest, std::hypot(p.x - 0.3f, p.y - 0.15f));
+    }
+    EXPECT_LT(closest, 0.01f);
+    Frames(18);
+    EXPECT_NEAR(lid.localPosition().y, -0.22f, 1e-5);
     EXPECT_EQ(a.fin->gameController(), gc) << "the controller comes from the injection container";
     EXPECT_EQ(a.pupil->gameController(), gc);
     EXPECT_GT(a.fin->cumulativeTime(), 0.0f);

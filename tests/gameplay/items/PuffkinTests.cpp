@@ -39,11 +39,32 @@ TEST_F(PuffkinTest, SetUpSizesAndPosesFromTheScreen) {
 
 TEST_F(PuffkinTest, TemplateKeepsBodyPartsAsSeparateChildren) {
     GameObject& root = puffkin->gameObject();
-    for (const char* part : {"Body", "EyeLid", "Pupil", "Fin", "Spines"}) {
+    for (const char* part : {"Body", "Fin", "Spines"}) {
         GameObject* child = root.FindChild(part);
         ASSERT_NE(child, nullptr) << part;
         EXPECT_NE(child->GetComponent<Sprite>(), nullptr) << part;
     }
+    // Lid and pupil share a parent at the centre of the eye white, so the blink (lid to local
+    // height 0) closes the eye; at rest the lid sits below it, drawn above the pupil.
+    GameObject* eye = root.FindChild("Eye");
+    ASSERT_NE(eye, nullptr);
+    EXPECT_NEAR(eye->transform().localPosition().x, 0.3f, 1e-6);
+    EXPECT_NEAR(eye->transform().localPosition().y, 0.15f, 1e-6);
+    GameObject* lid = eye->FindChild("EyeLid");
+    GameObject* pupil = eye->FindChild("Pupil");
+    ASSERT_NE(lid, nullptr);
+    ASSERT_NE(pupil, nullptr);
+    ASSERT_NE(lid->GetComponent<Sprite>(), nullptr);
+    ASSERT_NE(pupil->GetComponent<Sprite>(), nullptr);
+    EXPECT_NEAR(lid->transform().localPosition().x, 0.0f, 1e-6);
+    EXPECT_NEAR(lid->transform().localPosition().y, -0.22f, 1e-6);
+    EXPECT_NEAR(pupil->transform().localPosition().x, 0.03f, 1e-6);
+    EXPECT_NEAR(pupil->transform().localPosition().y, 0.0f, 1e-6);
+    EXPECT_GT(lid->GetComponent<Sprite>()->sortingOrder(), pupil->GetComponent<Sprite>()->sortingOrder());
+    EXPECT_GT(pupil->GetComponent<Sprite>()->sortingOrder(),
+              root.FindChild("Body")->GetComponent<Sprite>()->sortingOrder());
+    // Closed, the lid (0.3 across) covers the whole eye white (radius 0.13).
+    EXPECT_GE(lid->GetComponent<Sprite>()->size.x / 2, 0.13f);
     EXPECT_NE(root.GetComponent<TriggerArea>(), nullptr);
     ASSERT_NE(puffkin->_audioSource, nullptr);
     EXPECT_NE(puffkin->_audioSource->clip, nullptr);

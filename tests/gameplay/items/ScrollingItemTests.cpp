@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <vector>
 
 #include "gameplay/Bonus.h"
 #include "gameplay/SoundHint.h"
 #include "gameplay/TextHint.h"
 #include "platform/GameObject.h"
+#include "platform/Paths.h"
 #include "platform/ParticleEmitter.h"
 #include "platform/Renderer.h"
 #include "tests/gameplay/items/ItemsFixture.h"
@@ -78,13 +81,35 @@ TEST_F(ScrollingItemTest, PickingRunsTheEffectOnceThenRemovesTheBonus) {
     Frames(7);  // 0.12 s
     EXPECT_EQ(bonus._spriteRenderer->image, bonus._sprites[1]);
     EXPECT_TRUE(bonus._particles[1]->IsAlive());
-    Frames(6);  // 0.22 s: the template has no third picture
-    EXPECT_FALSE(bonus._spriteRenderer->enabled());
+    Frames(6);  // 0.22 s: the fading ring of light
+    EXPECT_EQ(bonus._spriteRenderer->image, "art/bonus-pick-3.svg");
+    EXPECT_TRUE(bonus._spriteRenderer->enabled());
     EXPECT_TRUE(bonus._particles[2]->IsAlive());
     Frames(17);  // 0.5 s
     EXPECT_EQ(removed, 1);
     Frames(1);
     EXPECT_FALSE(engine.IsAlive(id));
+
+    // A step without a picture hides the bonus.
+    Bonus& bare = Spawn<Bonus>(templates.bonus, 0);
+    bare._sprites.resize(2);
+    bare.Pick();
+    Frames(13);
+    EXPECT_FALSE(bare._spriteRenderer->enabled());
+}
+
+TEST_F(ScrollingItemTest, EffectsDrawTheirParticlePictures) {
+    // Every effect draws a picture of its own rather than plain discs, and every picture exists.
+    std::vector<ParticleEmitter*> emitters;
+    for (GameObject* t : {templates.bonus, templates.soundHint, &puffkin->gameObject()})
+        t->GetComponentsInChildren(emitters, true);
+    ASSERT_EQ(emitters.size(), 6u);  // three bursts, the sparkles, two spark sides
+    for (ParticleEmitter* e : emitters) {
+        EXPECT_FALSE(e->image.empty()) << e->gameObject().name();
+        EXPECT_TRUE(std::filesystem::exists(ContentPath(e->image))) << e->image;
+    }
+    for (const std::string& picture : templates.bonus->GetComponent<Bonus>()->_sprites)
+        EXPECT_TRUE(std::filesystem::exists(ContentPath(picture))) << picture;
 }
 
 TEST_F(ScrollingItemTest, BonusGoneOffScreenSkipsItsPendingSteps) {
