@@ -162,6 +162,7 @@ void Engine::Register(Component& c) {
     }
     if (auto* l = dynamic_cast<LayoutRect*>(&c)) _layouts.push_back(l);
     if (auto* b = dynamic_cast<Button*>(&c)) _buttons.push_back(b);
+    if (auto* a = dynamic_cast<ClipArea*>(&c)) _clipAreas.push_back(a);
     if (_injectedOnce) {
         c._injected = true;
         c.Inject(_container);
@@ -426,6 +427,7 @@ void Engine::DestroyNow(GameObject& root) {
     std::erase_if(_triggers, gone);
     std::erase_if(_layouts, gone);
     std::erase_if(_buttons, gone);
+    std::erase_if(_clipAreas, gone);
 
     // 3. Free.
     auto& list = root._parent ? root._parent->_children : (root._template ? _templates : _roots);
@@ -453,10 +455,27 @@ void Engine::SortRenderers() {
 
 void Engine::BuildDrawList() {
     if (_renderersDirty) SortRenderers();
+    // Looking for clip areas above every picture costs a walk up the tree; skip it while none is on.
+    bool clipping = false;
+    for (const ClipArea* a : _clipAreas) clipping = clipping || (a->clipsContent && a->isActiveAndEnabled());
     std::size_t count = 0;
     for (Renderer* r : _renderers) {
         if (!r->isActiveAndEnabled() || r->gameObject().isDestroyed()) continue;
+        const std::size_t first = count;
         r->Draw(_drawList, count);
+        Rect clip;
+        const bool clipped = clipping && ClipRectOf(r->gameObject(), clip);
+        // Slots are reused from frame to frame, so every item gets its clip set, on or off.
+        for (std::size_t i = first; i < count; ++i) {
+            DrawItem& d = _drawList[i];
+            d.clip = clipped;
+            if (clipped) {
+                d.clipXMin = clip.xMin;
+                d.clipYMin = clip.yMin;
+                d.clipXMax = clip.xMax;
+                d.clipYMax = clip.yMax;
+            }
+        }
     }
     _drawCount = count;
     if (_drawList.size() != count) _drawList.resize(count);

@@ -31,6 +31,7 @@ class Renderer;
 class TriggerArea;
 class LayoutRect;
 class Button;
+class ClipArea;
 
 class Engine {
 public:
@@ -139,6 +140,7 @@ private:
     std::vector<TriggerArea*> _triggers;
     std::vector<LayoutRect*> _layouts;
     std::vector<Button*> _buttons;
+    std::vector<ClipArea*> _clipAreas;
     std::vector<ObjectId> _destroyQueue;
     bool _injectPending = false;
     bool _renderersDirty = false;

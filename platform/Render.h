@@ -26,6 +26,10 @@ struct DrawItem {
     float fontSize = 0.5f;   // Text: line height in world units
     int align = 0;           // Text: -1 left, 0 centre, 1 right
     bool screenSpace = false;  // drawn without the camera's rotation (UI)
+    // When clip is set, only the part inside this world rectangle is drawn (rows of a scrolling
+    // list at the viewport's edge). Set afresh for every item each frame by the engine.
+    bool clip = false;
+    float clipXMin = 0, clipYMin = 0, clipXMax = 0, clipYMax = 0;
 };
 
 struct CameraView {

@@ -67,7 +67,7 @@ void ScrollSpacer::SetMinHeight(float h) {
 }
 
 ScrollList::ScrollList(const ScrollList& o)
-    : ComponentOf<ScrollList>(o),
+    : ComponentOf<ScrollList, ClipArea>(o),
       unitsPerWorld(o.unitsPerWorld),
       viewportSize(o.viewportSize),
       spacing(o.spacing),

@@ -34,6 +34,7 @@
 #include "platform/GameObject.h"
 #include "platform/Math.h"
 #include "platform/Tween.h"
+#include "platform/Widgets.h"
 
 namespace puffkin {
 
@@ -114,7 +115,9 @@ private:
 // Which copy of a row a looping list jumps to.
 enum class LoopJumpDirection : std::uint8_t { Closest, Up, Down };
 
-class ScrollList : public ComponentOf<ScrollList> {
+// The list is a clip area with its viewport as the rectangle (clipsContent, on by default): rows
+// half inside the viewport are cut at its edge and their buttons take no touch outside it.
+class ScrollList : public ComponentOf<ScrollList, ClipArea> {
 public:
     // Settings.
     float unitsPerWorld = 100;         // layout units per world unit
@@ -217,6 +220,7 @@ public:
     void OnWheel(float steps);
 
     Rect ViewportRect() const;         // world units
+    Rect ClipRect() const override { return ViewportRect(); }
 
     void OnEnable() override;
     void OnDisable() override;

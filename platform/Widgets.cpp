@@ -1,5 +1,7 @@
 #include "platform/Widgets.h"
 
+#include <algorithm>
+
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
@@ -52,6 +54,37 @@ Rect Button::HitRect() const {
     Vec3 p = transform().position();
     Vec2 s = transform().lossyScale();
     return Rect::FromCenterSize({p.x, p.y}, {hitSize.x * std::fabs(s.x), hitSize.y * std::fabs(s.y)});
+}
+
+bool Button::HitTest(Vec2 world) const {
+    if (!HitRect().Contains(world)) return false;
+    Rect clip;
+    return !ClipRectOf(gameObject(), clip) || clip.Contains(world);
+}
+
+Rect ClipArea::ClipRect() const {
+    if (auto* l = gameObject().GetComponent<LayoutRect>()) return l->rect();
+    Vec3 p = transform().position();
+    return Rect::FromCenterSize({p.x, p.y}, size);
+}
+
+bool ClipRectOf(const GameObject& o, Rect& out) {
+    bool any = false;
+    for (const GameObject* g = &o; g; g = g->parent()) {
+        for (const auto& c : g->components()) {
+            auto* area = dynamic_cast<const ClipArea*>(c.get());
+            if (!area || !area->clipsContent || !area->isActiveAndEnabled()) continue;
+            const Rect r = area->ClipRect();
+            if (!any) {
+                out = r;
+                any = true;
+            } else {
+                out = {std::max(out.xMin, r.xMin), std::max(out.yMin, r.yMin), std::min(out.xMax, r.xMax),
+                       std::min(out.yMax, r.yMax)};
+            }
+        }
+    }
+    return any;
 }
 
 void Button::Click() {

@@ -33,6 +33,24 @@ public:
     void Awake() override { Apply(); }
 };
 
+// Clips what its object and everything below it draw, and where their buttons take touches, to a
+// rectangle: the LayoutRect on the object when there is one, else `size` around the object's
+// position. Nested areas intersect. A scroll list is one, with its viewport as the rectangle, so
+// that rows half inside the viewport end at its edge.
+class ClipArea : public ComponentOf<ClipArea> {
+public:
+    ClipArea() = default;
+    ClipArea(const ClipArea& o) : ComponentOf<ClipArea>(o), size(o.size), clipsContent(o.clipsContent) {}
+
+    Vec2 size{1, 1};            // world units, used when the object has no LayoutRect
+    bool clipsContent = true;   // false: draws and touches pass unclipped
+
+    virtual Rect ClipRect() const;
+};
+
+// The intersection of the active clip areas on o and its ancestors; false when there is none.
+bool ClipRectOf(const GameObject& o, Rect& out);
+
 // A clickable widget. The hit area is, in order of preference: the LayoutRect on the object, the
 // bounds of a picture (Renderer) on it, or hitSize around the object's position. A click is a press
 // and release of the pointer both inside the same button; disabled or inactive buttons take none.
@@ -49,7 +67,8 @@ public:
     bool screenSpace = true;   // hit-tested against the unrotated view (as UI is drawn)
 
     Rect HitRect() const;
-    bool HitTest(Vec2 world) const { return HitRect().Contains(world); }
+    // Inside the hit rectangle and inside every clip area above the button.
+    bool HitTest(Vec2 world) const;
     // What a click does; also for keyboard activation and tests.
     void Click();
 };

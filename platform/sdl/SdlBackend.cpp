@@ -495,6 +495,19 @@ void SdlBackend::Draw(const DrawList& items, const CameraView& camera) {
     const float camRad = camera.rotation * float(M_PI) / 180.0f;
     const float cosR = std::cos(camRad), sinR = std::sin(camRad);
 
+    // World to pixels for a point, as the items below are placed.
+    auto toPixels = [&](float x, float y, bool screenSpace) {
+        float dx = x - camera.x, dy = y - camera.y;
+        if (!screenSpace && camera.rotation != 0.0f) {
+            const float rx = dx * cosR + dy * sinR, ry = -dx * sinR + dy * cosR;
+            dx = rx;
+            dy = ry;
+        }
+        return SDL_FPoint{pw * 0.5f + dx * scale, ph * 0.5f - dy * scale};
+    };
+    bool clipOn = false;
+    SDL_Rect clipNow{0, 0, 0, 0};
+
     for (const DrawItem& it : items) {
         if (it.color.a <= 0.0f) continue;
         // World to pixels: the view turns by the camera's rotation, so the world turns the other way.
@@ -516,6 +529,39 @@ void SdlBackend::Draw(const DrawList& items, const CameraView& camera) {
         const float reach = 0.5f * std::sqrt(w * w + h * h) + 2;
         if (it.kind != DrawItem::Kind::Text && (cx + reach < 0 || cx - reach > pw || cy + reach < 0 || cy - reach > ph))
             continue;
+
+        if (it.clip) {
+            // The clip rectangle in pixels (its bounding box when the camera turns the world).
+            float x0 = pw, y0 = ph, x1 = 0, y1 = 0;
+            for (const SDL_FPoint p : {toPixels(it.clipXMin, it.clipYMin, it.screenSpace),
+                                       toPixels(it.clipXMax, it.clipYMin, it.screenSpace),
+                                       toPixels(it.clipXMax, it.clipYMax, it.screenSpace),
+                                       toPixels(it.clipXMin, it.clipYMax, it.screenSpace)}) {
+                x0 = std::min(x0, p.x);
+                y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x);
+                y1 = std::max(y1, p.y);
+            }
+            SDL_Rect rect;
+            rect.x = int(std::lround(std::max(x0, 0.0f)));
+            rect.y = int(std::lround(std::max(y0, 0.0f)));
+            rect.w = int(std::lround(std::min(x1, pw))) - rect.x;
+            rect.h = int(std::lround(std::min(y1, ph))) - rect.y;
+            // Nothing of it shows: SDL would take an empty rectangle for no clipping at all.
+            if (rect.w <= 0 || rect.h <= 0) continue;
+            if (it.kind != DrawItem::Kind::Text &&
+                (cx + reach < float(rect.x) || cx - reach > float(rect.x + rect.w) || cy + reach < float(rect.y) ||
+                 cy - reach > float(rect.y + rect.h)))
+                continue;
+            if (!clipOn || rect.x != clipNow.x || rect.y != clipNow.y || rect.w != clipNow.w || rect.h != clipNow.h) {
+                SDL_RenderSetClipRect(_renderer, &rect);
+                clipNow = rect;
+                clipOn = true;
+            }
+        } else if (clipOn) {
+            SDL_RenderSetClipRect(_renderer, nullptr);
+            clipOn = false;
+        }
 
         auto drawTexture = [&](SDL_Texture* tex, const SDL_Rect* src, float x0, float y0, float dw, float dh,
                                SDL_FPoint centre) {
@@ -619,6 +665,7 @@ void SdlBackend::Draw(const DrawList& items, const CameraView& camera) {
             }
         }
     }
+    if (clipOn) SDL_RenderSetClipRect(_renderer, nullptr);
     im.Evict(im.images);
     im.Evict(im.texts);
 }

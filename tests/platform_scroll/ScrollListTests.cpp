@@ -7,6 +7,7 @@
 
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/Renderer.h"
 #include "platform/ScrollList.h"
 #include "platform/Widgets.h"
 
@@ -572,6 +573,70 @@ TEST_F(ScrollListTest, LoopingWrapsUnlessJumpsAreSuspended) {
     EXPECT_LT(list->scrollPosition(), 1500);
     EXPECT_EQ(list->GetRowViewAtListPosition(ShownPositions().front())->rowIndex(),
               int(std::fmod(list->scrollPosition(), 1000.0f) / 100));
+}
+
+// Rows half inside the viewport are cut at its edge: their pictures carry the viewport as their
+// clip rectangle, and their buttons take no touch outside it.
+TEST_F(ScrollListTest, RowsAreClippedToTheViewportInDrawingAndTouch) {
+    templObject->FindChild("Button")->AddComponent<Image>().image = "row.svg";
+    GameObject& outside = engine.CreateObject("Outside");
+    outside.AddComponent<Sprite>().image = "free.svg";
+    Load(std::vector<float>(20, 100));
+    list->SetScrollPosition(60);  // row 6 spans y -2.4 .. -3.4, its button -2.7 .. -3.1
+    int clicks = 0;
+    ScrollRowView* edgeRow = list->GetRowViewAtListPosition(6);
+    ASSERT_NE(edgeRow, nullptr);
+    ASSERT_TRUE(list->IsShowing(6));
+    edgeRow->gameObject().GetComponentInChildren<Button>()->onClick += [&] { ++clicks; };
+    auto tap = [&](Vec2 world) {
+        for (auto type : {InputEvent::Type::PointerDown, InputEvent::Type::PointerUp}) {
+            Vec2 px = backend.WorldToPixel(world);
+            InputEvent e;
+            e.type = type;
+            e.x = px.x;
+            e.y = px.y;
+            backend.InjectEvent(e);
+        }
+        Frames(1);
+    };
+    auto clipsOf = [&](const char* image) {
+        std::vector<const DrawItem*> out;
+        for (std::size_t i = 0; i < engine.drawCount(); ++i)
+            if (engine.drawList()[i].image == image) out.push_back(&engine.drawList()[i]);
+        return out;
+    };
+
+    Frames(1);
+    const auto rows = clipsOf("row.svg");
+    ASSERT_EQ(rows.size(), 7u);  // rows 0 to 6 show
+    for (const DrawItem* d : rows) {
+        EXPECT_TRUE(d->clip);
+        EXPECT_FLOAT_EQ(d->clipXMin, -2);
+        EXPECT_FLOAT_EQ(d->clipXMax, 2);
+        EXPECT_FLOAT_EQ(d->clipYMin, -3);
+        EXPECT_FLOAT_EQ(d->clipYMax, 3);
+    }
+    ASSERT_EQ(clipsOf("free.svg").size(), 1u);
+    EXPECT_FALSE(clipsOf("free.svg")[0]->clip);
+
+    const float buttonX = 1.6f;
+    tap({buttonX, -3.05f});
+    EXPECT_EQ(clicks, 0) << "the part of the button outside the viewport is not there";
+    tap({buttonX, -2.8f});
+    EXPECT_EQ(clicks, 1);
+
+    // The clip follows the viewport as the list moves.
+    listObject->transform().SetPosition(Vec3{0, 1, 0});
+    Frames(1);
+    for (const DrawItem* d : clipsOf("row.svg")) EXPECT_FLOAT_EQ(d->clipYMax, 4);
+
+    // Switched off, nothing is clipped any more (the reused draw slots forget it too).
+    listObject->transform().SetPosition(Vec3{0, 0, 0});
+    list->clipsContent = false;
+    Frames(1);
+    for (const DrawItem* d : clipsOf("row.svg")) EXPECT_FALSE(d->clip);
+    tap({buttonX, -3.05f});
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(ScrollListTest, DestroyedViewsAreReplaced) {

@@ -194,6 +194,36 @@ TEST_F(SdlBackendTest, TiledSpriteCoversItsWholeArea) {
     EXPECT_EQ(png.At(100, 120).g, 0);
 }
 
+TEST_F(SdlBackendTest, ClippedItemsDrawOnlyInsideTheirClipRectangle) {
+    auto b = Make(320, 200);  // 20 px a unit; x from -8 to 8, y from -5 to 5
+    auto clipTo = [](DrawItem d, float xMin, float yMin, float xMax, float yMax) {
+        d.clip = true;
+        d.clipXMin = xMin, d.clipYMin = yMin, d.clipXMax = xMax, d.clipYMax = yMax;
+        return d;
+    };
+    DrawItem box;
+    box.image = "box.svg";
+    box.x = -4, box.y = 0, box.width = 4, box.height = 4;
+    DrawItem dot;
+    dot.kind = DrawItem::Kind::Particle;
+    dot.x = 5, dot.y = 3, dot.width = dot.height = 1;
+    DrawList list{clipTo(box, -8, 0, 8, 5),                                 // upper half only
+                  clipTo(RectAt(4, -2, 4, 2, {1, 0, 0, 1}), 3, -5, 8, 5),   // its left unit cut off
+                  clipTo(dot, -8, -5, 0, 5),                                // wholly outside: nothing
+                  RectAt(0, -4, 2, 1, {0, 0, 1, 1})};                       // after them: unclipped
+    Png png(Shot(*b, list, Black()));
+    ASSERT_TRUE(png.Ok());
+    EXPECT_EQ(png.At(80, 70).g, 255) << "inside the clip";
+    EXPECT_EQ(png.At(80, 130).g, 0) << "below the clip line";
+    EXPECT_EQ(png.At(80, 98).g, 255);
+    EXPECT_EQ(png.At(80, 102).g, 0);
+    EXPECT_EQ(png.At(225, 140).r, 255);
+    EXPECT_EQ(png.At(215, 140).r, 0) << "left of x = 3";
+    EXPECT_EQ(png.At(260, 40).r + png.At(260, 40).g + png.At(260, 40).b, 0);
+    EXPECT_EQ(png.At(145, 180).b, 255) << "an item without a clip draws whole again";
+    EXPECT_EQ(png.At(175, 180).b, 255);
+}
+
 TEST_F(SdlBackendTest, MissingPictureLogsOnceAndDrawsAPlaceholder) {
     auto b = Make(200, 200);
     DrawItem s;
