@@ -225,6 +225,25 @@ std::vector<double> HandleTimes(const LevelSO& level, const CheckGeometry& g, do
     return times;
 }
 
+// The passage rule: how long the Puffkin needs from leaving one gap to being in the next one.
+// Measured with the simulator's bot singer (scripts/measure-passages), which holds each note
+// until the Puffkin is through a gap and then sings the next one.
+//
+// From the Puffkin's centre passing the right end of a gap's block until a pitch event has sent
+// it towards the next lane: the note sung last is heard only 0.15 s late (the tracker settles
+// its frames that late), so the singer keeps it until the spikes are passed, and the steering
+// acts on the first event (one every 0.18 s) that no longer holds it.
+constexpr double kVoiceToMove = 0.30;
+// World units the obstacles scroll while the Puffkin gets clear of them: the spikes beyond the
+// block of the gap it leaves and before the block of the next, and its own half height in front.
+constexpr double kBodyClearance = 0.73;
+// The steering aims at the gap it has passed until that gap's right end is half the inflated
+// height (1 unit) behind the Puffkin or the next gap is nearer; meanwhile a neighbour note that
+// lies in the passed lane's range only pulls the Puffkin to that lane's edge.
+constexpr double kTargetRadius = 1.0;
+constexpr double kEventPeriod = 0.18;
+// Kept in hand on every passage, so a level that passes is won at any phase of the pitch events.
+constexpr double kSafety = 0.10;
 // Less spare time than this between two passages is pointed out (not a failure).
 constexpr double kTightSlack = 0.1;
 
@@ -242,8 +261,15 @@ std::size_t LaneOf(const LevelSO& level, std::uint32_t midi) {
     return lanes.size() - 1;
 }
 
-double ItemWidth(const LevelSO& level, const LevelSO::Mark& m) {
-    if (m.type == MarkType::Bonus) return 0;
+std::string LaneText(const LevelSO::Level& l) {
+    std::string s = MidiName(l.note);
+    if (!(l.note > 0 && l.start == l.note - LevelSO::_tollerance && l.end == l.note + LevelSO::_tollerance))
+        s += " (" + MidiName(l.start) + ".." + MidiName(l.end) + ")";
+    return s;
+}
+
+double ItemWidth(const LevelSO& level, const LevelSO::Mark& m, const CheckGeometry& g) {
+    if (m.type == MarkType::Bonus) return g.bonusWidth;
     return level.noteLength() * level.speed() * std::max<std::uint32_t>(1, m.length);
 }
 
@@ -258,7 +284,7 @@ double PlayingTime(const LevelSO& level, const CheckGeometry& g) {
     const auto& marks = level.notation();
     for (std::size_t i = 0; i < marks.size(); ++i) {
         if (!IsItem(marks[i].type)) continue;
-        const double passed = scroll.TimeAt(scroll.Distance(times[i]) + toAvatar + ItemWidth(level, marks[i]));
+        const double passed = scroll.TimeAt(scroll.Distance(times[i]) + toAvatar + ItemWidth(level, marks[i], g));
         last = std::max(last, passed);
     }
     return last;
@@ -335,19 +361,37 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const CheckGeo
             const auto& a = marks[previous];
             // A movable obstacle's gap follows the singer once the Puffkin is inside it, so the
             // swim to the next lane can start as soon as its left edge reaches the Puffkin.
-            const double leaveDistance = toAvatar + (a.type == MarkType::MovableObstacle ? 0 : ItemWidth(level, a));
+            const double leaveDistance = toAvatar + (a.type == MarkType::MovableObstacle ? 0 : ItemWidth(level, a, g));
             const double leave = scroll.TimeAt(scroll.Distance(times[previous]) + leaveDistance);
             const double arrive = scroll.TimeAt(scroll.Distance(times[i]) + toAvatar);
             const int fromLane = static_cast<int>(LaneOf(level, a.midi));
             const int toLane = static_cast<int>(LaneOf(level, marks[i].midi));
             const double distance = laneHeight * std::abs(fromLane - toLane);
-            const double needed = distance / g.moveSpeed;
             const double available = arrive - leave;
+            double needed = 0;
+            bool overlapping = false;
+            if (fromLane != toLane) {
+                const double swim = distance / g.moveSpeed + kBodyClearance / level.speed();
+                needed = kVoiceToMove + swim + kSafety;
+                const auto& from = lanes[static_cast<std::size_t>(fromLane)];
+                const auto& to = lanes[static_cast<std::size_t>(toLane)];
+                overlapping = a.type != MarkType::MovableObstacle && to.note >= from.start && to.note <= from.end;
+                if (overlapping) {
+                    // Nothing moves until the steering turns to the next gap, then one more event.
+                    const double turn = std::min(std::max(0.0, available) / 2, kTargetRadius / level.speed());
+                    needed = std::max(needed, turn + kEventPeriod + swim + kSafety);
+                }
+            }
             if (needed > 0 && needed <= available + 1e-6 && available - needed < kTightSlack)
                 report.warnings.push_back("tight passage: line " + std::to_string(markLines[previous]) + " " +
                                           Q(markTexts[previous]) + " to line " + std::to_string(markLines[i]) + " " +
                                           Q(markTexts[i]) + " needs " + Num(needed) + " s of " + Num(available) +
                                           " s; the voice is heard only every 0.18 s or so");
+            if (overlapping && needed > available + 1e-6)
+                report.warnings.push_back("line " + std::to_string(markLines[i]) + " " + Q(markTexts[i]) + ": " +
+                                          MidiName(lanes[static_cast<std::size_t>(toLane)].note) + " lies in the range of lane " +
+                                          std::to_string(fromLane) + " (" + LaneText(lanes[static_cast<std::size_t>(fromLane)]) +
+                                          "); slots with ranges that do not overlap let the Puffkin move on sooner");
             if (needed > available + 1e-6) {
                 ImpossiblePassage p;
                 p.fromLine = markLines[previous];
@@ -359,6 +403,7 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const CheckGeo
                 p.distance = static_cast<float>(distance);
                 p.available = static_cast<float>(std::max(0.0, available));
                 p.needed = static_cast<float>(needed);
+                p.overlapping = overlapping;
                 report.impossible.push_back(std::move(p));
             }
         }
@@ -389,13 +434,6 @@ std::string JsonString(std::string_view s) {
         }
     }
     return out + "\"";
-}
-
-std::string LaneText(const LevelSO::Level& l) {
-    std::string s = MidiName(l.note);
-    if (!(l.note > 0 && l.start == l.note - LevelSO::_tollerance && l.end == l.note + LevelSO::_tollerance))
-        s += " (" + MidiName(l.start) + ".." + MidiName(l.end) + ")";
-    return s;
 }
 
 std::string Title(const LevelReport& r) {

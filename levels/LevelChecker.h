@@ -19,6 +19,7 @@ struct CheckGeometry {
     float moveSpeed = 10.0f;             // the Puffkin's vertical swimming speed
     float playPositionOfWidth = -0.25f;  // the avatar's x as a fraction of W
     float rampDuration = 1.0f;           // the scroll speed eases in over this long at the start
+    float bonusWidth = 0.6f;             // the bonus picture's width
 
     float width() const { return screenHeight * aspect; }
 };
@@ -54,7 +55,8 @@ struct ImpossiblePassage {
     int fromLane = 0, toLane = 0;
     float distance = 0;   // world units between the two lane centres
     float available = 0;  // seconds between leaving the first and reaching the second
-    float needed = 0;     // seconds the Puffkin needs to swim the distance
+    float needed = 0;     // seconds the Puffkin needs: the voice's way to the steering, the swim, the clearance
+    bool overlapping = false;  // the second lane's note lies in the first lane's range
 };
 
 struct LevelReport {

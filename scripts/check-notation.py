@@ -22,7 +22,13 @@ KIND = ["obstacle", "movable", "pause", "bonus", "sound", "soundpause"]
 H = 10.0
 W = H * 16.0 / 9.0
 SWIM = 10.0          # avatar speed, world units per second
-MARGIN = 0.5         # deflated fish width plus spike tips, less the room it has inside a gap
+# The passage rule of the level checker (levels/LevelChecker.cpp), measured with the simulator:
+VOICE_TO_MOVE = 0.30  # s from the end of a gap's block until a pitch event sends the fish on
+BODY = 0.73           # world units scrolled while the fish gets clear of the spikes and its body
+TARGET_RADIUS = 1.0   # the steering aims at a passed gap until it is this far behind
+EVENT = 0.18          # s between pitch events
+SAFETY = 0.10         # s kept in hand on every passage
+BONUS_WIDTH = 0.6     # world units
 DEFAULTS = dict(speed=3.5, noteLength=0.6, pauseLength=1.0, soundLength=2.0,
                 soundPauseLength=1.0, afterMovablePauseLength=0.5)
 
@@ -108,8 +114,10 @@ def check_level(title, lv, padding, is_kids, show):
     problems = [f"line {no}: dropped '{s}' ({why})" for no, s, why in drops]
     if lv.get("slots"):
         lanes = [note_midi(sl["note"]) for sl in lv["slots"]]
+        ranges = [(note_midi(sl["start"]), note_midi(sl["end"])) for sl in lv["slots"]]
     else:
         lanes = sorted({m for t, m, _, _ in marks if t in (OBSTACLE, MOVABLE, BONUS)})
+        ranges = [(m - 1, m + 1) for m in lanes]
     n = len(lanes)
 
     def lane_of(m):
@@ -122,7 +130,7 @@ def check_level(title, lv, padding, is_kids, show):
     speed = p["speed"]
     travel = (W - (W * 0.5 - W * 0.25)) / speed
     t = p["pauseLength"]
-    prev = None            # (lane, time its trailing edge passes, line)
+    prev = None            # (lane, time the fish is through it, line, movable)
     bonuses = 0
     end = t
     for i, (kind, midi, length, no) in enumerate(marks):
@@ -130,17 +138,23 @@ def check_level(title, lv, padding, is_kids, show):
         width_t = 0.0
         if kind in (OBSTACLE, MOVABLE, BONUS):
             lane = lane_of(midi)
-            if prev is not None:
-                free = t - prev[1] - MARGIN / speed
-                need = abs(lane - prev[0]) * spacing / SWIM
-                if free < need:
+            if prev is not None and lane != prev[0]:
+                free = t - prev[1]
+                swim = abs(lane - prev[0]) * spacing / SWIM + BODY / speed
+                need = VOICE_TO_MOVE + swim + SAFETY
+                lo, hi = ranges[prev[0]]
+                if not prev[3] and lo <= lanes[lane] <= hi:
+                    need = max(need, min(max(free, 0) / 2, TARGET_RADIUS / speed) + EVENT + swim + SAFETY)
+                if free < need - 1e-6:
                     problems.append(f"line {no}: {name(midi)} comes {free:.2f}s after line {prev[2]}"
-                                    f" but the swim needs {need:.2f}s")
+                                    f" but the fish needs {need:.2f}s")
             if kind == BONUS:
                 bonuses += 1
+                width_t = BONUS_WIDTH / speed
             else:
                 width_t = p["noteLength"] * length
-            prev = (lane, t + width_t, no)
+            through = t if kind == MOVABLE else t + width_t
+            prev = (lane, through, no, kind == MOVABLE)
             end = max(end, t + width_t + travel)
         if kind == OBSTACLE:
             wait = p["noteLength"] * length + (travel if before_sound else p["pauseLength"])

@@ -161,6 +161,23 @@ std::string TimelineJson(const TimelineItem& it) {
     return os.str();
 }
 
+namespace {
+
+// When to move on from item a to the next one, as a singer who knows the steering's rules does:
+// hold the note until the avatar is through a's gap. Any other note heard inside a fixed gap is
+// trouble, even in passing: the slide between two notes crosses the gap's edge note (sparks).
+// The note sung at s reaches the events from s + settle on, so moving on at a.leave - settle
+// keeps every event inside the gap clean; the steering then moves the avatar at the first event
+// that no longer holds a's note, or, when the new note lies in a's range, once it has turned to
+// the next item.
+double SwitchTime(const TimelineItem& a, const BotPlan& plan) {
+    // A movable gap follows the voice once the avatar is inside it, and only then.
+    if (a.type == LevelSO::MarkType::MovableObstacle) return a.arrive - plan.settle - plan.anticipate;
+    return a.leave - plan.settle - plan.anticipate;
+}
+
+}  // namespace
+
 std::vector<SungNote> PlanSinging(const LevelSO& level, const std::vector<TimelineItem>& timeline, int transposition,
                                   float top, float bottom, float holeSize, float implodedHeight, float bonusBob,
                                   float bonusBobSeconds, const BotPlan& plan) {
@@ -211,15 +228,13 @@ std::vector<SungNote> PlanSinging(const LevelSO& level, const std::vector<Timeli
         SungNote note;
         note.midi = song + transposition;
         note.start = std::max(0.0, it.arrive - plan.lead);
-        note.end = it.type == LevelSO::MarkType::MovableObstacle ? it.arrive + plan.movableSwitch : it.leave + plan.tail;
+        note.end = it.leave + plan.tail;
         if (!notes.empty()) {
             SungNote& prev = notes.back();
             if (note.start < prev.end + plan.legato) {
-                // Keep singing: switch to the new note once the avatar is through the previous item.
-                const double through = previous->type == LevelSO::MarkType::MovableObstacle
-                                           ? previous->arrive + plan.movableSwitch
-                                           : std::max(previous->arrive, previous->leave - plan.anticipate);
-                prev.end = std::min(prev.end, std::max(prev.start, through));
+                // Keep singing and move on at the moment the steering's rules make right.
+                const double at = SwitchTime(*previous, plan);
+                prev.end = std::max(prev.start, std::min(prev.end, at));
                 note.start = prev.end;
                 if (note.end < note.start) note.end = note.start;
             }
@@ -425,9 +440,10 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
             std::string heard;
             for (float f : hz) heard += (f > 0 ? std::to_string(int(std::lround(12 * std::log2(f / 440.0) + 69))) : "-") + " ";
             const Vec3 p = puffkin.transform().position();
-            std::fprintf(stderr, "t=%.3f db=%.1f heard=[%s] lane=%d y=%.2f desired=%.2f state=%d obstacles=%zu\n",
+            std::fprintf(stderr, "t=%.3f db=%.1f heard=[%s] lane=%d y=%.2f desired=%.2f state=%d obstacles=%zu%s\n",
                          s.engine.Time() - t0, db, heard.c_str(), puffkin.level(), p.y, puffkin.desiredPosition(),
-                         int(puffkin.state()), gc.obstacles().size());
+                         int(puffkin.state()), gc.obstacles().size(),
+                         puffkin.wasTouchedObstacleDuringGame() ? " touched" : "");
         };
 
     t0 = s.engine.Time();

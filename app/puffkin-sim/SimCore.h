@@ -64,15 +64,16 @@ struct SungNote {
 
 struct BotPlan {
     int wrongObstacle = 0;          // 1-based obstacle sung two lanes off; 0 for none
-    // The steering hears a note about a third of a second after it is sung (one pitch event per
-    // 0.18 s plus the tracker's settling), so the singer runs that much ahead, as a player learns to.
-    double lead = 1.6;              // start this long before an item reaches the avatar
-    double tail = 0.3;              // keep going this long after it has passed
+    // What the singer knows of the game, as a practised player does: a pitch event comes every
+    // 0.18 s and carries only audio older than this (the tracker settles its frames that late).
+    double settle = 0.15;
+    // Start this long before an item reaches the avatar after a silence: a whole event late, then
+    // the swim across the lane band.
+    double lead = 1.6;
+    double tail = 0.3;              // keep going this long after the last item has passed
     double legato = 0.6;            // join notes whose silence would be shorter than this
-    double anticipate = 0.3;        // move on to the next note this long before leaving a gap
-    double movableSwitch = -0.15;   // a movable gap follows the voice: move on this long after it arrives
+    double anticipate = 0;          // move on to the next note this much earlier than the rule says
 };
-
 // The notes to sing for a level, in time order, without overlaps.
 std::vector<SungNote> PlanSinging(const LevelSO& level, const std::vector<TimelineItem>& timeline, int transposition,
                                   float laneAreaTop, float laneAreaBottom, float holeSize, float implodedHeight,
@@ -108,7 +109,7 @@ struct RunOptions {
     std::string voiceFile;  // empty: the bot sings
     bool silent = false;    // no voice at all
     int wrongObstacle = 0;
-    double anticipate = BotPlan{}.anticipate;
+    double anticipate = BotPlan{}.anticipate;  // extra seconds the bot moves on early
     bool trace = false;  // one line per pitch event on stderr: what was heard and where the avatar goes
     int rangeLow = -1, rangeHigh = -1;
     std::string framesDir;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -44,54 +45,71 @@ struct SimulatorTest : ::testing::Test {
     }
 };
 
-// A fixed sample of the pack at the three voice ranges (the full sweep is the tool's job:
-// puffkin-sim --list, then one run per level).
-TEST_F(SimulatorTest, TheBotWinsWithThreeStars) {
-    struct Case {
-        const char* song;
-        Difficulty difficulty;
+// Every level of the pack, Kids, Normal and Maestro alike, at the three voice ranges the game
+// must serve: no calibration, a bass (the songs lie above it) and a soprano (they lie below).
+struct EveryLevel : SimulatorTest, ::testing::WithParamInterface<std::string> {};
+
+TEST_P(EveryLevel, IsWonWithThreeStarsAtEveryRange) {
+    sim::RunOptions o;
+    const std::string level = GetParam();
+    if (level == "tutorial") {
+        o.tutorial = true;
+    } else {
+        const auto blank = level.find(' ');
+        o.songId = level.substr(0, blank);
+        const auto d = sim::ParseDifficulty(level.substr(blank + 1));
+        ASSERT_TRUE(d) << level;
+        o.difficulty = *d;
+    }
+    struct Range {
+        const char* name;
         int low, high;
-    } cases[] = {
-        {"twinkle", Difficulty::Kids, -1, -1},
-        {"deck-the-halls", Difficulty::Kids, -1, -1},
-        {"mary-lamb", Difficulty::Kids, 40, 55},
-        {"au-clair-de-la-lune", Difficulty::Kids, 40, 55},
-        {"row-your-boat", Difficulty::Kids, 60, 81},
-        {"yankee-doodle", Difficulty::Kids, 60, 81},
-    };
-    for (const Case& c : cases) {
-        sim::RunOptions o = Level(c.song, c.difficulty);
-        o.rangeLow = c.low;
-        o.rangeHigh = c.high;
+    } ranges[] = {{"default", -1, -1}, {"bass", 40, 55}, {"soprano", 60, 81}};
+    for (const Range& range : ranges) {
+        SCOPED_TRACE(range.name);
+        o.rangeLow = range.low;
+        o.rangeHigh = range.high;
         const sim::RunResult r = sim::RunLevel(Content(), o);
         ASSERT_TRUE(r.error.empty()) << r.error;
         const std::string what = sim::ResultJson(r);
-        EXPECT_TRUE(r.completed) << what;
         EXPECT_TRUE(r.won) << what;
         EXPECT_EQ(r.stars, 3) << what;
-        EXPECT_GT(r.pitchEvents, 0) << what;
-        if (c.high == 55) {
+        EXPECT_FALSE(r.touched) << what;
+        EXPECT_EQ(r.bonusesPicked, r.bonusCount) << what;
+        if (o.tutorial) {
+            EXPECT_EQ(r.level, "Tutorial");
+        }
+        if (range.high == 55) {
             EXPECT_LT(r.transposition, 0) << what;  // every song lies above a bass voice
+        }
+        if (range.low == 60 && r.transposition != 0) {
+            EXPECT_GT(r.transposition, 0) << what;
         }
     }
 }
 
-TEST_F(SimulatorTest, TheTutorialIsWonToo) {
-    sim::RunOptions o;
-    o.tutorial = true;
-    const sim::RunResult r = sim::RunLevel(Content(), o);
-    EXPECT_TRUE(r.won) << sim::ResultJson(r);
-    EXPECT_EQ(r.level, "Tutorial");
-    EXPECT_EQ(r.stars, 3) << sim::ResultJson(r);
+std::vector<std::string> AllLevels() { return sim::ListLevels(Content()); }
+
+std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name;
+    for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
 }
 
+INSTANTIATE_TEST_SUITE_P(Pack, EveryLevel, ::testing::ValuesIn(AllLevels()), TestName);
+
 TEST_F(SimulatorTest, AWrongNoteLoses) {
-    sim::RunOptions o = Level("twinkle", Difficulty::Kids);
-    o.wrongObstacle = 3;
-    const sim::RunResult r = sim::RunLevel(Content(), o);
-    EXPECT_TRUE(r.completed);
-    EXPECT_FALSE(r.won) << sim::ResultJson(r);
-    EXPECT_EQ(r.stars, 0);
+    const std::pair<const char*, Difficulty> levels[] = {
+        {"twinkle", Difficulty::Kids}, {"ode-to-joy", Difficulty::Normal}, {"jingle-bells", Difficulty::Maestro}};
+    for (const auto& [song, difficulty] : levels) {
+        SCOPED_TRACE(song);
+        sim::RunOptions o = Level(song, difficulty);
+        o.wrongObstacle = 3;
+        const sim::RunResult r = sim::RunLevel(Content(), o);
+        EXPECT_TRUE(r.completed);
+        EXPECT_FALSE(r.won) << sim::ResultJson(r);
+        EXPECT_EQ(r.stars, 0);
+    }
 }
 
 TEST_F(SimulatorTest, SilenceInflatesTheAvatarIntoTheFirstObstacle) {

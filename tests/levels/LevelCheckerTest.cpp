@@ -73,8 +73,8 @@ TEST(LevelChecker, PlayingTimeFollowsTheScheduler) {
     LevelSO level;
     level._notation = "%C4\n%E4*\n%-\nC4\nE4**\n-\n|G4\n+E4\n--\n";
     level.InitForGame();
-    // Marks end at 17.7 s; the bonus handled at 14.7 s reaches the avatar later.
-    EXPECT_NEAR(PlayingTime(level, g), 14.7 + toAvatar, 1e-4);
+    // Marks end at 17.7 s; the bonus handled at 14.7 s passes the avatar later.
+    EXPECT_NEAR(PlayingTime(level, g), 14.7 + toAvatar + g.bonusWidth / 3.5, 1e-4);
 
     // An obstacle right before a hint waits for the travel pause instead of pauseLength.
     level._notation = "C4\n%E4\n";
@@ -87,7 +87,10 @@ TEST(LevelChecker, PlayingTimeFollowsTheScheduler) {
 }
 
 TEST(LevelChecker, ImpossiblePassages) {
-    // Two lanes 4 units apart (padding 0.1): the Puffkin needs 0.4 s to swim between them.
+    // Two lanes 4 units apart (padding 0.1), speed 3.5. The Puffkin needs the voice's way to the
+    // steering and a safety margin (0.4 s), the swim (0.4 s) and the clearance of the spikes and
+    // its own body (0.73 units at 3.5 units/s): about 1.01 s from one block to the next.
+    const float needed = 0.4f + 0.4f + 0.73f / 3.5f;
     struct Case {
         const char* what;
         const char* notation;
@@ -96,16 +99,17 @@ TEST(LevelChecker, ImpossiblePassages) {
         bool impossible;
     };
     const Case cases[] = {
-        {"enough time", "-\n-\n-\nC4\nC5\n", 0.5f, 0.5f, false},
-        {"too little time", "-----\nC4\nC5\n", 0.3f, 0.5f, true},
-        {"same lane needs no time", "-----\nC4\nC4\n-\n-\nC5\nC5\n", 0.3f, 0.5f, false},
-        {"to a bonus", "-----\nC4\n+C5\n", 0.3f, 0.5f, true},
-        {"from a bonus", "-----\n+C4\nC5\n", 0.3f, 0.5f, true},
+        {"enough time", "--\nC4\nC5\n", 1.1f, 0.5f, false},
+        {"too little time", "--\nC4\nC5\n", 0.9f, 0.5f, true},
+        {"a rest gives the time", "--\nC4\n-\nC5\n", 0.6f, 0.5f, false},
+        {"same lane needs no time", "-----\nC4\nC4\n-\n-\n-\nC5\nC5\n", 0.3f, 0.5f, false},
+        {"to a bonus", "--\nC4\n+C5\n", 0.9f, 0.5f, true},
+        // The bonus is passed only once its picture has gone by.
+        {"from a bonus", "--\n+C4\nC5\n", 1.1f, 0.5f, true},
         // Once inside a movable obstacle its gap follows the singer: its width counts as travel time.
-        {"movable obstacle", "-----\n|C4\nC5\n", 0.3f, 0.0f, false},
-        {"into a movable obstacle", "-----\nC4\n|C5\n", 0.3f, 0.5f, true},
-        // Items handled while the speed still eases in arrive closer together.
-        {"during the ramp", "C4\nC5\n", 0.45f, 0.5f, true},
+        {"movable obstacle", "--\n|C4\nC5\n", 1.1f, 0.5f, false},
+        {"fixed obstacle with the same timing", "--\nC4\nC5\n", 0.5f, 0.5f, true},
+        {"into a movable obstacle", "--\nC4\n|C5\n", 0.9f, 0.5f, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,11 +123,46 @@ TEST(LevelChecker, ImpossiblePassages) {
         if (!report.impossible.empty()) {
             const auto& p = report.impossible[0];
             EXPECT_NEAR(p.distance, 4.0f, 1e-4f);
-            EXPECT_NEAR(p.needed, 0.4f, 1e-4f);
+            EXPECT_NEAR(p.needed, needed, 1e-4f);
             EXPECT_LT(p.available, p.needed);
             EXPECT_NE(p.fromLane, p.toLane);
+            EXPECT_FALSE(p.overlapping);
         }
     }
+
+    // Items handled while the speed still eases in arrive closer together: eight lanes 1 unit
+    // apart, a step of one lane needs 0.71 s, and 0.72 s pass only at full speed.
+    const char* scale = "C4\nD4\n-----\nE4\n-----\nF4\n-----\nG4\n-----\nA4\n-----\nB4\n-----\nC5\n";
+    LevelSO level;
+    level._pauseLength = 0.72f;
+    level._notation = scale;
+    const LevelReport during = Check(level);
+    ASSERT_EQ(during.impossible.size(), 1u);
+    EXPECT_EQ(during.impossible[0].toText, "D4");
+    level._notation = std::string("--\n") + scale;
+    EXPECT_TRUE(Check(level).impossible.empty());
+}
+
+TEST(LevelChecker, OverlappingNeighbourLanes) {
+    // E4 and F4 with automatic lanes: F4 is the upper edge of E4's lane, so the Puffkin moves on
+    // only once the steering has turned from the passed gap to the next one (a third of a second
+    // at 3.5 units/s, then one more pitch event).
+    LevelSO level;
+    level._notation = "--\nE4\nF4\nE4\n";
+    level._pauseLength = 1.1f;
+    LevelReport report = Check(level);
+    ASSERT_EQ(report.impossible.size(), 2u);
+    EXPECT_TRUE(report.impossible[0].overlapping);
+    const float swim = 4.0f / 10.0f + 0.73f / 3.5f;
+    EXPECT_NEAR(report.impossible[0].needed, 1.0f / 3.5f + 0.18f + swim + 0.1f, 1e-4f);
+    bool warned = false;
+    for (const auto& w : report.warnings) warned |= Contains(w, "lies in the range of lane 0") && Contains(w, "slots");
+    EXPECT_TRUE(warned);
+
+    // Slots that do not overlap: the same level is only as hard as two notes a tone apart.
+    level._slots = {{"E4", "D#4", "E4"}, {"F4", "F4", "F#4"}};
+    report = Check(level);
+    EXPECT_TRUE(report.impossible.empty());
 }
 
 TEST(LevelChecker, JsonAndTextReports) {
