@@ -193,20 +193,35 @@ TEST(FilePreferenceStore, KillDuringWritesLeavesOldOrNewContent) {
     std::mt19937 rng(1234);
     std::int32_t lastSeen = -1;
     for (int round = 0; round < 25; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            close(ready[0]);
             Debug::SetSilent(true);
             FilePreferenceStore s(path);
             std::int32_t gen = s.GetInt("generation", 0);
-            for (;;) {
+            for (bool first = true;; first = false) {
                 ++gen;
                 // Every key carries the generation, so a mix of two writes would show.
                 for (int k = 0; k < 4; ++k) s.SetInt("filler_" + std::to_string(k), gen);
                 s.SetInt("generation", gen);
+                if (first) {
+                    // One whole generation is on disk: the kill may come from now on.
+                    char c = 1;
+                    if (write(ready[1], &c, 1) != 1) _exit(1);
+                    close(ready[1]);
+                }
             }
         }
-        usleep(5000 + rng() % 40000);
+        close(ready[1]);
+        char c = 0;
+        // Waiting for the first write keeps a slow, loaded disk from turning every round into a
+        // kill before anything was written.
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        usleep(rng() % 20000);
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -215,7 +230,7 @@ TEST(FilePreferenceStore, KillDuringWritesLeavesOldOrNewContent) {
         std::string text = ReadFile(path);
         ASSERT_TRUE(FilePreferenceStore::Parse(text, values)) << "round " << round << ":\n" << text;
         std::int32_t gen = values.count("generation") ? values["generation"] : 0;
-        EXPECT_GE(gen, lastSeen);
+        EXPECT_GT(gen, lastSeen) << "round " << round;
         lastSeen = gen;
         // Keys written before "generation" in the same generation may be one ahead of it.
         for (auto& [k, v] : values)
@@ -224,5 +239,4 @@ TEST(FilePreferenceStore, KillDuringWritesLeavesOldOrNewContent) {
             }
         EXPECT_TRUE(BrokenFiles(dir.path).empty());
     }
-    EXPECT_GT(lastSeen, 0);
 }
