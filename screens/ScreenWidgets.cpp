@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -94,10 +95,19 @@ UILogo& BuildLogo(Engine& engine, GameObject* parent) {
         return s;
     };
     UILogo& logo = root.AddComponent<UILogo>();
-    logo._titleLeft = &piece("TitleLeft", "art/ui/logo-title-left.svg", {3.2f, 1.6f});
-    logo._titleRight = &piece("TitleRight", "art/ui/logo-title-right.svg", {3.2f, 1.6f});
+    constexpr Vec2 kTitlePiece{3.2f, 1.6f};
+    logo._titleLeft = &piece("TitleLeft", "art/ui/logo-title-left.svg", kTitlePiece);
+    logo._titleRight = &piece("TitleRight", "art/ui/logo-title-right.svg", kTitlePiece);
     logo._subtitleLeft = &piece("SubtitleLeft", "art/ui/logo-subtitle-left.svg", {2.8f, 0.55f});
     logo._subtitleRight = &piece("SubtitleRight", "art/ui/logo-subtitle-right.svg", {2.8f, 0.55f});
+    // The menu shows the logo on its left half, and a wider logo fades away there. At 0.95 of the
+    // Puffkin these pieces would make the title 9.4 units wide, more than half of a 16:9 screen;
+    // 0.85 keeps it (8.6), and narrower screens lower it until it fits.
+    const Puffkin* puffkin = engine.Injection().Resolve<Puffkin>();
+    const float inflated =
+        ScreenService::ScreenSizeWorld().y * (puffkin ? puffkin->explodeRelativeHeight() : Puffkin{}.explodeRelativeHeight());
+    logo._titleRelativeHeight = UILogo::FittingTitleRelativeHeight(
+        0.85f, kTitlePiece, kTitlePiece, inflated, logo._titleEdgeRelativeDistance, 0.49f * ScreenService::ScreenSizeWorld().x);
     return logo;
 }
 

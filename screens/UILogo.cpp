@@ -1,5 +1,6 @@
 #include "screens/UILogo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gameplay/Puffkin.h"
@@ -12,6 +13,16 @@ namespace puffkin {
 
 void UILogo::Inject(Container& c) {
     if (!_puffkin) c.Fill(_puffkin);
+}
+
+float UILogo::FittingTitleRelativeHeight(float wanted, Vec2 leftPiece, Vec2 rightPiece, float avatarHeight,
+                                         float titleEdgeRelativeDistance, float maxWidth) {
+    if (leftPiece.y <= 0 || avatarHeight <= 0) return wanted;
+    // Scaled so the left piece is f * D tall, the title spans (wl + wr) * f * D / hl + D * edge.
+    const float pieces = (leftPiece.x + rightPiece.x) / leftPiece.y * avatarHeight;
+    if (pieces <= 0) return wanted;
+    const float room = maxWidth - avatarHeight * titleEdgeRelativeDistance;
+    return std::clamp(room / pieces, wanted / 3, wanted);
 }
 
 void UILogo::Init() {

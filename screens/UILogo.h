@@ -32,6 +32,13 @@ public:
     Vec2 subtitleRightOriginalPosition() const { return _subtitleRightOriginalPosition; }
     bool isInited() const { return _inited; }
 
+    // The largest title height, as a fraction of the avatar's inflated height and at most
+    // `wanted`, at which title pieces of these drawn sizes come out no wider than maxWidth
+    // (world units) laid out around an avatar of that height. Never below a third of `wanted`,
+    // so a portrait screen keeps a readable title.
+    static float FittingTitleRelativeHeight(float wanted, Vec2 leftPiece, Vec2 rightPiece, float avatarHeight,
+                                            float titleEdgeRelativeDistance, float maxWidth);
+
     // Lays the pieces out around the avatar's start; does its work only once.
     void Init();
     // From the left edge of the left title piece to the right edge of the right one.

@@ -157,36 +157,99 @@ TEST(UpperMenuDefaults, PrivacyAddressIsAWebAddress) {
 
 using LogoTest = WidgetTest;
 
+// The layout rule around the avatar, with the title height the logo ended up with.
+void ExpectLogoAroundTheAvatar(const UILogo& logo, const Puffkin& puffkin, float H) {
+    const float D = H * puffkin.explodeRelativeHeight();
+    const float r = D / 2;
+    const float y0 = H * puffkin.initialRelativeShift();
+    const Rect left = logo.titleLeft()->bounds();
+    const Rect right = logo.titleRight()->bounds();
+    EXPECT_NEAR(left.height(), logo._titleRelativeHeight * D, 1e-4f);
+    EXPECT_NEAR(left.xMax, -0.9f * r, 1e-4f);
+    EXPECT_NEAR(right.xMin, 0.9f * r, 1e-4f);
+    EXPECT_NEAR(left.center().y, y0, 1e-4f);
+    EXPECT_NEAR(right.height(), left.height(), 1e-4f) << "the pieces keep their proportions";
+    const Rect subLeft = logo.subtitleLeft()->bounds();
+    const Rect subRight = logo.subtitleRight()->bounds();
+    EXPECT_NEAR(subLeft.yMax, y0 - 1.05f * r, 1e-4f);
+    EXPECT_NEAR(subLeft.xMin, left.xMin, 1e-4f);
+    EXPECT_NEAR(subRight.xMax, right.xMax, 1e-4f);
+    EXPECT_NEAR(subRight.center().y, subLeft.center().y, 1e-4f);
+    EXPECT_LT(subLeft.xMax, subRight.xMin) << "the subtitle pieces do not overlap";
+    EXPECT_EQ(logo.titleLeftOriginalPosition(), logo.titleLeft()->transform().position().xy());
+    EXPECT_EQ(logo.subtitleRightOriginalPosition(), logo.subtitleRight()->transform().position().xy());
+    EXPECT_NEAR(logo.width(), right.xMax - left.xMin, 1e-4f);
+}
+
 TEST_F(LogoTest, PiecesAreLaidOutAroundTheInflatedAvatarOnce) {
     Build(false);
     UILogo* logo = ui.logo;
     logo->Init();  // the logo's own first start may already have done it; this must change nothing
     ASSERT_TRUE(logo->isInited());
-    const float H = Screen().y;
-    const float D = H * puffkin->explodeRelativeHeight();
-    const float r = D / 2;
-    const float y0 = H * puffkin->initialRelativeShift();
-    const Rect left = logo->titleLeft()->bounds();
-    const Rect right = logo->titleRight()->bounds();
-    EXPECT_NEAR(left.height(), 0.95f * D, 1e-4f);
-    EXPECT_NEAR(left.xMax, -0.9f * r, 1e-4f);
-    EXPECT_NEAR(right.xMin, 0.9f * r, 1e-4f);
-    EXPECT_NEAR(left.center().y, y0, 1e-4f);
-    const Rect subLeft = logo->subtitleLeft()->bounds();
-    const Rect subRight = logo->subtitleRight()->bounds();
-    EXPECT_NEAR(subLeft.yMax, y0 - 1.05f * r, 1e-4f);
-    EXPECT_NEAR(subLeft.xMin, left.xMin, 1e-4f);
-    EXPECT_NEAR(subRight.xMax, right.xMax, 1e-4f);
-    EXPECT_NEAR(subRight.center().y, subLeft.center().y, 1e-4f);
-    EXPECT_EQ(logo->titleLeftOriginalPosition(), logo->titleLeft()->transform().position().xy());
-    EXPECT_EQ(logo->subtitleRightOriginalPosition(), logo->subtitleRight()->transform().position().xy());
+    ExpectLogoAroundTheAvatar(*logo, *puffkin, Screen().y);
 
     const Vec3 scale = logo->titleLeft()->transform().localScale();
     ui.controller->Init();
     logo->Init();
     EXPECT_EQ(logo->titleLeft()->transform().localScale(), scale) << "laid out once";
-    EXPECT_NEAR(logo->width(), right.xMax - left.xMin, 1e-4f);
 }
+
+TEST_F(LogoTest, ClassDefaultsMakeTheTitleAlmostAsTallAsTheAvatar) {
+    Build(false);
+    GameObject& root = engine.CreateObject("Plain");
+    UILogo& plain = root.AddComponent<UILogo>();
+    Sprite* pieces[4];
+    for (Sprite*& p : pieces) {
+        p = &engine.CreateObject("Piece", &root).AddComponent<Sprite>();
+        p->size = {2, 1};
+    }
+    plain._titleLeft = pieces[0], plain._titleRight = pieces[1];
+    plain._subtitleLeft = pieces[2], plain._subtitleRight = pieces[3];
+    plain.SetPuffkin(puffkin);
+    plain.Init();
+    EXPECT_FLOAT_EQ(plain._titleRelativeHeight, 0.95f) << "Init takes the fraction as it is";
+    EXPECT_NEAR(pieces[0]->bounds().height(), 0.95f * Screen().y * puffkin->explodeRelativeHeight(), 1e-4f);
+}
+
+TEST(LogoFit, TitleHeightIsLoweredOnlyAsFarAsTheWidthNeeds) {
+    // Pieces 2 : 1 around an avatar 2 units tall, inner edges 0.9 units from the centre: the
+    // title spans 8 f + 1.8 units for a title height of f times the avatar's.
+    struct Case { float maxWidth, expected; };
+    for (Case c : {Case{20, 0.85f}, Case{8.6f, 0.85f}, Case{6.6f, 0.6f}, Case{2.0f, 0.85f / 3}}) {
+        const float f = UILogo::FittingTitleRelativeHeight(0.85f, {3.2f, 1.6f}, {3.2f, 1.6f}, 2, 0.9f, c.maxWidth);
+        EXPECT_NEAR(f, c.expected, 1e-5f) << c.maxWidth;
+    }
+    EXPECT_FLOAT_EQ(UILogo::FittingTitleRelativeHeight(0.85f, {3.2f, 0}, {3.2f, 1.6f}, 2, 0.9f, 5), 0.85f)
+        << "a piece without height leaves the fraction alone";
+}
+
+// The menu shows the logo on its left half; a logo wider than that fades out for good.
+struct LogoScreenCase {
+    int width, height;
+    float titleRelativeHeight;  // 0: lowered to fit, anything below the drawn 0.85
+};
+
+class LogoFitTest : public WidgetTest, public ::testing::WithParamInterface<LogoScreenCase> {};
+
+TEST_P(LogoFitTest, TheTitleFitsTheLogoSideOfTheMenu) {
+    const LogoScreenCase c = GetParam();
+    backend.Resize(c.width, c.height);
+    Build();
+    const Vec2 screen = Screen();
+    ASSERT_NEAR(screen.x / screen.y, float(c.width) / float(c.height), 1e-3f);
+    UILogo* logo = ui.logo;
+    EXPECT_LT(logo->width(), 0.5f * screen.x);
+    if (c.titleRelativeHeight > 0) EXPECT_FLOAT_EQ(logo->_titleRelativeHeight, c.titleRelativeHeight);
+    else EXPECT_LT(logo->_titleRelativeHeight, 0.85f);
+    ExpectLogoAroundTheAvatar(*logo, *puffkin, screen.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LogoFitTest,
+                         ::testing::Values(LogoScreenCase{1920, 1080, 0.85f}, LogoScreenCase{1024, 768, 0},
+                                           LogoScreenCase{2560, 1080, 0.85f}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 TEST_F(LogoTest, WidthIgnoresSubtitlesAndAlphaReachesEveryPiece) {
     Build();
