@@ -28,6 +28,7 @@ namespace {
 constexpr Color kCaptionColor{0.1f, 0.15f, 0.3f, 1};
 constexpr Color kBannerColor{1, 0.95f, 0.6f, 1};
 constexpr Color kTextColor{1, 1, 1, 1};
+constexpr Color kInkColor{0.043f, 0.137f, 0.251f, 1};  // the art's navy ink
 
 GameObject& Child(Engine& engine, GameObject* parent, const std::string& name, Vec2 localPosition) {
     GameObject& o = engine.CreateObject(name, parent);
@@ -41,6 +42,25 @@ Image& AddImage(GameObject& o, const std::string& art, Vec2 size, int sortingOrd
     image.size = size;
     image.SetSortingOrder(sortingOrder);
     return image;
+}
+
+// A gold star over an empty one: an unearned star, faded, still reads as a star slot on any
+// background. The gold star covers the empty one wholly when lit.
+Image& AddStar(Engine& engine, GameObject& o, float size, int sortingOrder) {
+    GameObject& socket = Child(engine, &o, "Empty", {0, 0});
+    AddImage(socket, "art/ui/star-unlit.svg", {size, size}, sortingOrder - 1);
+    return AddImage(o, "art/ui/star.svg", {size, size}, sortingOrder);
+}
+
+// A ribbon behind an end-of-level word, as a child of its label so it shows and hides with it.
+// The ribbon's band sits a little above the picture's middle, so the picture is moved down.
+void AddRibbon(Engine& engine, TextLabel& label, const std::string& art) {
+    const float textWidth = label.bounds().width();
+    // The estimate runs wide for most words, which leaves the band its margins.
+    const float width = textWidth / 0.82f;  // the band is 82% of the picture
+    GameObject& ribbon = Child(engine, &label.gameObject(), "Ribbon", {0, 0});
+    Image& image = AddImage(ribbon, art, {width, width / 5}, label.sortingOrder() - 1);
+    image.offset = {0, -0.06f * width / 5};
 }
 
 }  // namespace
@@ -235,9 +255,10 @@ UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
     banner._text = &BuildLabel(engine, &root, "Text", ScreenTexts::kSuccess, {0, 1.0f}, 0.9f, ScreenLayer::kOverlay);
     banner._text->color = kBannerColor;
     banner._textRT = &banner._text->gameObject();
+    AddRibbon(engine, *banner._text, "art/ui/banner-success.svg");
     auto star = [&](const char* name, Vec2 p) -> Image& {
         GameObject& o = Child(engine, &root, name, p);
-        return AddImage(o, "art/ui/star.svg", {1.0f, 1.0f}, ScreenLayer::kOverlay);
+        return AddStar(engine, o, 1.0f, ScreenLayer::kOverlay);
     };
     banner._star1 = &star("Star1", {-1.3f, -0.35f});
     banner._star2 = &star("Star2", {0, -0.15f});
@@ -250,9 +271,11 @@ UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
     return banner;
 }
 
-TextLabel& BuildTextBanner(Engine& engine, GameObject* parent, const std::string& name, const std::string& text) {
+TextLabel& BuildTextBanner(Engine& engine, GameObject* parent, const std::string& name, const std::string& text,
+                           const std::string& ribbon) {
     TextLabel& label = BuildLabel(engine, parent, name, text, {0, 2.4f}, 0.8f, ScreenLayer::kOverlay);
     label.color = kBannerColor;
+    if (!ribbon.empty()) AddRibbon(engine, label, ribbon);
     return label;
 }
 
@@ -264,13 +287,13 @@ UIStars& BuildStars(Engine& engine, GameObject* parent, const std::string& name,
     Image* inButton[3];
     for (int k = 0; k < 3; ++k) {
         GameObject& o = Child(engine, &cell, "Star" + std::to_string(k + 1), {(float(k) - 1) * starSize * 1.1f, 0});
-        inCell[k] = &AddImage(o, "art/ui/star.svg", {starSize, starSize}, ScreenLayer::kMenu + 3);
+        inCell[k] = &AddStar(engine, o, starSize, ScreenLayer::kMenu + 3);
         inButton[k] = nullptr;
         if (buttonParent) {
             const float s = starSize * 0.6f;
             GameObject& b = Child(engine, buttonParent, name + "ButtonStar" + std::to_string(k + 1),
                                   buttonPosition + Vec2{(float(k) - 1) * s * 1.1f, 0});
-            inButton[k] = &AddImage(b, "art/ui/star.svg", {s, s}, ScreenLayer::kMenu + 4);
+            inButton[k] = &AddStar(engine, b, s, ScreenLayer::kMenu + 4);
         }
     }
     stars._starInCell1 = inCell[0];
@@ -296,6 +319,8 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
                                 ScreenLayer::kMenu + 10);
     w.gameBy = &BuildLabel(engine, w.root, "GameBy", ScreenTexts::kGameBy, {0, screen.yMin + 0.5f}, 0.35f,
                            ScreenLayer::kMenu);
+    // It stands on the sand, where white would barely show.
+    w.gameBy->color = kInkColor;
 
     // The menu buttons stand on the logo side, under the logo.
     w.buttonContainer = &engine.CreateObject("MenuButtons", w.root);
@@ -310,8 +335,8 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
     w.inGame = &BuildInGameOverlay(engine, w.root);
     w.bonuses = w.inGame->_bonuses;
     w.success = &BuildSuccessBanner(engine, w.root);
-    w.failText = &BuildTextBanner(engine, w.root, "FailBanner", ScreenTexts::kFail);
-    w.cancelText = &BuildTextBanner(engine, w.root, "CancelBanner", ScreenTexts::kCancel);
+    w.failText = &BuildTextBanner(engine, w.root, "FailBanner", ScreenTexts::kFail, "art/ui/banner-fail.svg");
+    w.cancelText = &BuildTextBanner(engine, w.root, "CancelBanner", ScreenTexts::kCancel, "art/ui/banner-fail.svg");
     w.calibration = &BuildCalibrationScreen(engine, w.root);
     w.question = &BuildQuestionPanel(engine, w.root);
 

@@ -81,8 +81,9 @@ GameObject& BuildBonusSlotTemplate(Engine& engine);
 UIInGame& BuildInGameOverlay(Engine& engine, GameObject* parent);
 // The success banner with its three stars and the tutorial line.
 UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent);
-// A one-line banner (failure, cancel).
-TextLabel& BuildTextBanner(Engine& engine, GameObject* parent, const std::string& name, const std::string& text);
+// A one-line banner (failure, cancel), on a ribbon picture unless `ribbon` is empty.
+TextLabel& BuildTextBanner(Engine& engine, GameObject* parent, const std::string& name, const std::string& text,
+                           const std::string& ribbon = {});
 // Three row stars and three button stars for a level-table row; the flow side places them.
 UIStars& BuildStars(Engine& engine, GameObject* parent, const std::string& name, Vec2 cellPosition,
                     GameObject* buttonParent, Vec2 buttonPosition, float starSize = 0.35f);

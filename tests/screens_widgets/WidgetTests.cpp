@@ -3,6 +3,7 @@
 
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UILogo.h"
+#include "screens/UISuccess.h"
 #include "screens/UIQuestion.h"
 #include "screens/UIStars.h"
 #include "screens/UIUpperMenu.h"
@@ -260,6 +261,31 @@ TEST_F(LogoTest, WidthIgnoresSubtitlesAndAlphaReachesEveryPiece) {
     logo->SetAlpha(0.3f);
     for (Sprite* s : {logo->titleLeft(), logo->titleRight(), logo->subtitleLeft(), logo->subtitleRight()})
         EXPECT_FLOAT_EQ(s->alpha(), 0.3f);
+}
+
+TEST_F(WidgetTest, UnearnedStarsSitOnEmptyStarsAndBannersOnRibbons) {
+    Build();
+    GameObject& row = engine.CreateObject("Row");
+    GameObject& button = engine.CreateObject("Button", &row);
+    UIStars& stars = BuildStars(engine, &row, "Stars", {0, 0}, &button, {0, 0});
+    for (Image* star : {stars._starInCell1, stars._starInButton3, ui.success->_star1, ui.success->_star3}) {
+        GameObject* socket = star->gameObject().FindChild("Empty");
+        ASSERT_NE(socket, nullptr);
+        const Image* empty = socket->GetComponent<Image>();
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->image, "art/ui/star-unlit.svg");
+        EXPECT_LT(empty->sortingOrder(), star->sortingOrder()) << "drawn under the gold star";
+        EXPECT_EQ(empty->size, star->size);
+    }
+    for (TextLabel* label : {ui.success->_text, ui.failText, ui.cancelText}) {
+        GameObject* ribbon = label->gameObject().FindChild("Ribbon");
+        ASSERT_NE(ribbon, nullptr) << label->text;
+        const Image* picture = ribbon->GetComponent<Image>();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_LT(picture->sortingOrder(), label->sortingOrder());
+        EXPECT_GT(picture->bounds().width(), label->bounds().width()) << label->text;
+        EXPECT_GT(picture->bounds().height(), label->fontSize);
+    }
 }
 
 TEST_F(WidgetTest, StarsLightUpToTheCountOnTheRowAndTheButton) {
