@@ -425,6 +425,7 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     GameController& gc = *s.scene.controller;
     Puffkin& puffkin = *s.scene.puffkin;
     HeadlessMicrophone& mic = s.backend.microphone();
+    mic.SetMixerLeakGain(o.leakGain);
 
     bool won = false, failed = false;
     double endedAt = -1;
@@ -440,9 +441,12 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
             std::string heard;
             for (float f : hz) heard += (f > 0 ? std::to_string(int(std::lround(12 * std::log2(f / 440.0) + 69))) : "-") + " ";
             const Vec3 p = puffkin.transform().position();
-            std::fprintf(stderr, "t=%.3f db=%.1f heard=[%s] lane=%d y=%.2f desired=%.2f state=%d obstacles=%zu%s\n",
+            // With a leak, what the speaker was playing: the loudest output sample of the last frame.
+            char speaker[32] = "";
+            if (o.leakGain != 0) std::snprintf(speaker, sizeof speaker, " speaker=%.3f", s.backend.lastMixPeak());
+            std::fprintf(stderr, "t=%.3f db=%.1f heard=[%s] lane=%d y=%.2f desired=%.2f state=%d obstacles=%zu%s%s\n",
                          s.engine.Time() - t0, db, heard.c_str(), puffkin.level(), p.y, puffkin.desiredPosition(),
-                         int(puffkin.state()), gc.obstacles().size(),
+                         int(puffkin.state()), gc.obstacles().size(), speaker,
                          puffkin.wasTouchedObstacleDuringGame() ? " touched" : "");
         };
 

@@ -112,6 +112,9 @@ struct RunOptions {
     double anticipate = BotPlan{}.anticipate;  // extra seconds the bot moves on early
     bool trace = false;  // one line per pitch event on stderr: what was heard and where the avatar goes
     int rangeLow = -1, rangeHigh = -1;
+    // The game's own sound output added to the microphone at this gain (0 = off), as a phone's
+    // speaker leaks into its microphone.
+    float leakGain = 0;
     std::string framesDir;
     double framesEvery = 0;
     // Optional: called after every frame with the engine and the scene (figures, tests).

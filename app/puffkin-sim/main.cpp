@@ -1,5 +1,6 @@
 // puffkin-sim: plays one level of the real game headlessly (60 frames per second, 1920x1080, a
 // headless microphone) and prints the result as one JSON line.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,8 @@ void Usage(FILE* to) {
         "  --wrong K             the singer sings two lanes off at the K-th obstacle\n"
         "  --anticipate S        the singer moves on to the next note S seconds before leaving a gap\n"
         "  --range LOW HIGH      calibrated voice range (MIDI numbers) stored before the level starts\n"
+        "  --leak GAIN           mix the game's own sound into the microphone at GAIN (a phone's\n"
+        "  --leak-db DB          speaker heard by its microphone); --leak-db gives the gain in dB\n"
         "  --timeline            print the level's timeline as JSON lines and exit\n"
         "  --frames DIR          also write PNG frames of the run into DIR ...\n"
         "  --every SECONDS       ... one every SECONDS of game time (default 1)\n"
@@ -109,6 +112,13 @@ int main(int argc, char** argv) {
             if (o.rangeLow < 0 || o.rangeHigh > 127 || o.rangeLow > o.rangeHigh)
                 return Bad("--range wants 0 <= LOW <= HIGH <= 127");
             i += 2;
+        } else if (a == "--leak" || a == "--leak-db") {
+            char* end = nullptr;
+            if (!need(1)) return Bad(a + " needs a number");
+            const double v = std::strtod(argv[++i], &end);
+            const double gain = a == "--leak" ? v : std::pow(10.0, v / 20.0);
+            if (*end || !(gain >= 0 && gain <= 10)) return Bad(a + " needs a gain from 0 to 10 (+20 dB)");
+            o.leakGain = float(gain);
         } else if (a == "--frames") {
             if (!need(1)) return Bad("--frames needs a folder");
             o.framesDir = argv[++i];
