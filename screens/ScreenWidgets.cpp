@@ -205,7 +205,8 @@ UICalibration& BuildCalibrationScreen(Engine& engine, GameObject* parent) {
     cal._cancelButton = &BuildButton(engine, &panel, "Cancel", "art/ui/button.svg", {0, -1.1f}, {2.8f, 0.85f},
                                      ScreenTexts::kCancelButton, ScreenLayer::kDialog + 2);
 
-    cal._lowestSoundBar = &BuildSoundBar(engine, &root, "LowestBar", {x, screen.yMin + 1.0f});
+    // Above the sand floor (a fifth of the screen), where the bar and its note stand out.
+    cal._lowestSoundBar = &BuildSoundBar(engine, &root, "LowestBar", {x, screen.yMin + 2.0f});
     cal._highestSoundBar = &BuildSoundBar(engine, &root, "HighestBar", {x, screen.yMax - 1.0f});
     return cal;
 }
