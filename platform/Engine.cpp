@@ -438,7 +438,7 @@ void Engine::DestroyNow(GameObject& root) {
 void Engine::RelayoutAll() {
     // Parents before children: walk the hierarchy.
     auto walk = [&](auto& self, GameObject& o) -> void {
-        if (auto* l = o.GetComponent<LayoutRect>()) l->Apply();
+        if (auto* l = o.GetComponent<LayoutRect>(); l && l->followsResize) l->Apply();
         for (std::size_t i = 0; i < o._children.size(); ++i) self(self, *o._children[i]);
     };
     if (_layouts.empty()) return;

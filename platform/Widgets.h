@@ -18,6 +18,9 @@ class LayoutRect : public ComponentOf<LayoutRect> {
 public:
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f};
     Vec2 offsetMin{-0.5f, -0.5f}, offsetMax{0.5f, 0.5f};
+    // false: a new window size leaves this object where it is, for an owner that places it
+    // itself (a panel parked off screen or in the middle of a slide); Apply() still works.
+    bool followsResize = true;
 
     // Anchor both corners at one point of the parent with a fixed size, offset from that point.
     void SetAnchored(Vec2 anchor, Vec2 size, Vec2 offset = {0, 0});
