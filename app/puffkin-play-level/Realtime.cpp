@@ -1,0 +1,234 @@
+// The level in real time: wall-clock frames on the SDL backend (offscreen drawing, no sound out,
+// so nothing the game plays can reach a virtual microphone), the voice from the capture device.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PlayLevel.h"
+#include "gameplay/GameController.h"
+#include "gameplay/GameplayScene.h"
+#include "gameplay/Puffkin.h"
+#include "pitch/MicrophonePitchDetector.h"
+#include "platform/Engine.h"
+#include "platform/MemoryPreferenceStore.h"
+#include "platform/sdl/SdlBackend.h"
+
+namespace puffkin::play {
+
+namespace {
+
+double UnixSeconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// Follows the capture device's looping buffer from frame to frame: how many samples have arrived
+// in all, and when they last arrived.
+struct CaptureWatch {
+    explicit CaptureWatch(IMicrophone& m) : mic(m) {}
+    IMicrophone& mic;
+    std::int64_t total = 0;
+    int lastPos = 0;
+    double firstArrival = -1, lastArrival = -1;
+    double maxGap = 0;  // longest wait between two arrivals while measuring
+    bool measureGaps = false;
+    std::vector<float> buffer;
+
+    // Returns the number of new samples; they end at mic.GetPosition().
+    int Poll(double now) {
+        if (!mic.IsRecording() || mic.SampleCount() <= 0) return 0;
+        const int L = mic.SampleCount();
+        const int pos = mic.GetPosition();
+        const int fresh = ((pos - lastPos) % L + L) % L;
+        lastPos = pos;
+        if (fresh == 0) return 0;
+        total += fresh;
+        if (firstArrival < 0) firstArrival = now;
+        if (measureGaps && lastArrival >= 0) maxGap = std::max(maxGap, now - lastArrival);
+        lastArrival = now;
+        return fresh;
+    }
+
+    // Index (in all samples so far) of the first of the last `fresh` samples at or above the
+    // threshold, or -1.
+    std::int64_t FindLoud(int fresh, float threshold) {
+        if (fresh <= 0) return -1;
+        mic.GetData(buffer);
+        const int L = int(buffer.size());
+        if (L == 0) return -1;
+        const int from = ((lastPos - fresh) % L + L) % L;
+        for (int k = 0; k < fresh; ++k)
+            if (std::abs(buffer[std::size_t((from + k) % L)]) >= threshold) return total - fresh + k;
+        return -1;
+    }
+};
+
+}  // namespace
+
+int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const RealtimeOptions& o) {
+    std::string error;
+    const int songIndex = FindLevel(content, choice, error);
+    if (songIndex < -1) {
+        std::fprintf(stderr, "puffkin-play-level: %s\n", error.c_str());
+        return 2;
+    }
+    SdlBackendOptions so;
+    so.offscreen = true;
+    so.audio = false;
+    so.width = choice.width;
+    so.height = choice.height;
+    so.contentDir = o.contentDir;
+    so.microphone = o.microphone;
+    SdlBackend backend(so);
+    if (!backend.Ok()) {
+        std::fprintf(stderr, "puffkin-play-level: %s\n", backend.Error().c_str());
+        return 1;
+    }
+    Engine engine(backend);
+    engine.SetTargetFrameRate(sim::kFrameRate);
+    MemoryPreferenceStore store;
+    GameplayScene scene = BuildGameplayScene(engine, GameplayContent::From(content), store);
+    GameController& gc = *scene.controller;
+    IMicrophone& mic = backend.GetMicrophone();
+    const int rate = scene.pitchDetector->micSampleRate;
+
+    // Wall-clock frames at the target rate, as the game's own loop runs them.
+    using clock = std::chrono::steady_clock;
+    const double start = backend.NowSeconds();
+    double last = start;
+    auto next = clock::now();
+    CaptureWatch capture(mic);
+    int frames = 0;
+    double longestFrame = 0;
+    auto frame = [&]() -> int {
+        const double now = backend.NowSeconds();
+        const double dt = std::clamp(now - last, 0.0, 0.1);
+        last = now;
+        engine.RunFrame(dt);
+        ++frames;
+        longestFrame = std::max(longestFrame, backend.NowSeconds() - now);
+        next += std::chrono::nanoseconds(1000000000LL / sim::kFrameRate);
+        const auto t = clock::now();
+        if (next > t) std::this_thread::sleep_until(next);
+        else next = t;
+        return capture.Poll(backend.NowSeconds());
+    };
+    auto since = [&](double from) { return backend.NowSeconds() - from; };
+
+    // The game switches the microphone on in its first frame.
+    for (int i = 0; i < 30 && !mic.IsRecording(); ++i) frame();
+    if (!mic.IsRecording()) {
+        std::fprintf(stderr, "puffkin-play-level: the capture device %s could not be opened (run with --log for SDL's reason)\n",
+                     mic.DeviceName().c_str());
+        return 1;
+    }
+    const double opened = backend.NowSeconds();
+    while (capture.total < std::int64_t(o.warmup * rate)) {
+        frame();
+        if (since(opened) > o.wait) {
+            std::fprintf(stderr, "puffkin-play-level: the capture device %s delivered %lld samples in %.0f s; is its sound server running?\n",
+                         mic.DeviceName().c_str(), static_cast<long long>(capture.total), o.wait);
+            return 1;
+        }
+    }
+    const double firstCaptureMs = (capture.firstArrival - opened) * 1000.0;
+    std::printf("{\"ready\":true,\"device\":\"%s\",\"rate\":%d,\"firstCapture_ms\":%.1f}\n",
+                JsonEscape(mic.DeviceName()).c_str(), rate, firstCaptureMs);
+    std::fflush(stdout);
+
+    // Wait for the count-in on the capture stream.
+    const double readyAt = backend.NowSeconds();
+    std::int64_t onset = -1;
+    double heardUnix = 0;
+    while (onset < 0) {
+        const int fresh = frame();
+        onset = capture.FindLoud(fresh, kCountInThreshold);
+        if (onset >= 0) heardUnix = UnixSeconds();
+        if (onset < 0 && since(readyAt) > o.wait) {
+            std::fprintf(stderr, "puffkin-play-level: no count-in heard on %s within %.0f s; is the voice file "
+                                 "(puffkin-play-level --write-voice) playing into it?\n",
+                         mic.DeviceName().c_str(), o.wait);
+            return 1;
+        }
+    }
+    // How long the onset had been in the buffer when the frame saw it.
+    const double onsetAgeMs = double(capture.total - onset) / rate * 1000.0;
+    const std::int64_t levelSample = onset + std::int64_t(std::llround((kLevelAt - kCountInAt) * rate));
+    while (capture.total < levelSample) {
+        frame();
+        if (since(readyAt) > o.wait + kLevelAt) {
+            std::fprintf(stderr, "puffkin-play-level: the capture stream stopped after the count-in\n");
+            return 1;
+        }
+    }
+    const double lateMs = double(capture.total - levelSample) / rate * 1000.0;
+
+    bool won = false, failed = false;
+    double endedAt = -1, t0 = 0;
+    gc.onWinGame += [&] { won = true; endedAt = engine.Time() - t0; };
+    gc.onFailGame += [&] { failed = true; };
+    int events = 0;
+    scene.pitchDetector->onPitchDetected += [&](const std::vector<float>& hz, int, float db) {
+        if (!gc.isRunning()) return;
+        ++events;
+        if (!o.trace) return;
+        std::string heard;
+        for (float f : hz) heard += (f > 0 ? std::to_string(int(std::lround(12 * std::log2(f / 440.0) + 69))) : "-") + " ";
+        std::fprintf(stderr, "t=%.3f db=%.1f heard=[%s] lane=%d%s\n", engine.Time() - t0, db, heard.c_str(),
+                     scene.puffkin->level(), scene.puffkin->wasTouchedObstacleDuringGame() ? " touched" : "");
+    };
+
+    t0 = engine.Time();
+    StartLevel(scene, songIndex, choice);
+    LevelSO& level = *gc.currentLevel();
+    const auto timeline = sim::BuildTimeline(level, gc.transposition(), Geometry(scene));
+    double lastEnd = 0;
+    for (auto& it : timeline) lastEnd = std::max({lastEnd, it.leave, it.handled + it.length + 0.5});
+    const double limit = lastEnd + 30.0;
+
+    sim::RunResult r;
+    r.level = gc.currentLevelName();
+    r.transposition = gc.transposition();
+    r.bonusCount = level.bonusCount();
+    const std::int64_t capturedAtStart = capture.total;
+    const double wallStart = backend.NowSeconds();
+    capture.measureGaps = true;
+    longestFrame = 0;
+    const int framesAtStart = frames;
+    while (!won && !failed && engine.Time() - t0 < limit) {
+        frame();
+        if (!gc.isRunning() && endedAt < 0 && !won) endedAt = engine.Time() - t0;
+    }
+    const double wall = backend.NowSeconds() - wallStart;
+    r.completed = won || failed;
+    r.won = won;
+    r.duration = endedAt < 0 ? engine.Time() - t0 : endedAt;
+    r.bonusesPicked = scene.puffkin->bonusCounter();
+    r.touched = scene.puffkin->wasTouchedObstacleDuringGame();
+    r.pitchEvents = events;
+    if (won) r.stars = StarsOfWin(scene, content, songIndex, choice);
+
+    std::string json = sim::ResultJson(r);
+    json.pop_back();
+    char extra[512];
+    std::snprintf(extra, sizeof extra,
+                  ",\"device\":\"%s\",\"firstCapture_ms\":%.1f,\"countInHeard_unix\":%.3f,\"countInAge_ms\":%.1f,"
+                  "\"startLate_ms\":%.1f,\"capturedRate_hz\":%.0f,\"maxCaptureGap_ms\":%.1f,\"frames\":%d,"
+                  "\"longestFrame_ms\":%.1f}",
+                  JsonEscape(mic.DeviceName()).c_str(), firstCaptureMs, heardUnix, onsetAgeMs, lateMs,
+                  wall > 0 ? double(capture.total - capturedAtStart) / wall : 0.0, capture.maxGap * 1000.0,
+                  frames - framesAtStart, longestFrame * 1000.0);
+    std::printf("%s%s\n", json.c_str(), extra);
+    std::fflush(stdout);
+    if (!r.completed) {
+        std::fprintf(stderr, "puffkin-play-level: the level did not end within the time it should take\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace puffkin::play
