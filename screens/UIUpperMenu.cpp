@@ -17,6 +17,8 @@ void UIUpperMenu::Init() {
         _privacyHandle = _privacyPolicyButton->onClick.Add([this] { OnPrivacyPolicy(); });
 }
 
+std::string UIUpperMenu::DefaultPrivacyPolicyUrl() { return System::ContentPageUrl("privacy.html"); }
+
 void UIUpperMenu::OnPrivacyPolicy() { engine().System().OpenUrl(_privacyPolicyUrl); }
 
 void UIUpperMenu::OnDestroy() {

@@ -11,11 +11,12 @@ class Button;
 
 class UIUpperMenu : public ComponentOf<UIUpperMenu> {
 public:
-    static inline const std::string kDefaultPrivacyPolicyUrl = "https://www.puffkin.game/privacy";
+    // The privacy page shipped with the game (content/privacy.html), as a file:// address.
+    static std::string DefaultPrivacyPolicyUrl();
 
     // Scene references and settings.
     Button* _privacyPolicyButton = nullptr;
-    std::string _privacyPolicyUrl = kDefaultPrivacyPolicyUrl;
+    std::string _privacyPolicyUrl = DefaultPrivacyPolicyUrl();
 
     // Stores the resting position, parks the menu off to the left and attaches the button.
     void Init();

@@ -150,10 +150,11 @@ TEST_F(UpperMenuTest, ParksToTheLeftAndOpensThePrivacyPageFromItsSetting) {
     EXPECT_EQ(backend.openedUrls()[0], "https://example.org/puffkin-privacy");
 }
 
-TEST(UpperMenuDefaults, PrivacyAddressIsAWebAddress) {
+TEST(UpperMenuDefaults, PrivacyAddressIsTheShippedPage) {
     UIUpperMenu menu;
-    EXPECT_EQ(menu._privacyPolicyUrl, UIUpperMenu::kDefaultPrivacyPolicyUrl);
-    EXPECT_TRUE(System::IsWebUrl(menu._privacyPolicyUrl));
+    EXPECT_EQ(menu._privacyPolicyUrl, UIUpperMenu::DefaultPrivacyPolicyUrl());
+    EXPECT_TRUE(System::IsContentPageUrl(menu._privacyPolicyUrl)) << menu._privacyPolicyUrl;
+    EXPECT_NE(menu._privacyPolicyUrl.find("privacy.html"), std::string::npos);
 }
 
 using LogoTest = WidgetTest;
