@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# A level won through the real capture path: the bot singer's voice file is played into a virtual
+# microphone (a private PulseAudio null sink), and the game, on the SDL backend with offscreen
+# drawing, hears it through SDL's default capture device.
+#
+# usage: capture_e2e.sh PLAY_LEVEL_BINARY VIRTUAL_MIC_SCRIPT [SONG DIFFICULTY | tutorial]
+# exit status 77 (skipped) when PulseAudio is not installed.
+set -euo pipefail
+
+play=$1
+vmic=$2
+shift 2
+if [ "${1:-}" = tutorial ]; then
+    level=(--tutorial)
+else
+    level=(--song "${1:-row-your-boat}" --difficulty "${2:-Kids}")
+fi
+
+for p in pulseaudio pactl pacat paplay; do
+    if ! command -v "$p" >/dev/null; then
+        echo "SKIP: $p is not installed (scripts/setup installs pulseaudio and pulseaudio-utils)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/puffkin-capture.XXXXXX")
+game_pid=""
+player_pid=""
+cleanup() {
+    local rc=$?
+    for pid in $player_pid $game_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    "$vmic" stop "$work/mic" || true
+    if [ $rc -ne 0 ]; then
+        for f in game.err mic/pulseaudio.log mic/reader.log player.err; do
+            [ -s "$work/$f" ] && { echo "--- $f"; tail -n 20 "$work/$f"; }
+        done
+    fi
+    rm -rf "$work"
+    exit $rc
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+"$play" "${level[@]}" --write-voice "$work/voice.wav" > "$work/voice.json" || fail "could not write the voice file"
+echo "voice: $(cat "$work/voice.json")"
+
+eval "$("$vmic" start "$work/mic")"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=pulseaudio
+started=$(date +%s.%N)
+
+"$play" "${level[@]}" --wait 20 > "$work/game.out" 2> "$work/game.err" &
+game_pid=$!
+for _ in $(seq 300); do
+    grep -q '"ready"' "$work/game.out" && break
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q '"ready"' "$work/game.out" || fail "the game did not get its capture device running: $(cat "$work/game.out")"
+echo "game: $(head -n 1 "$work/game.out")"
+
+played=$(date +%s.%N)
+paplay --latency-msec=20 -d vsink "$work/voice.wav" 2> "$work/player.err" &
+player_pid=$!
+
+set +e
+wait "$game_pid"
+game_rc=$?
+set -e
+game_pid=""
+result=$(sed -n 2p "$work/game.out")
+echo "result: $result"
+[ $game_rc -eq 0 ] || fail "the game exited with status $game_rc"
+
+field() { sed -n "s/.*\"$1\":\"\{0,1\}\([^\",}]*\).*/\1/p" <<<"$result"; }
+[ "$(field result)" = won ] || fail "the level was not won through the capture device"
+heard=$(field countInHeard_unix)
+beep=$(sed -n 's/.*"countIn_s":\([0-9.]*\).*/\1/p' "$work/voice.json")
+ended=$(date +%s.%N)
+# From starting the player to the game seeing the count-in, less where the beep sits in the file:
+# process start, playback buffer, the null sink's block, capture buffer and one game frame.
+awk -v p="$played" -v h="$heard" -v b="$beep" -v s="$started" -v e="$ended" 'BEGIN {
+    printf "capture latency (player start to game frame): %.0f ms; whole test %.1f s\n", (h - p - b) * 1000, e - s }'
+echo "PASS: won with $(field stars) stars through the capture device"
