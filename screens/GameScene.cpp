@@ -15,6 +15,8 @@
 #include "platform/ScrollList.h"
 #include "platform/Widgets.h"
 #include "screens/GameInstaller.h"
+#include "screens/UIBonuses.h"
+#include "screens/KeyboardControls.h"
 #include "screens/MenuController.h"
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
@@ -130,6 +132,8 @@ LevelTable BuildLevelTable(Engine& engine, GameObject* parent) {
     layout.anchorMax = {1, 1};
     layout.offsetMin = {kTableMargin, 0.5f};
     layout.offsetMax = {-kTableMargin, -0.5f};
+    // It slides in and out and parks above the screen: the screen controller places it on a resize.
+    layout.followsResize = false;
     layout.Apply();
     auto& list = obj.AddComponent<ScrollList>();
     list.unitsPerWorld = kUnitsPerWorld;
@@ -159,6 +163,9 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
     scene.widgets = BuildScreenWidgets(engine, &screens, scene.levelTable.table);
     UIController& ui = *scene.widgets.controller;
     ui._levelTable = scene.levelTable.table;
+    // The bonus row slides and parks above the screen as well.
+    if (scene.widgets.bonuses && scene.widgets.bonuses->_rectTransform)
+        scene.widgets.bonuses->_rectTransform->followsResize = false;
     ui._isWindows = options.isWindows;
     if (options.analytics) ui.SetAnalytics(options.analytics);
     if (scene.widgets.upperMenu && !options.privacyPolicyUrl.empty())
@@ -172,6 +179,26 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
         if (ClipPtr c = engine.Clips().Load(clip)) menu._hit.push_back(c);
     menu._explode = engine.Clips().Load("sounds/inflate.wav");
     scene.menu = &menu;
+
+    // The microphone line of the title, above the maker credit.
+    const Rect screen = ScreenService::ScreenRectWorld();
+    TextLabel& notice = BuildLabel(engine, scene.widgets.root, "MicrophoneNotice", "", {0, screen.yMin + 1.15f}, 0.34f,
+                                   ScreenLayer::kMenu + 10);
+    notice.color = {1.0f, 0.82f, 0.45f, 1};
+    ui._micNotice = &notice;
+
+    if (options.keyboard) {
+        GameObject& keys = engine.CreateObject("KeyboardControls", &screens);
+        auto& ring = keys.AddComponent<FocusRing>();
+        ring.color = {1.0f, 0.9f, 0.35f, 0.95f};
+        ring.SetSortingOrder(ScreenLayer::kDialog + 50);
+        auto& keyboard = keys.AddComponent<KeyboardControls>();
+        keyboard._uiController = &ui;
+        keyboard._menuController = &menu;
+        keyboard._gameController = scene.gameplay.controller;
+        keyboard._ring = &ring;
+        scene.keyboard = &keyboard;
+    }
 
     GameObject& installerObject = engine.CreateObject("GameInstaller");
     auto& installer = installerObject.AddComponent<GameInstaller>();

@@ -17,6 +17,7 @@ class Analytics;
 class Engine;
 class GameInstaller;
 class GameObject;
+class KeyboardControls;
 class IPreferenceStore;
 class MenuController;
 class ScrollList;
@@ -31,6 +32,8 @@ struct GameSceneOptions {
     // Where level results go; null: the screen controller's own (a file in the data folder).
     Analytics* analytics = nullptr;
     bool scenery = true;
+    // Enter, Space, Escape and the arrow keys work the screens.
+    bool keyboard = true;
 };
 
 struct LevelTable {
@@ -51,6 +54,7 @@ struct GameScene {
     ScreenWidgets widgets;
     LevelTable levelTable;
     MenuController* menu = nullptr;
+    KeyboardControls* keyboard = nullptr;
     GameInstaller* installer = nullptr;
 };
 

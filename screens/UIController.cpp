@@ -5,14 +5,17 @@
 #include "gameplay/ScreenService.h"
 #include "platform/Analytics.h"
 #include "platform/Engine.h"
+#include "platform/Microphone.h"
 #include "platform/Renderer.h"
 #include "platform/Widgets.h"
+#include "screens/UIBonuses.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UICalibration.h"
 #include "screens/UIInGame.h"
 #include "screens/UILevelsTable.h"
 #include "screens/UILogo.h"
 #include "screens/UIQuestion.h"
+#include "screens/UISoundBar.h"
 #include "screens/UISuccess.h"
 #include "screens/UIUpperMenu.h"
 
@@ -33,7 +36,8 @@ UIController::UIController(const UIController& o)
       _playButton(o._playButton), _playButtonImage(o._playButtonImage), _calibrationButton(o._calibrationButton),
       _tutorialButton(o._tutorialButton), _exitButton(o._exitButton),
       _upperButtonContainer(o._upperButtonContainer), _successText(o._successText), _failText(o._failText),
-      _cancelText(o._cancelText), _logo(o._logo), _gameBy(o._gameBy), _isWindows(o._isWindows),
+      _cancelText(o._cancelText), _logo(o._logo), _gameBy(o._gameBy), _micNotice(o._micNotice),
+      _isWindows(o._isWindows),
       _puffkin(o._puffkin), _gameController(o._gameController), _analytics(o._analytics) {}
 
 void UIController::SetServices(Puffkin* puffkin, GameController* gameController) {
@@ -72,12 +76,15 @@ void UIController::ApplyVisibilityDefaults() {
     SetObjectActive(_failText, false);
     SetObjectActive(_cancelText, false);
     SetObjectActive(_upperButtonContainer, !_isWindows);
+    SetObjectActive(_micNotice, false);
 
     if (_exitButton && _exitButton->button() && !_exitHandle)
         _exitHandle = _exitButton->button()->onClick.Add([this] { ExitGame(); });
 }
 
 void UIController::OnDestroy() {
+    if (_resizeHandle) engine().onScreenResized.Remove(_resizeHandle);
+    _resizeHandle = 0;
     if (_exitHandle && _exitButton && _exitButton->button()) _exitButton->button()->onClick.Remove(_exitHandle);
     _exitHandle = 0;
 }
@@ -105,6 +112,10 @@ void UIController::Init() {
         _gameBy->gameObject().SetActive(false);
         _gameBy->SetAlpha(0);
     }
+
+    // From here on the resting positions are known, so a new window size can move them.
+    TrackPlacements();
+    if (!_resizeHandle) _resizeHandle = engine().onScreenResized.Add([this](int, int) { OnScreenResized(); });
 }
 
 void UIController::ShowSuccess() {
@@ -140,11 +151,35 @@ void UIController::ShowPlayButton(bool animated) {
     _playFadeTween = 0;
     _playButton->gameObject().SetActive(true);
     Image* image = _playButtonImage;
-    if (image) image->SetAlpha(animated ? 0.0f : 1.0f);
-    if (animated && image)
-        _playFadeTween = tweens.Value(&gameObject(), 0.0f, 1.0f, 1.0, [image](float a) { image->SetAlpha(a); })
+    // Without a voice the game cannot be played: the title says so beside the play button.
+    TextLabel* notice = nullptr;
+    if (_micNotice) {
+        const std::string text = MicrophoneNoticeText(engine().Microphone());
+        _micNotice->gameObject().SetActive(!text.empty());
+        if (!text.empty()) {
+            _micNotice->SetText(text);
+            notice = _micNotice;
+        }
+    }
+    const float start = animated ? 0.0f : 1.0f;
+    if (image) image->SetAlpha(start);
+    if (notice) notice->SetAlpha(start);
+    if (animated && (image || notice))
+        _playFadeTween = tweens.Value(&gameObject(), 0.0f, 1.0f, 1.0,
+                                      [image, notice](float a) {
+                                          if (image) image->SetAlpha(a);
+                                          if (notice) notice->SetAlpha(a);
+                                      })
                              .SetEase(Ease::InOutSine)
                              .id();
+}
+
+std::string UIController::MicrophoneNoticeText(const IMicrophone& mic) {
+    if (mic.IsRecording()) return {};
+    const std::string name = mic.DeviceName();
+    if (name.empty() || name == "default")
+        return "No microphone found \u2014 plug one in, or start with --mic NAME (see --list-mics).";
+    return "Microphone \"" + name + "\" cannot be opened \u2014 plug it in, or start with --mic NAME (see --list-mics).";
 }
 
 void UIController::HidePlayButton(bool animated) {
@@ -154,6 +189,8 @@ void UIController::HidePlayButton(bool animated) {
     if (_playFadeTween) tweens.Cancel(_playFadeTween);
     _playFadeTween = 0;
     GameObject& button = _playButton->gameObject();
+    // The microphone line belongs to the title and leaves with the play button.
+    SetObjectActive(_micNotice, false);
     if (animated || !_playButtonImage) {
         button.SetActive(false);
         return;
@@ -169,16 +206,106 @@ void UIController::ShowUpperButtonContainer() {
     if (!_upperButtonContainer) return;
     GameObject& menu = _upperButtonContainer->gameObject();
     menu.SetActive(!_isWindows);
-    engine().Tweens().MoveX(menu, _upperButtonContainer->originalPosition().x, 0.5);
+    engine().Tweens().MoveX(menu, _upperButtonContainer->originalPosition().x + _upperMenuShift, 0.5);
 }
 
 void UIController::HideUpperButtonContainer() {
     if (!_upperButtonContainer) return;
     GameObject& menu = _upperButtonContainer->gameObject();
     const float W = ScreenService::ScreenSizeWorld().x;
-    engine().Tweens().MoveX(menu, _upperButtonContainer->originalPosition().x - W / 10, 0.5).OnComplete([&menu] {
+    const float x = _upperButtonContainer->originalPosition().x + _upperMenuShift;
+    engine().Tweens().MoveX(menu, x - W / 10, 0.5).OnComplete([&menu] {
         menu.SetActive(false);
     });
+}
+
+// ---- following the window's size ----
+
+void UIController::TrackPlacements() {
+    const Rect screen = ScreenService::ScreenRectWorld();
+    _placements.clear();
+    auto add = [&](GameObject* o, Follow f) {
+        if (o) _placements.push_back({o, f, screen});
+    };
+    auto addComponent = [&](Component* c, Follow f) { add(c ? &c->gameObject() : nullptr, f); };
+    addComponent(_levelTable, Follow::LevelTable);
+    if (_inGame) {
+        addComponent(_inGame->bonuses(), Follow::BonusRow);
+        addComponent(_inGame->cancelButton(), Follow::LeftEdge);
+        addComponent(_inGame->forwardButton(), Follow::RightEdge);
+    }
+    addComponent(_upperButtonContainer, Follow::LeftEdge);
+    addComponent(_logo, Follow::Scale);
+    addComponent(_puffkin, Follow::Avatar);
+    for (UIButtonTransparencyController* b : {_calibrationButton, _tutorialButton, _exitButton})
+        addComponent(b, Follow::Scale);
+    if (_calibration) {
+        add(_calibration->_panel, Follow::Scale);
+        addComponent(_calibration->_lowestSoundBar, Follow::Scale);
+        addComponent(_calibration->_highestSoundBar, Follow::Scale);
+    }
+}
+
+void UIController::OnScreenResized() {
+    const Rect screen = ScreenService::ScreenRectWorld();
+    for (Placement& p : _placements)
+        if (!(p.placedFor == screen) && Place(p, screen)) p.placedFor = screen;
+}
+
+bool UIController::isRelayoutPending() const {
+    const Rect screen = ScreenService::ScreenRectWorld();
+    for (const Placement& p : _placements)
+        if (!(p.placedFor == screen)) return true;
+    return false;
+}
+
+void UIController::Update() {
+    // The engine lays out its rectangles after the resize report, and a sliding widget waits for
+    // its slide to end: both are caught up here.
+    if (_placements.empty()) return;
+    OnScreenResized();
+}
+
+bool UIController::Place(Placement& p, const Rect& screen) {
+    GameObject& o = *p.object;
+    if (o.isDestroyed()) return true;
+    if (engine().Tweens().IsTweening(o)) return false;  // finish the slide, then place
+    const Rect& old = p.placedFor;
+    Transform& t = o.transform();
+    const Vec3 pos = t.position();
+    switch (p.follow) {
+        case Follow::Avatar:
+            // In a level the game owns the avatar's place; it follows once back in the menus.
+            if (_gameController && _gameController->isRunning()) return false;
+            [[fallthrough]];
+        case Follow::Scale: {
+            const float k = old.width() > 0 ? screen.width() / old.width() : 1.0f;
+            t.SetPosition(Vec3{screen.center().x + (pos.x - old.center().x) * k, pos.y, pos.z});
+            return true;
+        }
+        case Follow::LeftEdge: {
+            const float dx = screen.xMin - old.xMin;
+            t.SetPosition(Vec3{pos.x + dx, pos.y, pos.z});
+            if (_upperButtonContainer && &o == &_upperButtonContainer->gameObject()) _upperMenuShift += dx;
+            return true;
+        }
+        case Follow::RightEdge:
+            t.SetPosition(Vec3{pos.x + (screen.xMax - old.xMax), pos.y, pos.z});
+            return true;
+        case Follow::LevelTable:
+            if (_levelTable) _levelTable->FollowScreen();
+            return true;
+        case Follow::BonusRow: {
+            auto* layout = o.GetComponent<LayoutRect>();
+            if (!layout) return true;
+            // Shown while active; otherwise parked just above its resting place.
+            const Vec2 rest = layout->LayoutRectWorld().center();
+            const float H = screen.height();
+            t.SetPosition(Vec3{rest.x, o.activeSelf() ? rest.y : rest.y + H / 10, pos.z});
+            return true;
+        }
+    }
+    return true;
 }
 
 void UIController::ExitGame() { engine().System().Quit(); }
@@ -200,6 +327,7 @@ void UIController::RemapReferences(const CloneMap& map) {
     map.Remap(_cancelText);
     map.Remap(_logo);
     map.Remap(_gameBy);
+    map.Remap(_micNotice);
 }
 
 }  // namespace puffkin

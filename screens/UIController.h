@@ -3,6 +3,10 @@
 // widgets in a fixed order, and the small show and hide steps the menu flow composes (play
 // button, top menu, end-of-level banners, leaving the application).
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
 
 #include "platform/Component.h"
 #include "platform/Container.h"
@@ -14,6 +18,7 @@ class Analytics;
 class Button;
 class GameController;
 class GameObject;
+class IMicrophone;
 class Image;
 class Puffkin;
 class TextLabel;
@@ -49,6 +54,8 @@ public:
     TextLabel* _cancelText = nullptr;
     UILogo* _logo = nullptr;
     TextLabel* _gameBy = nullptr;
+    // One line on the title when no microphone records: what is wrong and how to choose one.
+    TextLabel* _micNotice = nullptr;
     // Whether the program counts as running on Windows (exit button instead of the top menu).
     bool _isWindows = System::IsWindows();
 
@@ -85,6 +92,16 @@ public:
 
     float playButtonAlpha() const;
 
+    // What the title says about the microphone: empty while it records.
+    static std::string MicrophoneNoticeText(const IMicrophone& mic);
+    TextLabel* micNotice() const { return _micNotice; }
+
+    // The window changed size: every widget goes where the new screen puts it, shown or parked
+    // as it was. A widget that is sliding finishes its slide first and is placed afterwards.
+    void OnScreenResized();
+    // Widgets still waiting for a slide to end before they are placed for the current size.
+    bool isRelayoutPending() const;
+
     // The analytics service: the one bound in the container, else this one (else a default one
     // writing to the data folder, made on first use).
     void SetAnalytics(Analytics* analytics) { _analytics = analytics; }
@@ -93,6 +110,7 @@ public:
     void SetServices(Puffkin* puffkin, GameController* gameController);
     void Inject(Container& c) override;
     void Start() override { ApplyVisibilityDefaults(); }
+    void Update() override;
     void OnDestroy() override;
     void RemapReferences(const CloneMap& map) override;
 
@@ -105,6 +123,20 @@ private:
     bool _isInited = false;
     std::size_t _exitHandle = 0;
     std::uint64_t _playFadeTween = 0;
+
+    // How a widget follows the screen's width: at the same fraction of it, or at the same
+    // distance from its left or right edge.
+    enum class Follow { Scale, LeftEdge, RightEdge, LevelTable, BonusRow, Avatar };
+    struct Placement {
+        GameObject* object = nullptr;
+        Follow follow = Follow::Scale;
+        Rect placedFor{0, 0, 0, 0};  // the visible rectangle it was last placed for
+    };
+    void TrackPlacements();
+    bool Place(Placement& p, const Rect& screen);
+    std::vector<Placement> _placements;
+    float _upperMenuShift = 0;  // the top menu's resting x moved with the left edge
+    std::size_t _resizeHandle = 0;
 };
 
 }  // namespace puffkin

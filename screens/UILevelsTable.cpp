@@ -8,6 +8,7 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Tween.h"
+#include "platform/Widgets.h"
 #include "screens/UILevelCellView.h"
 
 namespace puffkin {
@@ -60,6 +61,7 @@ void UILevelsTable::Init() {
 }
 
 void UILevelsTable::Show(std::function<void()> onComplete) {
+    _shown = true;
     gameObject().SetActive(true);
     auto& tweens = engine().Tweens();
     auto seq = tweens.CreateSequence(&gameObject());
@@ -72,6 +74,7 @@ void UILevelsTable::Show(std::function<void()> onComplete) {
 }
 
 void UILevelsTable::Hide(std::function<void()> onComplete) {
+    _shown = false;
     const Vec2 screen = ScreenService::ScreenSizeWorld();
     const Rect rect = ScreenService::ScreenRectWorld();
     auto& tweens = engine().Tweens();
@@ -84,6 +87,50 @@ void UILevelsTable::Hide(std::function<void()> onComplete) {
         self->SetActive(false);
     });
     _moveSequence = seq.id();
+}
+
+void UILevelsTable::FocusRow(int rowIndex) {
+    if (!_scrollList || rowIndex < 0 || rowIndex >= int(_levelsData.size())) return;
+    ScrollList& list = *_scrollList;
+    // A row outside the viewport has no view to tap: scroll it in first.
+    if (!list.GetRowViewForRow(rowIndex)) list.JumpToRow(rowIndex, 0, 0, true, Ease::OutSine, 0);
+    auto* view = dynamic_cast<UILevelCellView*>(list.GetRowViewForRow(rowIndex));
+    if (view && !_levelsData[std::size_t(rowIndex)].isExpanded) view->OnRowTapped();
+    // Rows growing downwards are followed when their animation ends; a row above the viewport's
+    // top is brought down now.
+    const float start = list.GetRowStart(list.ListPositionOfRow(rowIndex));
+    if (start < list.scrollPosition())
+        list.JumpToRow(rowIndex, 0, 0, true, Ease::OutSine, 0.25, LoopJumpDirection::Closest);
+}
+
+Button* UILevelsTable::DifficultyButton(int rowIndex, Difficulty difficulty) const {
+    if (!_scrollList || rowIndex < 0 || rowIndex >= int(_levelsData.size())) return nullptr;
+    if (!_levelsData[std::size_t(rowIndex)].isExpanded) return nullptr;
+    auto* view = dynamic_cast<UILevelCellView*>(_scrollList->GetRowViewForRow(rowIndex));
+    if (!view) return nullptr;
+    switch (difficulty) {
+        case Difficulty::Kids: return view->_kidsButton;
+        case Difficulty::Normal: return view->_normalButton;
+        case Difficulty::Maestro: return view->_maestroButton;
+    }
+    return nullptr;
+}
+
+void UILevelsTable::FollowScreen() {
+    if (!attached()) return;
+    auto* layout = gameObject().GetComponent<LayoutRect>();
+    if (!layout) return;
+    const Vec2 rest = layout->LayoutRectWorld().center();
+    _originalPosition = rest;
+    const Rect screen = ScreenService::ScreenRectWorld();
+    const float y = _shown ? rest.y : screen.yMax + 0.5f * screen.height();
+    transform().SetPosition(Vec3{rest.x, y, 0});
+}
+
+bool UILevelsTable::isAtRest() const {
+    if (!attached() || !gameObject().activeInHierarchy()) return false;
+    if (engine().Tweens().IsTweening(gameObject())) return false;
+    return std::fabs(transform().position().y - _originalPosition.y) < 1e-3f;
 }
 
 int UILevelsTable::GetNumberOfRows(ScrollList&) { return int(_levelsData.size()); }

@@ -15,6 +15,7 @@
 
 namespace puffkin {
 
+class Button;
 class GameController;
 class SaveGame;
 class UILevelCellView;
@@ -46,6 +47,18 @@ public:
     const std::vector<UILevelCellData>& levelsData() const { return _levelsData; }
     ScrollList* scrollList() const { return _scrollList; }
 
+    // Keyboard focus: opens row i (closing the others) as a tap would, and brings it into view.
+    void FocusRow(int rowIndex);
+    // The difficulty button of a row whose view is bound and open, or null.
+    Button* DifficultyButton(int rowIndex, Difficulty difficulty) const;
+    // Whether the table rests where it is shown, with no slide running.
+    bool isAtRest() const;
+    // Shown (or on its way in) rather than parked above the screen.
+    bool isShown() const { return _shown; }
+    // Takes the resting place afresh from the layout (the window changed size) and goes there,
+    // or to the parked place above the screen when hidden.
+    void FollowScreen();
+
     // Row handlers, connected to every row view.
     void OnLevelSelected(UILevelCellView& cell, Difficulty difficulty);
     void OnTweenInitialized(UILevelCellView& cell);
@@ -69,6 +82,7 @@ private:
     std::vector<UILevelCellData> _levelsData;
     Vec2 _originalPosition{0, 0};
     bool _isInited = false;
+    bool _shown = false;
     bool _lastPadderActive = false;
     float _lastPadderSize = 0;
     std::size_t _starsHandle = 0;

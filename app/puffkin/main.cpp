@@ -1,6 +1,7 @@
 // The game: the whole scene (intro, menus, levels, calibration) on the SDL backend. Progress is kept
 // in the player's data folder; a screenshot run keeps it in memory and changes nothing there.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +20,9 @@
 #include "platform/System.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/SdlBackend.h"
+#include "Scripted.h"
+#include "levels/LevelContainerSO.h"
 #include "screens/GameScene.h"
-#include "screens/UIController.h"
-#include "screens/UIInGame.h"
 
 using namespace puffkin;
 
@@ -32,8 +33,16 @@ struct Options {
     std::string mic;
     int frames = -1;  // -1: until the window is closed (windowed), 90 (screenshot)
     int width = 1280, height = 720;
+    bool sizeGiven = false;
     bool listMics = false;
     bool fullscreen = false;
+    bool paths = false;
+    // Offscreen runs that reach a screen by themselves (a bot sings).
+    std::string at;
+    std::string levelId;
+    LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Normal;
+    double seconds = -1;
+    int benchFrames = 0;
 };
 
 void Usage() {
@@ -44,7 +53,13 @@ void Usage() {
         "  --size WxH         window or picture size in pixels (default 1280x720)\n"
         "  --fullscreen       start in fullscreen (F11 toggles)\n"
         "  --mic NAME         capture device to use (also PUFFKIN_MIC); see --list-mics\n"
-        "  --list-mics        print the capture devices and exit");
+        "  --list-mics        print the capture devices and exit\n"
+        "  --paths            print where the game finds its content and keeps progress, and exit\n"
+        "offscreen runs in which a bot plays (nothing is saved):\n"
+        "  --screenshot FILE --at SCREEN  the picture of a screen: title, menu, calibration, level, success\n"
+        "  --level ID DIFFICULTY  the song (see puffkin-sim --list) and Kids, Normal or Maestro\n"
+        "  --seconds S        with --at level: seconds into the level (default 12)\n"
+        "  --bench-frames N   time update and drawing of N frames of the level (default size 1920x1080)");
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -80,12 +95,53 @@ bool Parse(int argc, char** argv, Options& o) {
             }
             o.width = w;
             o.height = h;
+            o.sizeGiven = true;
         } else if (a == "--mic") {
             const char* v = value("a device name");
             if (!v) return false;
             o.mic = v;
         } else if (a == "--list-mics") {
             o.listMics = true;
+        } else if (a == "--paths") {
+            o.paths = true;
+        } else if (a == "--at") {
+            const char* v = value("a screen name");
+            if (!v) return false;
+            if (!IsScriptedScreen(v)) {
+                std::fprintf(stderr, "puffkin: --at wants one of %s, not \"%s\"\n", ScriptedScreens(), v);
+                return false;
+            }
+            o.at = v;
+        } else if (a == "--level") {
+            const char* id = value("a song id and a difficulty");
+            const char* d = id ? value("a difficulty (Kids, Normal or Maestro)") : nullptr;
+            if (!d) return false;
+            o.levelId = id;
+            const std::string ds = d;
+            if (ds == "Kids") o.difficulty = LevelContainerSO::Difficulty::Kids;
+            else if (ds == "Normal") o.difficulty = LevelContainerSO::Difficulty::Normal;
+            else if (ds == "Maestro") o.difficulty = LevelContainerSO::Difficulty::Maestro;
+            else {
+                std::fprintf(stderr, "puffkin: the difficulty is Kids, Normal or Maestro, not \"%s\"\n", d);
+                return false;
+            }
+        } else if (a == "--seconds") {
+            const char* v = value("a number of seconds");
+            if (!v) return false;
+            char* end = nullptr;
+            o.seconds = std::strtod(v, &end);
+            if (*end || !(o.seconds > 0 && o.seconds < 600)) {
+                std::fprintf(stderr, "puffkin: --seconds needs a number of seconds above 0, not \"%s\"\n", v);
+                return false;
+            }
+        } else if (a == "--bench-frames") {
+            const char* v = value("a number");
+            if (!v) return false;
+            o.benchFrames = std::atoi(v);
+            if (o.benchFrames <= 0) {
+                std::fprintf(stderr, "puffkin: --bench-frames needs a positive number, not \"%s\"\n", v);
+                return false;
+            }
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--help" || a == "-h") {
@@ -100,32 +156,26 @@ bool Parse(int argc, char** argv, Options& o) {
     return true;
 }
 
-// Keys for a desktop player: Enter or Space presses the play button of the title, Escape cancels
-// a running level (the cancel button) and otherwise leaves the game.
-void AttachKeys(Engine& e, GameScene& scene) {
-    e.onKeyDown += [&e, &scene](Key k) {
-        UIController* ui = scene.widgets.controller;
-        if (!ui) return;
-        Button* play = ui->playButton();
-        if ((k == Key::Enter || k == Key::Space) && play && play->gameObject().activeInHierarchy()) {
-            play->Click();
-            return;
-        }
-        if (k == Key::Escape) {
-            Button* cancel = ui->inGame() ? ui->inGame()->cancelButton() : nullptr;
-            if (cancel && cancel->gameObject().activeInHierarchy() && scene.gameplay.controller->isRunning())
-                cancel->Click();
-            else
-                e.RequestQuit();
-        }
-    };
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    const double startSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     Options o;
     if (!Parse(argc, argv, o)) return 2;
+    if (!o.at.empty() && o.benchFrames > 0) {
+        std::fprintf(stderr, "puffkin: --at and --bench-frames exclude each other\n");
+        return 2;
+    }
+    if (!o.at.empty() && o.screenshot.empty()) {
+        std::fprintf(stderr, "puffkin: --at needs --screenshot FILE\n");
+        return 2;
+    }
+
+    if (o.paths) {
+        std::printf("content: %s\nprogress: %s\n", ContentDir().c_str(), FilePreferenceStore::DefaultPath().c_str());
+        return 0;
+    }
 
     if (o.listMics) {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -143,6 +193,24 @@ int main(int argc, char** argv) {
     if (!content.ok()) {
         std::fprintf(stderr, "puffkin: cannot start: %s\n", content.fatalError.c_str());
         return 1;
+    }
+
+    if (!o.at.empty() || o.benchFrames > 0) {
+        ScriptedRun run;
+        run.at = o.at.empty() ? "level" : o.at;
+        run.levelId = o.levelId;
+        run.difficulty = o.difficulty;
+        run.seconds = o.seconds;
+        run.width = o.width;
+        run.height = o.height;
+        if (o.benchFrames > 0 && !o.sizeGiven) {
+            run.width = 1920;
+            run.height = 1080;
+        }
+        run.screenshot = o.screenshot;
+        run.benchFrames = o.benchFrames;
+        run.startSeconds = startSeconds;
+        return RunScripted(run, content);
     }
 
     SdlBackendOptions bo;
@@ -173,7 +241,6 @@ int main(int argc, char** argv) {
     GameSceneOptions options;
     options.isWindows = System::IsWindows();
     GameScene scene = BuildGameScene(engine, GameplayContent::From(content), *store, options);
-    AttachKeys(engine, scene);
 
     if (shot) {
         const int frames = o.frames > 0 ? o.frames : 90;

@@ -1,0 +1,100 @@
+#pragma once
+// Keys for a desktop player. Enter or Space presses the focused button of what is showing (the
+// primary one until an arrow key moves the focus), Escape takes the way back (the negative answer
+// of a question, cancelling the calibration or a running level, the menu after a level, leaving
+// the game from the title or the menu), and in the menu the arrow keys move through the level
+// table: up and down through the songs, left and right through the difficulties; Enter starts
+// the level. Tab moves the focus between the table and the menu buttons. A ring around the
+// focused button shows where Enter goes; it appears once a key has been used, so mouse and touch
+// players never see it.
+#include <cstddef>
+#include <cstdint>
+
+#include "levels/LevelContainerSO.h"
+#include "platform/Input.h"
+#include "platform/Math.h"
+#include "platform/Renderer.h"
+
+namespace puffkin {
+
+class Button;
+class GameController;
+class MenuController;
+class UIController;
+class UILevelsTable;
+
+// A thin frame drawn around a rectangle (world units).
+class FocusRing : public ComponentOf<FocusRing, Renderer> {
+public:
+    Rect target{0, 0, 0, 0};
+    float thickness = 0.07f;
+    float margin = 0.08f;
+    bool visible = false;
+
+    Rect bounds() const override;
+    void Draw(DrawList& out, std::size_t& count) const override;
+};
+
+class KeyboardControls : public ComponentOf<KeyboardControls> {
+public:
+    using Difficulty = LevelContainerSO::Difficulty;
+
+    // What the keys act on, as the player sees it.
+    enum class Screen { None, Title, Question, Calibration, Menu, Playing, LevelOver };
+    // Where the focus is in the menu.
+    enum class MenuFocus { Table, MenuButton };
+
+    KeyboardControls() = default;
+    // Copies the scene references only.
+    KeyboardControls(const KeyboardControls& o)
+        : ComponentOf<KeyboardControls>(o), _uiController(o._uiController), _menuController(o._menuController),
+          _gameController(o._gameController), _ring(o._ring) {}
+
+    // Scene references.
+    UIController* _uiController = nullptr;
+    MenuController* _menuController = nullptr;
+    GameController* _gameController = nullptr;
+    FocusRing* _ring = nullptr;
+
+    void OnKey(Key key);
+    Screen screen() const;
+    // The button Enter or Space would press now, or null.
+    Button* FocusedButton() const;
+    int focusedRow() const { return _row; }
+    Difficulty focusedDifficulty() const { return _difficulty; }
+    MenuFocus menuFocus() const { return _menuFocus; }
+    // A key has moved or used the focus since the screen last changed.
+    bool ringShown() const { return _ringShown; }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    void OnTitleKey(Key key);
+    void OnQuestionKey(Key key);
+    void OnCalibrationKey(Key key);
+    void OnMenuKey(Key key);
+    void OnPlayingKey(Key key);
+    void OnLevelOverKey(Key key);
+    void MoveRow(int step);
+    void MoveDifficulty(int step);
+    void FollowScreen();
+    UILevelsTable* table() const;
+    Button* TableButton() const;
+    Button* MenuButton(int index) const;  // 0 calibration, 1 tutorial, 2 exit (when shown)
+    int MenuButtonCount() const;
+    static bool Usable(const Button* b);
+
+    std::size_t _keyHandle = 0;
+    Screen _lastScreen = Screen::None;
+    int _row = 0;
+    Difficulty _difficulty = Difficulty::Kids;
+    MenuFocus _menuFocus = MenuFocus::Table;
+    int _menuButton = 0;
+    int _choice = 0;  // question, calibration and level-over buttons: 0 the primary one
+    bool _ringShown = false;
+};
+
+}  // namespace puffkin
