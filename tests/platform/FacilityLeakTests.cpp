@@ -45,7 +45,7 @@ double ZeroCrossingHz(const std::vector<float>& x, std::size_t from, std::size_t
     return crossings * 0.5 * kMicRate / double(to - from);
 }
 
-struct LeakTest : EngineTest {
+struct SpeakerLeakMixing : EngineTest {
     HeadlessMicrophone& mic = backend.microphone();
     AudioSource* speaker = nullptr;
 
@@ -71,7 +71,7 @@ struct LeakTest : EngineTest {
     }
 };
 
-TEST_F(LeakTest, APianoNoteArrivesAtTheGainTimesItsLevel) {
+TEST_F(SpeakerLeakMixing, APianoNoteArrivesAtTheGainTimesItsLevel) {
     const ClipPtr note = engine.Clips().Load("piano/A4.wav");
     ASSERT_TRUE(note && note->LengthSeconds() > 1) << "content/piano/A4.wav";
     ASSERT_EQ(note->channels, 1);
@@ -97,7 +97,7 @@ TEST_F(LeakTest, APianoNoteArrivesAtTheGainTimesItsLevel) {
     }
 }
 
-TEST_F(LeakTest, ATonePlayedFasterLeaksAtItsNewPitchAndExactGain) {
+TEST_F(SpeakerLeakMixing, ATonePlayedFasterLeaksAtItsNewPitchAndExactGain) {
     mic.SetMixerLeakGain(0.5f);
     const std::size_t start = Play(Sine(440, 0.5f, 1.5), std::pow(2.0f, 3.0f / 12));  // C5
     Frames(40);
@@ -107,7 +107,7 @@ TEST_F(LeakTest, ATonePlayedFasterLeaksAtItsNewPitchAndExactGain) {
     EXPECT_NEAR(Rms(data, from, to), 0.5 * 0.5 / std::sqrt(2.0), 0.005);
 }
 
-TEST_F(LeakTest, TheLeakAddsToWhatTheMicrophoneHears) {
+TEST_F(SpeakerLeakMixing, TheLeakAddsToWhatTheMicrophoneHears) {
     mic.SetGenerator([](double t) { return 0.3f * float(std::sin(2 * kPi * 200 * t)); });
     Frames(2);
     mic.SetMixerLeakGain(0.5f);
@@ -119,7 +119,7 @@ TEST_F(LeakTest, TheLeakAddsToWhatTheMicrophoneHears) {
     EXPECT_NEAR(ToneAmplitude(data, from, to, 1000), 0.25, 0.005);
 }
 
-TEST_F(LeakTest, TheLeakFollowsTheSoundInTimeAndStopsWithIt) {
+TEST_F(SpeakerLeakMixing, TheLeakFollowsTheSoundInTimeAndStopsWithIt) {
     mic.SetMixerLeakGain(0.5f);
     Frames(3);
     const std::size_t before = std::size_t(mic.totalSamplesRecorded());
