@@ -1,0 +1,104 @@
+// The game as a player installs it: `cmake --install` into a fresh prefix puts the programs, the
+// content, the desktop entry and the icon in place, and the installed game, started from an
+// unrelated folder (and after the whole prefix has been moved), loads its content from the prefix.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs a shell command in `dir`; returns the exit status and the output (stdout and stderr).
+int Shell(const std::string& command, const fs::path& dir, std::string& output) {
+    const std::string line = "cd " + Quote(dir.string()) + " && env -u PUFFKIN_CONTENT_DIR " + command + " 2>&1";
+    output.clear();
+    FILE* p = popen(line.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
+    const int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Install : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("puffkin-install-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        prefix = root / "prefix";
+        elsewhere = root / "elsewhere";
+        fs::create_directories(elsewhere);
+        std::string out;
+        const int rc = Shell(Quote(PUFFKIN_CMAKE) + " --install " + Quote(PUFFKIN_BUILD_DIR) + " --prefix " +
+                               Quote(prefix.string()),
+                           elsewhere, out);
+        ASSERT_EQ(rc, 0) << out;
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path root, prefix, elsewhere;
+};
+
+TEST_F(Install, PutsTheGameItsContentADesktopEntryAndTheIconInPlace) {
+    EXPECT_TRUE(fs::exists(prefix / "bin/puffkin"));
+    EXPECT_TRUE(fs::exists(prefix / "bin/puffkin-sim"));
+    const fs::path content = prefix / "share/puffkin/content";
+    for (const char* f : {"pack.toml", "settings.toml", "tutorial.toml", "art/puffkin-body.svg", "sounds/inflate.wav"})
+        EXPECT_TRUE(fs::exists(content / f)) << f;
+    EXPECT_FALSE(fs::is_empty(content / "songs"));
+    EXPECT_FALSE(fs::is_empty(content / "piano"));
+
+    const std::string desktop = Read(prefix / "share/applications/puffkin.desktop");
+    for (const char* line : {"[Desktop Entry]", "Type=Application", "Name=Puffkin", "Exec=puffkin", "Icon=puffkin",
+                             "Categories=Game;"})
+        EXPECT_NE(desktop.find(line), std::string::npos) << line;
+    const std::string icon = Read(prefix / "share/icons/hicolor/scalable/apps/puffkin.svg");
+    EXPECT_NE(icon.find("<svg"), std::string::npos);
+}
+
+TEST_F(Install, TheInstalledGameFindsItsContentFromAnyFolderAndAfterAMove) {
+    std::string out;
+    ASSERT_EQ(Shell(Quote((prefix / "bin/puffkin").string()) + " --paths", elsewhere, out), 0) << out;
+    EXPECT_NE(out.find("content: " + fs::weakly_canonical(prefix / "share/puffkin/content").string()),
+              std::string::npos)
+        << out;
+
+    // The prefix is relocatable: nothing points back at where it was installed.
+    const fs::path moved = root / "moved";
+    fs::rename(prefix, moved);
+    ASSERT_EQ(Shell(Quote((moved / "bin/puffkin").string()) + " --paths", elsewhere, out), 0) << out;
+    EXPECT_NE(out.find("content: " + fs::weakly_canonical(moved / "share/puffkin/content").string()),
+              std::string::npos)
+        << out;
+
+    // And draws the game from there.
+    const fs::path shot = elsewhere / "title.png";
+    ASSERT_EQ(Shell(Quote((moved / "bin/puffkin").string()) + " --screenshot title.png --frames 40", elsewhere, out), 0)
+        << out;
+    const std::string png = Read(shot);
+    ASSERT_GT(png.size(), 10000u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+}  // namespace
