@@ -1,0 +1,187 @@
+// The game in a browser: the whole scene on the web backend (SDL's canvas, Web Audio out, the
+// browser microphone), progress in local storage, content from the page's preloaded files. The
+// browser owns the frame loop, so each animation frame runs one engine frame.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "gameplay/GameController.h"
+#include "levels/ContentLoader.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/System.h"
+#include "platform/Widgets.h"
+#include "platform/web/LocalStoragePreferenceStore.h"
+#include "platform/web/WebBackend.h"
+#include "screens/GameScene.h"
+#include "screens/UIButtonTransparencyController.h"
+#include "screens/UIController.h"
+#include "screens/UIInGame.h"
+#include "screens/UIQuestion.h"
+
+using namespace puffkin;
+
+namespace {
+
+constexpr const char* kContentDir = "/content";
+constexpr const char* kFont = "/fonts/DejaVuSans.ttf";
+
+// Everything the page keeps alive between animation frames.
+struct Game {
+    std::unique_ptr<WebBackend> backend;
+    BrowserLocalStorage storage;
+    std::unique_ptr<LocalStoragePreferenceStore> store;
+    std::unique_ptr<Engine> engine;
+    GameScene scene;
+    std::unique_ptr<FlowProbe> probe;
+    double last = -1;
+    int wins = 0, fails = 0;
+    bool firstFrameShown = false;
+};
+Game* g_game = nullptr;
+
+EM_JS(void, puffkin_page_fatal, (const char* message), {
+    if (Module.onFatal) Module.onFatal(UTF8ToString(message));
+});
+EM_JS(void, puffkin_page_first_frame, (), {
+    if (Module.onFirstFrame) Module.onFirstFrame();
+});
+EM_JS(int, puffkin_page_css_width, (), { return Math.max(1, Math.round(window.innerWidth)); });
+EM_JS(int, puffkin_page_css_height, (), { return Math.max(1, Math.round(window.innerHeight)); });
+
+void Frame(void*) {
+    Game& g = *g_game;
+    const double now = g.backend->NowSeconds();
+    // A tab in the background gets no frames; coming back must not jump the game ahead.
+    const double dt = g.last < 0 ? 1.0 / 60.0 : std::clamp(now - g.last, 0.0, 0.1);
+    g.last = now;
+    g.engine->RunFrame(dt);
+    g.probe->Sample();
+    if (!g.firstFrameShown) {
+        g.firstFrameShown = true;
+        puffkin_page_first_frame();
+    }
+}
+
+// Keys for a player with a keyboard: Enter or Space presses the title's play button, Escape
+// cancels a running level.
+void AttachKeys(Engine& e, GameScene& scene) {
+    e.onKeyDown += [&scene](Key k) {
+        UIController* ui = scene.widgets.controller;
+        if (!ui) return;
+        Button* play = ui->playButton();
+        if ((k == Key::Enter || k == Key::Space) && play && play->gameObject().activeInHierarchy()) {
+            play->Click();
+            return;
+        }
+        Button* cancel = ui->inGame() ? ui->inGame()->cancelButton() : nullptr;
+        if (k == Key::Escape && cancel && cancel->gameObject().activeInHierarchy() && scene.gameplay.controller->isRunning())
+            cancel->Click();
+    };
+}
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    }
+    return out + "\"";
+}
+
+// A button's centre in CSS pixels of the canvas, or nothing while it is hidden.
+std::string ButtonJson(const char* name, Button* b) {
+    Game& g = *g_game;
+    if (!b || !b->gameObject().activeInHierarchy()) return "";
+    const Vec2 v = g.engine->MainCamera().WorldToViewport(b->HitRect().center());
+    const double w = puffkin_page_css_width(), h = puffkin_page_css_height();
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "\"%s\":[%.1f,%.1f],", name, v.x * w, (1 - v.y) * h);
+    return buf;
+}
+
+}  // namespace
+
+extern "C" {
+
+// What the page shows and what its test checks: the flow state, the level results, the samples
+// the microphone has delivered and where the buttons of the current screen are.
+EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
+    static std::string out;
+    if (!g_game) return "{}";
+    Game& g = *g_game;
+    UIController* ui = g.scene.widgets.controller;
+    std::string buttons;
+    if (ui) {
+        buttons += ButtonJson("play", ui->playButton());
+        if (UIQuestion* q = ui->question()) {
+            buttons += ButtonJson("questionOk", q->_okButton);
+            buttons += ButtonJson("questionCancel", q->_cancelButton);
+        }
+        if (auto* t = ui->tutorialButton()) buttons += ButtonJson("tutorial", t->button());
+        if (UIInGame* in = ui->inGame()) {
+            buttons += ButtonJson("cancel", in->cancelButton());
+            buttons += ButtonJson("quit", in->quitButton());
+        }
+    }
+    if (!buttons.empty()) buttons.pop_back();
+    const auto& mic = g.backend->microphone();
+    out = "{\"flow\":" + JsonString(FlowStateName(g.probe->state())) + ",\"wins\":" + std::to_string(g.wins) +
+          ",\"fails\":" + std::to_string(g.fails) + ",\"running\":" +
+          (g.scene.gameplay.controller->isRunning() ? "true" : "false") +
+          ",\"micSamples\":" + std::to_string(mic.capture().totalWritten()) +
+          ",\"micRate\":" + std::to_string(mic.capture().sampleRate()) + ",\"mic\":" + JsonString(mic.DeviceName()) +
+          ",\"frames\":" + std::to_string(g.engine->FrameCount()) + ",\"buttons\":{" + buttons + "}}";
+    return out.c_str();
+}
+
+}  // extern "C"
+
+int main() {
+    ContentLoader loader(false);
+    const LoadedContent content = loader.LoadContent(kContentDir);
+    for (const auto& line : content.errors)
+        if (line != content.fatalError) Debug::LogWarning(line);
+    if (!content.ok()) {
+        const std::string message = "The game's content could not be loaded: " + content.fatalError + ". Reload the page.";
+        Debug::Log(message);
+        puffkin_page_fatal(message.c_str());
+        return 1;
+    }
+
+    g_game = new Game();
+    Game& g = *g_game;
+    SdlBackendOptions bo;
+    bo.width = puffkin_page_css_width();
+    bo.height = puffkin_page_css_height();
+    bo.contentDir = kContentDir;
+    bo.fontPath = kFont;
+    bo.altEnterTogglesFullscreen = false;
+    g.backend = std::make_unique<WebBackend>(bo);
+    if (!g.backend->Ok()) {
+        const std::string message = "This browser could not start the game's drawing (" + g.backend->Error() +
+                                    "). Try another browser, or turn on hardware acceleration.";
+        Debug::Log(message);
+        puffkin_page_fatal(message.c_str());
+        return 1;
+    }
+    g.store = std::make_unique<LocalStoragePreferenceStore>(g.storage);
+    g.engine = std::make_unique<Engine>(*g.backend);
+    g.engine->SetTargetFrameRate(60);
+    GameSceneOptions options;
+    options.isWindows = false;
+    g.scene = BuildGameScene(*g.engine, GameplayContent::From(content), *g.store, options);
+    g.probe = std::make_unique<FlowProbe>(g.scene);
+    g.scene.gameplay.controller->onWinGame += [] { ++g_game->wins; };
+    g.scene.gameplay.controller->onFailGame += [] { ++g_game->fails; };
+    AttachKeys(*g.engine, g.scene);
+
+    // Frames come with the display's refresh; the loop never returns, so main's stack stays.
+    emscripten_set_main_loop_arg(Frame, nullptr, 0, 1);
+    return 0;
+}

@@ -1,0 +1,128 @@
+// The browser's preference store on a map standing in for localStorage: the same keys and values
+// as the preference file, one item written whole, broken items moved aside, refused writes kept
+// in memory with one log line.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/FilePreferenceStore.h"
+#include "platform/Log.h"
+#include "platform/web/LocalStoragePreferenceStore.h"
+
+using namespace puffkin;
+
+namespace {
+
+class MapStorage : public IKeyValueStorage {
+public:
+    bool available() const override { return usable; }
+    std::optional<std::string> Get(const std::string& key) const override {
+        auto it = items.find(key);
+        if (!usable || it == items.end()) return std::nullopt;
+        return it->second;
+    }
+    bool Set(const std::string& key, const std::string& value) override {
+        if (!usable || full) return false;
+        items[key] = value;
+        ++writes;
+        return true;
+    }
+    void Remove(const std::string& key) override { items.erase(key); }
+
+    std::map<std::string, std::string> items;
+    bool usable = true;
+    bool full = false;
+    int writes = 0;
+};
+
+struct LogCapture {
+    LogCapture() { Debug::StartCapture(); }
+    ~LogCapture() { Debug::SetSinkStderr(); }
+    std::string Take() { return Debug::TakeCaptured(); }
+};
+
+const char* kItem = LocalStoragePreferenceStore::kItem;
+
+}  // namespace
+
+TEST(LocalStoragePreferences, KeepsTheGameKeysAcrossVisitsInOneItem) {
+    MapStorage storage;
+    storage.items["other.app"] = "left alone";
+    {
+        LocalStoragePreferenceStore store(storage);
+        EXPECT_EQ(store.GetInt("RangeLowest", -1), -1);
+        store.SetInt("RangeLowest", 48);
+        store.SetInt("RangeHighest", 67);
+        store.SetInt("CalibrationQuestion", 1);
+        store.SetInt("Level_twinkleKids", 3);
+        store.SetInt("Level_with=odd%key\n", -7);
+    }
+    ASSERT_TRUE(storage.items.count(kItem));
+    std::map<std::string, std::int32_t> parsed;
+    EXPECT_TRUE(FilePreferenceStore::Parse(storage.items[kItem], parsed)) << "same format as the preference file";
+
+    LocalStoragePreferenceStore again(storage);
+    EXPECT_EQ(again.GetInt("RangeLowest", -1), 48);
+    EXPECT_EQ(again.GetInt("RangeHighest", -1), 67);
+    EXPECT_EQ(again.GetInt("CalibrationQuestion", 0), 1);
+    EXPECT_EQ(again.GetInt("Level_twinkleKids", 0), 3);
+    EXPECT_EQ(again.GetInt("Level_with=odd%key\n", 0), -7);
+
+    again.DeleteAll();
+    LocalStoragePreferenceStore cleared(storage);
+    EXPECT_FALSE(cleared.HasKey("RangeLowest"));
+    EXPECT_EQ(storage.items["other.app"], "left alone") << "only our own item is cleared";
+}
+
+TEST(LocalStoragePreferences, MovesABrokenItemAsideAndStartsEmpty) {
+    for (const std::string& broken : {std::string("garbage"), std::string("# puffkin preferences 1\nRangeLowest=48\n"),
+                                     std::string("# puffkin preferences 1\nRangeLowest=abc\n# end\n"), std::string()}) {
+        SCOPED_TRACE(broken);
+        MapStorage storage;
+        storage.items[kItem] = broken;
+        storage.items[std::string(kItem) + ".broken-20260101-000000"] = "an older one";
+        LogCapture log;
+        LocalStoragePreferenceStore store(storage, "20260101-000000");
+        EXPECT_FALSE(store.HasKey("RangeLowest"));
+        const std::string aside = std::string(kItem) + ".broken-20260101-000000-1";
+        EXPECT_EQ(store.movedAsideItem(), aside);
+        EXPECT_EQ(storage.items[aside], broken);
+        EXPECT_EQ(storage.items[std::string(kItem) + ".broken-20260101-000000"], "an older one");
+        EXPECT_FALSE(storage.items.count(kItem));
+        const std::string lines = log.Take();
+        EXPECT_NE(lines.find("could not be read; moved it to " + aside), std::string::npos) << lines;
+
+        store.SetInt("RangeLowest", 50);  // and it goes on saving
+        LocalStoragePreferenceStore next(storage);
+        EXPECT_EQ(next.GetInt("RangeLowest", -1), 50);
+    }
+}
+
+TEST(LocalStoragePreferences, RefusedWritesKeepValuesForTheVisitWithOneLogLine) {
+    MapStorage storage;
+    storage.full = true;
+    LogCapture log;
+    LocalStoragePreferenceStore store(storage);
+    store.SetInt("Level_aKids", 2);
+    store.SetInt("Level_aNormal", 1);
+    EXPECT_FALSE(store.lastWriteSucceeded());
+    EXPECT_EQ(store.GetInt("Level_aKids", 0), 2);
+    std::string lines = log.Take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("kept for this visit only"), std::string::npos);
+
+    storage.full = false;  // space again: the next write stores everything
+    store.SetInt("Level_aMaestro", 1);
+    EXPECT_TRUE(store.lastWriteSucceeded());
+    LocalStoragePreferenceStore next(storage);
+    EXPECT_EQ(next.GetInt("Level_aKids", 0), 2);
+    EXPECT_EQ(next.GetInt("Level_aMaestro", 0), 1);
+
+    MapStorage blocked;
+    blocked.usable = false;  // storage switched off for the site
+    LocalStoragePreferenceStore offline(blocked);
+    offline.SetInt("RangeLowest", 40);
+    EXPECT_EQ(offline.GetInt("RangeLowest", -1), 40);
+    lines = log.Take();
+    EXPECT_NE(lines.find("Local storage is not available"), std::string::npos) << lines;
+}
