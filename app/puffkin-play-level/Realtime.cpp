@@ -21,6 +21,15 @@ namespace puffkin::play {
 
 namespace {
 
+// Longer than any stall of a loaded machine, shorter than the time an obstacle takes to pass the avatar.
+constexpr double kLongestFrameStep = 0.5;
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))];
+}
+
 double UnixSeconds() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -103,14 +112,18 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
     auto next = clock::now();
     CaptureWatch capture(mic);
     int frames = 0;
-    double longestFrame = 0;
+    std::vector<double> frameWork;  // seconds each frame took to update and draw
+    double behind = 0;              // wall time the game clock did not follow (stalls)
     auto frame = [&]() -> int {
         const double now = backend.NowSeconds();
-        const double dt = std::clamp(now - last, 0.0, 0.1);
+        // A stall is caught up, not skipped: the voice keeps coming at the wall clock's pace.
+        // Only a very long one is cut short, so that nothing jumps across the screen.
+        const double dt = std::clamp(now - last, 0.0, kLongestFrameStep);
+        behind += std::max(0.0, now - last - dt);
         last = now;
         engine.RunFrame(dt);
         ++frames;
-        longestFrame = std::max(longestFrame, backend.NowSeconds() - now);
+        frameWork.push_back(backend.NowSeconds() - now);
         next += std::chrono::nanoseconds(1000000000LL / sim::kFrameRate);
         const auto t = clock::now();
         if (next > t) std::this_thread::sleep_until(next);
@@ -197,7 +210,8 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
     const std::int64_t capturedAtStart = capture.total;
     const double wallStart = backend.NowSeconds();
     capture.measureGaps = true;
-    longestFrame = 0;
+    frameWork.clear();
+    behind = 0;
     const int framesAtStart = frames;
     while (!won && !failed && engine.Time() - t0 < limit) {
         frame();
@@ -214,14 +228,15 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
 
     std::string json = sim::ResultJson(r);
     json.pop_back();
-    char extra[512];
+    char extra[768];
     std::snprintf(extra, sizeof extra,
                   ",\"device\":\"%s\",\"firstCapture_ms\":%.1f,\"countInHeard_unix\":%.3f,\"countInAge_ms\":%.1f,"
                   "\"startLate_ms\":%.1f,\"capturedRate_hz\":%.0f,\"maxCaptureGap_ms\":%.1f,\"frames\":%d,"
-                  "\"longestFrame_ms\":%.1f}",
+                  "\"frameMedian_ms\":%.1f,\"frame95_ms\":%.1f,\"longestFrame_ms\":%.1f,\"clockBehind_ms\":%.1f}",
                   JsonEscape(mic.DeviceName()).c_str(), firstCaptureMs, heardUnix, onsetAgeMs, lateMs,
                   wall > 0 ? double(capture.total - capturedAtStart) / wall : 0.0, capture.maxGap * 1000.0,
-                  frames - framesAtStart, longestFrame * 1000.0);
+                  frames - framesAtStart, Percentile(frameWork, 0.5) * 1000.0, Percentile(frameWork, 0.95) * 1000.0,
+                  Percentile(frameWork, 1.0) * 1000.0, behind * 1000.0);
     std::printf("%s%s\n", json.c_str(), extra);
     std::fflush(stdout);
     if (!r.completed) {

@@ -15,6 +15,8 @@ if [ "${1:-}" = tutorial ]; then
 else
     level=(--song "${1:-row-your-boat}" --difficulty "${2:-Kids}")
 fi
+# A small picture keeps the drawing cheap, so a busy machine still runs whole frames in time.
+level+=(--size 640x360)
 
 for p in pulseaudio pactl pacat paplay; do
     if ! command -v "$p" >/dev/null; then
@@ -81,6 +83,9 @@ echo "result: $result"
 
 field() { sed -n "s/.*\"$1\":\"\{0,1\}\([^\",}]*\).*/\1/p" <<<"$result"; }
 [ "$(field result)" = won ] || fail "the level was not won through the capture device"
+# SDL converts whatever the server delivers to 16 kHz; a wrong rate would detune every note.
+awk -v r="$(field capturedRate_hz)" 'BEGIN { exit !(r > 15700 && r < 16300) }' ||
+    fail "the capture device delivered $(field capturedRate_hz) samples a second, not 16000"
 heard=$(field countInHeard_unix)
 beep=$(sed -n 's/.*"countIn_s":\([0-9.]*\).*/\1/p' "$work/voice.json")
 ended=$(date +%s.%N)
