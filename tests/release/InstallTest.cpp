@@ -101,4 +101,33 @@ TEST_F(Install, TheInstalledGameFindsItsContentFromAnyFolderAndAfterAMove) {
     EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
+// The game's offscreen runs from the build tree: frame timing and wrong options.
+TEST(GameCommandLine, BenchFramesPrintsUpdateRenderAndStartUpFigures) {
+    const fs::path dir = fs::temp_directory_path();
+    const std::string game = Quote(std::string(PUFFKIN_BUILD_DIR) + "/bin/puffkin");
+    std::string out;
+    ASSERT_EQ(Shell(game + " --bench-frames 20 --level twinkle Kids --size 320x180", dir, out), 0) << out;
+    for (const char* line : {"frames 20 at 320x180 (twinkle Kids)", "update ms: median ", "render ms: median ",
+                             "start-up to the first intro frame: "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+
+    struct Bad {
+        const char* args;
+        const char* says;
+    };
+    const Bad bad[] = {
+        {"--bench-frames 0", "--bench-frames needs a positive number"},
+        {"--at lobby --screenshot x.png", "--at wants one of title, menu, calibration, level, success"},
+        {"--at menu", "--at needs --screenshot FILE"},
+        {"--level twinkle Hard --bench-frames 5", "Kids, Normal or Maestro"},
+        {"--level no-such-song Kids --bench-frames 5", "no song \"no-such-song\""},
+        {"--seconds -3 --at level --screenshot x.png", "--seconds needs a number of seconds"},
+    };
+    for (const Bad& b : bad) {
+        const int rc = Shell(game + " " + b.args, dir, out);
+        EXPECT_EQ(rc, 2) << b.args << "\n" << out;
+        EXPECT_NE(out.find(b.says), std::string::npos) << b.args << "\n" << out;
+    }
+}
+
 }  // namespace
