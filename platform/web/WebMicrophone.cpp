@@ -55,8 +55,8 @@ void WebMicrophone::OnState(State state, std::string detail) {
     _state = state;
     if (state == State::Recording) _device = detail;
     Debug::Log(std::string("microphone: ") + StateName(state) + (detail.empty() ? "" : ": " + detail));
-    // Without a microphone the buffer stays silent and the game goes on.
-    if (state == State::Refused || state == State::Unsupported || state == State::Failed) _capture.Stop();
+    // Without a microphone the buffer stays started and silent: the game goes on, the page says
+    // what to do, and the samples flow as soon as the player allows it.
 }
 
 }  // namespace puffkin

@@ -3,8 +3,8 @@
 // cancellation, noise suppression and automatic gain flatten a sung tone and smear its pitch), an
 // AudioWorklet that hands the page's audio blocks over, converted here to the capture rate and
 // written into the looping buffer. Asking for the microphone is the recording permission: Start
-// succeeds at once and the buffer fills once the player allows it; after a refusal the page shows
-// how to allow it and IsAvailable turns false.
+// succeeds at once and the buffer fills once the player allows it. After a refusal the page shows
+// how to allow it, IsAvailable turns false and the buffer stays silent until the player does.
 #include <string>
 
 #include "platform/Microphone.h"

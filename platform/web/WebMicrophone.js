@@ -75,10 +75,22 @@ Module.puffkinMic = (function () {
     } catch (e) {
       release();
       const name = e && e.name ? e.name : String(e);
-      report(name === "NotAllowedError" || name === "SecurityError" || name === "PermissionDeniedError" ? 3
-             : name === "NotFoundError" ? 4 : 5, name + (e && e.message ? ": " + e.message : ""));
+      const refused = name === "NotAllowedError" || name === "SecurityError" || name === "PermissionDeniedError";
+      report(refused ? 3 : name === "NotFoundError" ? 4 : 5, name + (e && e.message ? ": " + e.message : ""));
+      if (refused) watchPermission();
     }
     opening = false;
+  }
+
+  // After a refusal, allowing the microphone in the site settings starts it without a reload
+  // where the browser reports the change.
+  let watching = false;
+  function watchPermission() {
+    if (watching || !navigator.permissions || !navigator.permissions.query) return;
+    watching = true;
+    navigator.permissions.query({ name: "microphone" }).then((status) => {
+      status.onchange = () => { if (status.state === "granted" && wanted && !stream) open(); };
+    }).catch(() => {});
   }
 
   function close() {

@@ -34,6 +34,7 @@ const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "applic
 const root = path.resolve(args.page);
 const server = http.createServer((req, res) => {
   const rel = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+  if (rel === "__blank") { res.writeHead(200, { "Content-Type": "text/html" }); res.end("<!doctype html>"); return; }
   const file = path.join(root, rel);
   if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
     res.writeHead(404); res.end(); return;
@@ -167,7 +168,7 @@ try {
   // The level starts a moment after the tap (the menu slides away): start with a guess of that
   // moment, measure it, and try once more on the file's next round if it was far off.
   const loop = voice.duration_s, lead = voice.lead_s;
-  let delay = 0.55, aligned = false, offset = 0;
+  let delay = 0.6, aligned = false, offset = 0;
   for (let attempt = 0; attempt < 2 && !aligned; attempt++) {
     const target = lead - delay;
     await page.evaluate(({ target, loop }) => new Promise((resolve) => {
@@ -187,12 +188,14 @@ try {
       tick();
     }));
     offset = (startPhase % loop) - lead;
-    aligned = Math.abs(offset) < 0.08;
+    aligned = Math.abs(offset) < 0.1;
     console.log(`level started ${offset.toFixed(3)} s from the voice (attempt ${attempt + 1})`);
     if (!aligned) {
       delay += offset;
-      s = await statusOf(page);
-      await tap(page, s, "cancel");
+      await tap(page, await statusOf(page), "cancel");
+      s = await waitFor(page, "the cancel banner", (s) => s.flow === "level over" && s.buttons.quit, 10);
+      await sleep(1500);
+      await tap(page, await statusOf(page), "quit");
       await waitFor(page, "the menu again", (s) => s.flow === "menu" && s.buttons.tutorial && !s.running, 15);
       await sleep(1500);
     }
@@ -206,10 +209,6 @@ try {
   await sleep(2500);
   await page.screenshot({ path: path.join(args.out, "won.png") });
   check("the tutorial is won with the sung voice", end.wins === 1 && end.fails === 0, JSON.stringify({ wins: end.wins, fails: end.fails }));
-
-  // Progress stays in local storage for the next visit.
-  const stored = await page.evaluate(() => localStorage.getItem("puffkin.preferences"));
-  check("progress is kept in local storage", /CalibrationQuestion=1/.test(stored || ""), JSON.stringify(stored));
   await context.close();
 } catch (e) {
   check("the tutorial run", false, e.message);
@@ -218,20 +217,41 @@ try {
 }
 
 // A player who refuses the microphone gets one line on how to allow it, and the game still runs.
+// This visit also finds a broken preference item, which must be moved aside, and answers the
+// calibration question, which must be stored.
 const refusing = await launch(["--use-fake-device-for-media-stream", "--deny-permission-prompts"]);
 try {
-  const context = await refusing.newContext({ viewport: { width: 960, height: 540 } });
+  const context = await refusing.newContext({ viewport: { width: 960, height: 540 }, hasTouch: true });
   const page = await context.newPage();
+  await page.goto(url + "__blank");  // the origin's storage, before the game runs
+  await page.evaluate(() => localStorage.setItem("puffkin.preferences", "not a preference list"));
   await page.goto(url);
   await page.waitForFunction(() => window.puffkinPage && window.puffkinPage.microphone.state === 3, null, { timeout: 60000 });
   const notice = await page.evaluate(() => {
     const n = document.getElementById("notice");
-    return { text: n.textContent, shown: getComputedStyle(n).display !== "none" };
+    return { text: document.getElementById("noticeText").textContent, shown: getComputedStyle(n).display !== "none" };
   });
-  await page.screenshot({ path: path.join(args.out, "refused.png") });
-  check("a refused microphone gets a line on how to allow it", notice.shown && /allow it/.test(notice.text), notice.text);
+  check("a refused microphone gets a line on how to allow it", notice.shown && /allow it for this site/.test(notice.text), notice.text);
   const s = await waitFor(page, "the title without a microphone", (s) => s.flow === "title", 20);
   check("the game runs without the microphone", s.flow === "title");
+  await sleep(1500);
+  await page.screenshot({ path: path.join(args.out, "refused.png") });
+  const aside = await page.evaluate(() => {
+    const out = {};
+    for (let i = 0; i < localStorage.length; i++) out[localStorage.key(i)] = localStorage.getItem(localStorage.key(i));
+    return out;
+  });
+  const asideKeys = Object.keys(aside).filter((k) => k.startsWith("puffkin.preferences.broken-"));
+  check("a broken preference item is moved aside", asideKeys.length === 1 && aside[asideKeys[0]] === "not a preference list" &&
+        !("puffkin.preferences" in aside), JSON.stringify(aside));
+  await sleep(800);
+  await tap(page, await statusOf(page), "play");
+  await waitFor(page, "the calibration question", (s) => s.flow === "calibration question" && s.buttons.questionOk, 10);
+  await sleep(800);
+  await tap(page, await statusOf(page), "questionOk");
+  await waitFor(page, "the calibration screen", (s) => s.flow === "first calibration", 10);
+  const stored = await page.evaluate(() => localStorage.getItem("puffkin.preferences"));
+  check("the answer is kept in local storage", /\nCalibrationQuestion=1\n/.test(stored || ""), JSON.stringify(stored));
   await context.close();
 } catch (e) {
   check("the refused microphone run", false, e.message);
