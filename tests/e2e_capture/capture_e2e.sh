@@ -28,9 +28,10 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/puffkin-capture.XXXXXX")
 game_pid=""
 player_pid=""
+watch_pid=""
 cleanup() {
     local rc=$?
-    for pid in $player_pid $game_pid; do
+    for pid in $watch_pid $player_pid $game_pid; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -55,11 +56,20 @@ fail() {
 echo "voice: $(cat "$work/voice.json")"
 
 eval "$("$vmic" start "$work/mic")"
+# Should this script be killed outright (a test timeout), the sound server must not outlive it.
+(
+    while grep -qs '^State:[[:space:]]*[^Z]' "/proc/$$/status"; do sleep 1; done
+    kill $(cat "$work/pids" 2>/dev/null) 2>/dev/null
+    "$vmic" stop "$work/mic"
+    rm -rf "$work"
+) </dev/null >/dev/null 2>&1 &
+watch_pid=$!
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=pulseaudio
 started=$(date +%s.%N)
 
 "$play" "${level[@]}" --wait 20 > "$work/game.out" 2> "$work/game.err" &
 game_pid=$!
+echo "$game_pid" >> "$work/pids"
 for _ in $(seq 300); do
     grep -q '"ready"' "$work/game.out" && break
     kill -0 "$game_pid" 2>/dev/null || break
@@ -69,8 +79,9 @@ grep -q '"ready"' "$work/game.out" || fail "the game did not get its capture dev
 echo "game: $(head -n 1 "$work/game.out")"
 
 played=$(date +%s.%N)
-paplay --latency-msec=20 -d vsink "$work/voice.wav" 2> "$work/player.err" &
+paplay --latency-msec=20 -d vsink "$work/voice.wav" </dev/null >/dev/null 2> "$work/player.err" &
 player_pid=$!
+echo "$player_pid" >> "$work/pids"
 
 set +e
 wait "$game_pid"
