@@ -1,5 +1,7 @@
 #include "levels/ContentLoader.h"
 
+#include "platform/Paths.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -104,14 +106,9 @@ bool ContentLoader::IsValidSongId(const std::string& id) {
     return true;
 }
 
-fs::path ContentLoader::DefaultContentDir() {
-    if (const char* env = std::getenv("PUFFKIN_CONTENT_DIR"); env && *env) return fs::path(env);
-#ifdef PUFFKIN_SOURCE_CONTENT_DIR
-    return fs::path(PUFFKIN_SOURCE_CONTENT_DIR);
-#else
-    return fs::path("content");
-#endif
-}
+// The game's own lookup: PUFFKIN_CONTENT_DIR, then next to the executable or under its install
+// prefix, then the source tree, so installed tools find the installed content.
+fs::path ContentLoader::DefaultContentDir() { return fs::path(ContentDir()); }
 
 namespace {
 

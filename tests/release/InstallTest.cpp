@@ -99,6 +99,12 @@ TEST_F(Install, TheInstalledGameFindsItsContentFromAnyFolderAndAfterAMove) {
     const std::string png = Read(shot);
     ASSERT_GT(png.size(), 10000u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
+
+    // The installed level checker reads the installed content too.
+    ASSERT_EQ(Shell(Quote((moved / "bin/puffkin-levels").string()), elsewhere, out), 0) << out;
+    EXPECT_NE(out.find((fs::weakly_canonical(moved / "share/puffkin/content") / "tutorial.toml").string()),
+              std::string::npos)
+        << out;
 }
 
 // The game's offscreen runs from the build tree: frame timing and wrong options.
