@@ -252,6 +252,21 @@ try {
   await waitFor(page, "the calibration screen", (s) => s.flow === "first calibration", 10);
   const stored = await page.evaluate(() => localStorage.getItem("puffkin.preferences"));
   check("the answer is kept in local storage", /\nCalibrationQuestion=1\n/.test(stored || ""), JSON.stringify(stored));
+
+  // Upright, the page asks to turn the phone; sideways again at another size, the game fills it.
+  await page.setViewportSize({ width: 400, height: 800 });
+  await sleep(500);
+  const turn = await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display !== "none");
+  await page.screenshot({ path: path.join(args.out, "portrait.png") });
+  check("upright, the page asks to turn the phone", turn);
+  await page.setViewportSize({ width: 1280, height: 600 });
+  await sleep(1000);
+  const wide = await page.evaluate(() => ({
+    turn: getComputedStyle(document.getElementById("turn")).display !== "none",
+    canvas: [Module.canvas.width, Module.canvas.height],
+  }));
+  check("sideways, the canvas follows the new size", !wide.turn && wide.canvas[0] === 1280 && wide.canvas[1] === 600,
+        JSON.stringify(wide));
   await context.close();
 } catch (e) {
   check("the refused microphone run", false, e.message);
