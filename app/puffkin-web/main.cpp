@@ -14,6 +14,7 @@
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/ScrollList.h"
 #include "platform/System.h"
 #include "platform/Widgets.h"
 #include "platform/web/LocalStoragePreferenceStore.h"
@@ -136,7 +137,9 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
           (g.scene.gameplay.controller->isRunning() ? "true" : "false") +
           ",\"micSamples\":" + std::to_string(mic.capture().totalWritten()) +
           ",\"micRate\":" + std::to_string(mic.capture().sampleRate()) + ",\"mic\":" + JsonString(mic.DeviceName()) +
-          ",\"frames\":" + std::to_string(g.engine->FrameCount()) + ",\"buttons\":{" + buttons + "}}";
+          ",\"frames\":" + std::to_string(g.engine->FrameCount()) + ",\"tableScroll\":" +
+          std::to_string(g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f) +
+          ",\"buttons\":{" + buttons + "}}";
     return out.c_str();
 }
 

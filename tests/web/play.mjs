@@ -164,6 +164,27 @@ try {
   await sleep(1500);
   await page.screenshot({ path: path.join(args.out, "menu.png") });
 
+  // A finger drag up the level table scrolls it, and a drag down brings it back.
+  const cdp = await context.newCDPSession(page);
+  const drag = async (x, y0, y1) => {
+    const steps = 12;
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y: y0 }] });
+    for (let i = 1; i <= steps; i++) {
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x, y: y0 + (y1 - y0) * i / steps }] });
+      await sleep(16);
+    }
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  };
+  const before = (await statusOf(page)).tableScroll;
+  await drag(720, 420, 160);
+  await sleep(1200);
+  const scrolled = (await statusOf(page)).tableScroll;
+  await drag(720, 120, 500);
+  await sleep(1500);
+  const back = (await statusOf(page)).tableScroll;
+  check("dragging the level table scrolls it", scrolled > before + 0.5 && back < scrolled,
+        `${before.toFixed(2)} -> ${scrolled.toFixed(2)} -> ${back.toFixed(2)}`);
+
   // The voice file sings the tutorial from lead_s on; start the level so that it begins there.
   // The level starts a moment after the tap (the menu slides away): start with a guess of that
   // moment, measure it, and try once more on the file's next round if it was far off.
