@@ -137,6 +137,7 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
           (g.scene.gameplay.controller->isRunning() ? "true" : "false") +
           ",\"micSamples\":" + std::to_string(mic.capture().totalWritten()) +
           ",\"micRate\":" + std::to_string(mic.capture().sampleRate()) + ",\"mic\":" + JsonString(mic.DeviceName()) +
+          ",\"soundOut\":" + (g.backend->sdl().HasAudioOutput() ? "true" : "false") +
           ",\"frames\":" + std::to_string(g.engine->FrameCount()) + ",\"tableScroll\":" +
           std::to_string(g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f) +
           ",\"buttons\":{" + buttons + "}}";

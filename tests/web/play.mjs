@@ -32,11 +32,13 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // --- A static server for the page, on loopback only. ---
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
 const root = path.resolve(args.page);
+const missing = [];
 const server = http.createServer((req, res) => {
   const rel = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
-  if (rel === "__blank") { res.writeHead(200, { "Content-Type": "text/html" }); res.end("<!doctype html>"); return; }
+  if (rel === "__blank") { res.writeHead(200, { "Content-Type": "text/html" }); res.end("<!doctype html><link rel=\"icon\" href=\"data:,\">"); return; }
   const file = path.join(root, rel);
   if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    missing.push(rel);
     res.writeHead(404); res.end(); return;
   }
   res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
@@ -150,6 +152,7 @@ try {
 
   const mic = await waitFor(page, "the microphone to record", (s) => s.micSamples > 16000, 20);
   const micState = await page.evaluate(() => window.puffkinPage.microphone);
+  check("sound goes out through Web Audio", mic.soundOut === true);
   check("the microphone records at 16000 Hz without voice processing",
         mic.micRate === 16000 && micState.state === 2 && !/still on/.test(micState.detail), micState.detail);
 
@@ -296,6 +299,7 @@ try {
   server.close();
 }
 
+check("the page asks for no file it lacks", missing.length === 0, missing.join(", "));
 fs.writeFileSync(path.join(args.out, "figures.json"), JSON.stringify(figures, null, 2) + "\n");
 fs.writeFileSync(path.join(args.out, "console.log"), logs.join("\n") + "\n");
 console.log("figures: " + JSON.stringify(figures));
