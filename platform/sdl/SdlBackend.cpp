@@ -66,17 +66,80 @@ Key MapKey(SDL_Keycode k) {
     }
 }
 
+// What was last set on a texture, so unchanged tints cost no calls.
+struct TextureState {
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+    bool blending = true;
+};
+
 struct CachedTexture {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
     std::uint64_t lastUsed = 0;
+    TextureState state;
 };
+
+// Orientation baked into a raster: quarter turns counter-clockwise (0-3), plus 4 when mirrored
+// left to right before turning.
+constexpr int kMirrored = 4;
+
+// One raster of a picture. Transparent margins are cut off, so copies touch only the visible part;
+// (ox, oy) is where the kept part sits in the full fullW x fullH box.
+struct Raster {
+    SDL_Texture* texture = nullptr;  // null: a size seen once and not rasterised yet
+    int reqW = 0, reqH = 0;          // raster size before turning (0: a picture's own size)
+    int fullW = 0, fullH = 0;
+    int ox = 0, oy = 0, w = 0, h = 0;
+    int orient = 0;
+    bool whole = false;   // margins kept (tiles copy parts of it)
+    bool opaque = false;  // every pixel fully opaque: copied without blending
+    std::uint64_t firstSeen = 0, lastUsed = 0;
+    TextureState state;
+};
+
+struct Picture {
+    bool svg = false;
+    bool failed = false;
+    std::vector<Raster> rasters;
+};
+
+// The size in whole pixels a picture is rasterised at: never smaller than drawn, so neighbours
+// placed on whole pixels overlap rather than leave a gap.
+int RasterSize(float px) { return std::max(1, int(std::ceil(px - 0.01f))); }
+
+// Flips and turns a 32-bit surface by whole quarter turns; null when out of memory.
+SDL_Surface* Oriented(SDL_Surface* src, int orient) {
+    const int turns = orient & 3;
+    const bool mirror = (orient & kMirrored) != 0;
+    const int w = src->w, h = src->h;
+    const int ow = (turns & 1) ? h : w, oh = (turns & 1) ? w : h;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    const auto* in = static_cast<const Uint32*>(src->pixels);
+    auto* px = static_cast<Uint32*>(out->pixels);
+    const int ip = src->pitch / 4, op = out->pitch / 4;
+    for (int y = 0; y < oh; ++y) {
+        for (int x = 0; x < ow; ++x) {
+            // Back from the output pixel to the (mirrored) source pixel.
+            int sx, sy;
+            switch (turns) {
+                case 1: sx = w - 1 - y, sy = x; break;          // a quarter turn counter-clockwise
+                case 2: sx = w - 1 - x, sy = h - 1 - y; break;
+                case 3: sx = y, sy = h - 1 - x; break;
+                default: sx = x, sy = y; break;
+            }
+            if (mirror) sx = w - 1 - sx;
+            px[y * op + x] = in[sy * ip + sx];
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
 struct SdlBackend::Impl {
     SDL_Renderer* renderer = nullptr;
-    std::unordered_map<std::string, CachedTexture> images;  // "path#w#h"
+    std::unordered_map<std::string, Picture> pictures;     // by content-relative name
     std::unordered_map<std::string, CachedTexture> texts;   // "pt#text"
     std::unordered_map<int, TTF_Font*> fonts;               // by point size
     std::unordered_set<std::string> failed;                 // files already reported
@@ -90,7 +153,9 @@ struct SdlBackend::Impl {
     std::uint64_t frame = 0;
 
     ~Impl() {
-        for (auto& [k, t] : images) SDL_DestroyTexture(t.texture);
+        for (auto& [k, p] : pictures)
+            for (Raster& r : p.rasters)
+                if (r.texture) SDL_DestroyTexture(r.texture);
         for (auto& [k, t] : texts) SDL_DestroyTexture(t.texture);
         for (auto& [k, f] : fonts) TTF_CloseFont(f);
         if (checker) SDL_DestroyTexture(checker);
@@ -139,39 +204,172 @@ struct SdlBackend::Impl {
                        "); drawing a placeholder");
     }
 
-    // The texture for a picture at a pixel size (SVG) or its own size (other formats). The path
-    // is resolved only when the file is first read, so steady frames build no strings.
-    const CachedTexture* Image(const std::string& name, int w, int h) {
-        const bool svg = EndsWithSvg(name);
-        if (!svg) w = h = 0;
-        key.assign(name).append("#").append(std::to_string(w)).append("#").append(std::to_string(h));
-        if (auto it = images.find(key); it != images.end()) {
-            it->second.lastUsed = frame;
-            return it->second.texture ? &it->second : nullptr;
-        }
-        // A file that failed once is not read again every frame.
-        CachedTexture entry;
-        entry.lastUsed = frame;
-        SDL_Surface* surface = nullptr;
+    Picture& PictureFor(const std::string& name) {
+        if (auto it = pictures.find(name); it != pictures.end()) return it->second;
+        Picture p;
+        p.svg = EndsWithSvg(name);
+        return pictures.emplace(name, std::move(p)).first->second;
+    }
+
+    // Reads the picture at a pixel size (SVG) or its own size (other formats), turned as asked,
+    // into `into`. The path is resolved only here, so steady frames build no strings.
+    bool Rasterise(const std::string& name, Picture& pic, Raster& into) {
+        if (pic.failed) return false;
         const std::string path = resolve(name);
-        if (failed.count("picture" + path) == 0) {
-            if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
-                surface = svg ? IMG_LoadSizedSVG_RW(rw, w, h) : IMG_Load_RW(rw, 0);
-                SDL_RWclose(rw);
+        SDL_Surface* loaded = nullptr;
+        if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+            loaded = pic.svg ? IMG_LoadSizedSVG_RW(rw, into.reqW, into.reqH) : IMG_Load_RW(rw, 0);
+            SDL_RWclose(rw);
+        }
+        if (!loaded) {
+            ReportOnce("picture", path, SDL_GetError());
+            pic.failed = true;
+            return false;
+        }
+        // The target's own format, so copies need no conversion.
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        if (s && into.orient != 0) {
+            SDL_Surface* turned = Oriented(s, into.orient);
+            SDL_FreeSurface(s);
+            s = turned;
+        }
+        if (!s) {
+            ReportOnce("picture", path, SDL_GetError());
+            return false;
+        }
+        // The box of pixels that show, and whether any pixel lets the background through.
+        const auto* px = static_cast<const Uint32*>(s->pixels);
+        const int pitch = s->pitch / 4;
+        int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+        bool opaque = true;
+        for (int y = 0; y < s->h; ++y) {
+            for (int x = 0; x < s->w; ++x) {
+                const Uint32 alpha = px[y * pitch + x] >> 24;
+                if (alpha != 255) opaque = false;
+                if (alpha != 0) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
             }
-            if (!surface) ReportOnce("picture", path, SDL_GetError());
         }
-        if (surface) {
-            entry.texture = SDL_CreateTextureFromSurface(renderer, surface);
-            entry.w = surface->w;
-            entry.h = surface->h;
-            SDL_FreeSurface(surface);
-            if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-            else ReportOnce("picture", path, SDL_GetError());
+        if (x1 < 0 || into.whole) x0 = y0 = 0, x1 = s->w - 1, y1 = s->h - 1;
+        into.fullW = s->w;
+        into.fullH = s->h;
+        into.ox = x0;
+        into.oy = y0;
+        into.w = x1 - x0 + 1;
+        into.h = y1 - y0 + 1;
+        into.opaque = opaque;
+        if (into.w == s->w && into.h == s->h) {
+            into.texture = SDL_CreateTextureFromSurface(renderer, s);
+        } else {
+            SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, into.w, into.h, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (part) {
+                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+                SDL_Rect src{x0, y0, into.w, into.h};
+                SDL_BlitSurface(s, &src, part, nullptr);
+                into.texture = SDL_CreateTextureFromSurface(renderer, part);
+                SDL_FreeSurface(part);
+            }
         }
-        // An empty entry remembers the failure, so a broken file costs one lookup a frame.
-        auto [it, ok] = images.emplace(key, entry);
-        return it->second.texture ? &it->second : nullptr;
+        SDL_FreeSurface(s);
+        if (!into.texture) {
+            ReportOnce("picture", path, SDL_GetError());
+            return false;
+        }
+        SDL_SetTextureBlendMode(into.texture, SDL_BLENDMODE_BLEND);
+        into.state = TextureState{};
+        return true;
+    }
+
+    // A raster to copy pixel for pixel: one within a pixel of the asked size and turned as asked.
+    // A size first seen this frame while other rasters exist (a scale tween passing through) is
+    // only noted, and null is returned so the caller scales a nearby raster instead; seen again
+    // in a later frame, it is rasterised.
+    Raster* Exact(const std::string& name, int w, int h, int orient, bool whole) {
+        Picture& pic = PictureFor(name);
+        if (pic.failed) return nullptr;
+        if (!pic.svg) w = h = 0;
+        Raster* best = nullptr;
+        Raster* pending = nullptr;
+        bool any = false;
+        for (Raster& r : pic.rasters) {
+            if (!r.texture) {
+                if (r.reqW == w && r.reqH == h && r.orient == orient && r.whole == whole) pending = &r;
+                continue;
+            }
+            any = true;
+            if (r.orient != orient || r.whole != whole || std::abs(r.reqW - w) > 1 || std::abs(r.reqH - h) > 1)
+                continue;
+            if (!best || std::abs(r.reqW - w) + std::abs(r.reqH - h) < std::abs(best->reqW - w) + std::abs(best->reqH - h))
+                best = &r;
+        }
+        if (best) {
+            best->lastUsed = frame;
+            return best;
+        }
+        if (pending && pending->firstSeen == frame) return nullptr;
+        if (!pending && any && pic.svg) {
+            Raster note;
+            note.reqW = w, note.reqH = h, note.orient = orient, note.whole = whole;
+            note.firstSeen = note.lastUsed = frame;
+            pic.rasters.push_back(note);
+            return nullptr;
+        }
+        if (!pending) {
+            pic.rasters.emplace_back();
+            pending = &pic.rasters.back();
+            pending->reqW = w, pending->reqH = h, pending->orient = orient, pending->whole = whole;
+            pending->firstSeen = frame;
+        }
+        pending->lastUsed = frame;
+        return Rasterise(name, pic, *pending) ? pending : nullptr;
+    }
+
+    // Sizes rounded up to steps of at most about 6%, scaled by the renderer for the rest: what a
+    // picture whose size keeps changing is drawn from.
+    Raster* Bucket(const std::string& name, float w, float h, bool whole) {
+        Picture& pic = PictureFor(name);
+        if (pic.failed) return nullptr;
+        const int qw = pic.svg ? QuantiseSize(w) : 0, qh = pic.svg ? QuantiseSize(h) : 0;
+        for (Raster& r : pic.rasters) {
+            if (r.texture && r.orient == 0 && r.whole == whole && r.reqW == qw && r.reqH == qh) {
+                r.lastUsed = frame;
+                return &r;
+            }
+        }
+        Raster r;
+        r.reqW = qw, r.reqH = qh, r.whole = whole;
+        r.firstSeen = r.lastUsed = frame;
+        if (!Rasterise(name, pic, r)) return nullptr;
+        pic.rasters.push_back(r);
+        return &pic.rasters.back();
+    }
+
+    std::size_t RasterCount() const {
+        std::size_t n = 0;
+        for (const auto& [k, p] : pictures)
+            for (const Raster& r : p.rasters) n += r.texture != nullptr;
+        return n;
+    }
+
+    void EvictRasters() {
+        if (RasterCount() <= kCacheSoftLimit) {
+            // Sizes noted once and never seen again are dropped all the same.
+            for (auto& [k, p] : pictures)
+                std::erase_if(p.rasters, [&](const Raster& r) { return !r.texture && r.lastUsed + kCacheKeepFrames < frame; });
+            return;
+        }
+        for (auto& [k, p] : pictures) {
+            std::erase_if(p.rasters, [&](const Raster& r) {
+                if (r.lastUsed + kCacheKeepFrames >= frame) return false;
+                if (r.texture) SDL_DestroyTexture(r.texture);
+                return true;
+            });
+        }
     }
 
     TTF_Font* Font(int points) {
@@ -197,7 +395,7 @@ struct SdlBackend::Impl {
         return std::clamp(int(std::lround(px * pointsPerPixel)), 4, 400);
     }
 
-    const CachedTexture* Text(const std::string& text, int points) {
+    CachedTexture* Text(const std::string& text, int points) {
         key.assign(std::to_string(points)).append("#").append(text);
         if (auto it = texts.find(key); it != texts.end()) {
             it->second.lastUsed = frame;
@@ -563,12 +761,51 @@ void SdlBackend::Draw(const DrawList& items, const CameraView& camera) {
             clipOn = false;
         }
 
+        // Tint and blending set only when they change; opaque art untinted needs no blending.
+        auto prepare = [&](SDL_Texture* tex, TextureState& st, bool opaque) {
+            if (st.r != r || st.g != g || st.b != b) {
+                SDL_SetTextureColorMod(tex, r, g, b);
+                st.r = r, st.g = g, st.b = b;
+            }
+            if (st.a != a) {
+                SDL_SetTextureAlphaMod(tex, a);
+                st.a = a;
+            }
+            const bool blending = !(opaque && a == 255);
+            if (st.blending != blending) {
+                SDL_SetTextureBlendMode(tex, blending ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+                st.blending = blending;
+            }
+        };
         auto drawTexture = [&](SDL_Texture* tex, const SDL_Rect* src, float x0, float y0, float dw, float dh,
                                SDL_FPoint centre) {
             SDL_SetTextureColorMod(tex, r, g, b);
             SDL_SetTextureAlphaMod(tex, a);
             const SDL_FRect dst{x0, y0, dw, dh};
-            SDL_RenderCopyExF(_renderer, tex, src, &dst, angle, &centre, flip);
+            if (angle == 0.0 && flip == SDL_FLIP_NONE) SDL_RenderCopyF(_renderer, tex, src, &dst);
+            else SDL_RenderCopyExF(_renderer, tex, src, &dst, angle, &centre, flip);
+        };
+        // A raster's visible part scaled into the box (left, top, bw, bh), turned about the centre.
+        auto drawScaled = [&](Raster& ras, float left, float top, float bw, float bh, double turn,
+                              SDL_RendererFlip mirror) {
+            prepare(ras.texture, ras.state, ras.opaque);
+            const float sx = bw / float(ras.fullW), sy = bh / float(ras.fullH);
+            const int ox = mirror != SDL_FLIP_NONE ? ras.fullW - ras.ox - ras.w : ras.ox;
+            const SDL_FRect dst{left + float(ox) * sx, top + float(ras.oy) * sy, float(ras.w) * sx, float(ras.h) * sy};
+            if (turn == 0.0 && mirror == SDL_FLIP_NONE) {
+                SDL_RenderCopyF(_renderer, ras.texture, nullptr, &dst);
+            } else {
+                const SDL_FPoint centre{cx - dst.x, cy - dst.y};
+                SDL_RenderCopyExF(_renderer, ras.texture, nullptr, &dst, turn, &centre, mirror);
+            }
+        };
+        // Pixel for pixel, on whole pixels: no scaling in the copy.
+        auto drawExact = [&](Raster& ras) {
+            prepare(ras.texture, ras.state, ras.opaque);
+            const int x0 = int(std::lround(cx - float(ras.fullW) * 0.5f));
+            const int y0 = int(std::lround(cy - float(ras.fullH) * 0.5f));
+            const SDL_Rect dst{x0 + ras.ox, y0 + ras.oy, ras.w, ras.h};
+            SDL_RenderCopy(_renderer, ras.texture, nullptr, &dst);
         };
 
         switch (it.kind) {
@@ -580,44 +817,87 @@ void SdlBackend::Draw(const DrawList& items, const CameraView& camera) {
                     break;
                 }
                 const bool tiled = it.tileWidth > 0 || it.tileHeight > 0;
-                float tw = w, th = h;
-                if (tiled) {
-                    tw = it.tileWidth > 0 ? it.tileWidth * scale : w;
-                    th = it.tileHeight > 0 ? it.tileHeight * scale : h;
-                    // Never thousands of tiny tiles: grow them instead.
-                    while (std::ceil(w / tw) * std::ceil(h / th) > 4096) {
-                        tw *= 2;
-                        th *= 2;
-                    }
-                }
-                const CachedTexture* t = im.Image(it.image, QuantiseSize(tw), QuantiseSize(th));
-                SDL_Texture* tex = t ? t->texture : im.Checker();
-                if (!tex) break;
-                int texW = t ? t->w : 8, texH = t ? t->h : 8;
+                // Turns by whole quarters are baked into the raster; other angles go to the renderer.
+                const double quarters = double(rot) / 90.0;
+                const double nearest = std::round(quarters);
+                const bool square = std::abs(quarters - nearest) < 1e-4;
+                const int turns = square ? int(((long long)(nearest) % 4 + 4) % 4) : 0;
+                const int orient = turns | (it.flipX ? kMirrored : 0);
                 const float left = cx - w / 2, top = cy - h / 2;
                 if (!tiled) {
-                    if (!t) {
+                    const bool picture = !im.PictureFor(it.image).failed;
+                    if (picture && square) {
+                        if (Raster* ras = im.Exact(it.image, RasterSize(w), RasterSize(h), orient, false)) {
+                            // Drawn box on screen: width and height trade places after an odd turn.
+                            const float bw = (turns & 1) ? h : w, bh = (turns & 1) ? w : h;
+                            if (std::abs(float(ras->fullW) - bw) <= 1.5f && std::abs(float(ras->fullH) - bh) <= 1.5f)
+                                drawExact(*ras);
+                            else
+                                drawScaled(*ras, cx - bw / 2, cy - bh / 2, bw, bh, 0.0, SDL_FLIP_NONE);
+                            break;
+                        }
+                    }
+                    if (picture) {
+                        if (Raster* ras = im.Bucket(it.image, w, h, false)) {
+                            drawScaled(*ras, left, top, w, h, angle, flip);
+                            break;
+                        }
+                    }
+                    if (SDL_Texture* tex = im.Checker()) {
                         SDL_SetTextureColorMod(tex, 255, 255, 255);
                         SDL_SetTextureAlphaMod(tex, a);
                         const SDL_FRect dst{left, top, w, h};
                         SDL_RenderCopyExF(_renderer, tex, nullptr, &dst, angle, nullptr, flip);
-                    } else {
-                        drawTexture(tex, nullptr, left, top, w, h, {w / 2, h / 2});
                     }
                     break;
                 }
+                float tw = w, th = h;
+                tw = it.tileWidth > 0 ? it.tileWidth * scale : w;
+                th = it.tileHeight > 0 ? it.tileHeight * scale : h;
+                // Never thousands of tiny tiles: grow them instead.
+                while (std::ceil(w / tw) * std::ceil(h / th) > 4096) {
+                    tw *= 2;
+                    th *= 2;
+                }
+                // Unturned tiles are copied pixel for pixel from a raster mirrored as the item is.
+                const bool flat = square && turns == 0;
+                Raster* ras = flat ? im.Exact(it.image, RasterSize(tw), RasterSize(th), orient, true) : nullptr;
+                const bool exact = ras && std::abs(float(ras->fullW) - tw) <= 1.5f && std::abs(float(ras->fullH) - th) <= 1.5f;
+                if (!exact) ras = im.Bucket(it.image, tw, th, true);
+                SDL_Texture* tex = ras ? ras->texture : im.Checker();
+                if (!tex) break;
+                if (ras) prepare(tex, ras->state, ras->opaque);
+                else drawTexture(tex, nullptr, 0, 0, 0, 0, {0, 0});  // sets the checker's tint only
+                const int texW = ras ? ras->fullW : 8, texH = ras ? ras->fullH : 8;
                 for (float ly = 0; ly < h - 0.01f; ly += th) {
                     const float ch = std::min(th, h - ly);
                     for (float lx = 0; lx < w - 0.01f; lx += tw) {
                         const float cw = std::min(tw, w - lx);
-                        const SDL_Rect src{0, 0, std::max(1, int(std::lround(texW * cw / tw))),
-                                           std::max(1, int(std::lround(texH * ch / th)))};
                         // Whole-pixel edges shared by neighbours, so no seam shows between tiles.
                         const float fx = it.flipX ? left + (w - lx - cw) : left + lx;
                         const float x0 = std::round(fx), x1 = std::round(fx + cw);
                         const float y0 = std::round(top + ly), y1 = std::round(top + ly + ch);
                         if (x1 <= x0 || y1 <= y0) continue;
-                        drawTexture(tex, &src, x0, y0, x1 - x0, y1 - y0, {cx - x0, cy - y0});
+                        if (exact) {
+                            // The mirrored raster's cut-off tile is its right-hand part.
+                            const int sw = std::min(texW, int(x1 - x0)), sh = std::min(texH, int(y1 - y0));
+                            const SDL_Rect src{it.flipX ? texW - sw : 0, 0, sw, sh};
+                            const SDL_Rect dst{int(x0), int(y0), sw, sh};
+                            SDL_RenderCopy(_renderer, tex, &src, &dst);
+                            // A tile one pixel wider than the raster: the last column repeated.
+                            if (int(x1 - x0) > sw) {
+                                const SDL_Rect col{it.flipX ? 0 : texW - 1, 0, 1, sh};
+                                const SDL_Rect to{int(x0) + sw, int(y0), int(x1 - x0) - sw, sh};
+                                SDL_RenderCopy(_renderer, tex, &col, &to);
+                            }
+                            continue;
+                        }
+                        const SDL_Rect src{0, 0, std::max(1, int(std::lround(texW * cw / tw))),
+                                           std::max(1, int(std::lround(texH * ch / th)))};
+                        const SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+                        const SDL_FPoint centre{cx - x0, cy - y0};
+                        if (angle == 0.0 && flip == SDL_FLIP_NONE) SDL_RenderCopyF(_renderer, tex, &src, &dst);
+                        else SDL_RenderCopyExF(_renderer, tex, &src, &dst, angle, &centre, flip);
                     }
                 }
                 break;
@@ -644,7 +924,7 @@ void SdlBackend::Draw(const DrawList& items, const CameraView& camera) {
                 const float linePx = it.fontSize * scale;
                 if (linePx < 2) break;
                 const int points = im.PointsFor(linePx);
-                const CachedTexture* t = points > 0 ? im.Text(it.text, points) : nullptr;
+                CachedTexture* t = points > 0 ? im.Text(it.text, points) : nullptr;
                 float tw, th;
                 SDL_Texture* tex;
                 if (t) {
@@ -658,15 +938,23 @@ void SdlBackend::Draw(const DrawList& items, const CameraView& camera) {
                     th = linePx;
                 }
                 if (!tex) break;
-                const float x0 = it.align < 0 ? cx : it.align > 0 ? cx - tw : cx - tw / 2;
-                const float y0 = cy - th / 2;
-                drawTexture(tex, nullptr, x0, y0, tw, th, {cx - x0, th / 2});
+                // On whole pixels, so the copy is not resampled.
+                const float x0 = std::round(it.align < 0 ? cx : it.align > 0 ? cx - tw : cx - tw / 2);
+                const float y0 = std::round(cy - th / 2);
+                if (t && angle == 0.0 && flip == SDL_FLIP_NONE) {
+                    prepare(tex, t->state, false);
+                    const SDL_Rect dst{int(x0), int(y0), t->w, t->h};
+                    SDL_RenderCopy(_renderer, tex, nullptr, &dst);
+                } else {
+                    if (t) t->state = TextureState{r, g, b, a, true};  // what drawTexture sets
+                    drawTexture(tex, nullptr, x0, y0, tw, th, {cx - x0, th / 2});
+                }
                 break;
             }
         }
     }
     if (clipOn) SDL_RenderSetClipRect(_renderer, nullptr);
-    im.Evict(im.images);
+    im.EvictRasters();
     im.Evict(im.texts);
 }
 
@@ -707,7 +995,7 @@ bool SdlBackend::WritePng(const std::string& path) {
 }
 
 std::size_t SdlBackend::CachedTextures() const {
-    return _impl ? _impl->images.size() + _impl->texts.size() : 0;
+    return _impl ? _impl->RasterCount() + _impl->texts.size() : 0;
 }
 
 }  // namespace puffkin
