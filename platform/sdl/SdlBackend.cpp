@@ -285,7 +285,7 @@ struct SdlBackend::Impl {
         return true;
     }
 
-    // A raster to copy pixel for pixel: one within a pixel of the asked size and turned as asked.
+    // A raster to copy pixel for pixel: the asked size or one pixel more, turned as asked.
     // A size first seen this frame while other rasters exist (a scale tween passing through) is
     // only noted, and null is returned so the caller scales a nearby raster instead; seen again
     // in a later frame, it is rasterised.
@@ -302,7 +302,8 @@ struct SdlBackend::Impl {
                 continue;
             }
             any = true;
-            if (r.orient != orient || r.whole != whole || std::abs(r.reqW - w) > 1 || std::abs(r.reqH - h) > 1)
+            // Never smaller than asked, so sprites side by side still meet.
+            if (r.orient != orient || r.whole != whole || r.reqW < w || r.reqW > w + 1 || r.reqH < h || r.reqH > h + 1)
                 continue;
             if (!best || std::abs(r.reqW - w) + std::abs(r.reqH - h) < std::abs(best->reqW - w) + std::abs(best->reqH - h))
                 best = &r;

@@ -182,6 +182,80 @@ TEST_F(SdlBackendTest, SvgSpritesAreRasterisedAtTheirDrawnSizeAndTinted) {
     EXPECT_EQ(b->CachedTextures(), before + 1);
 }
 
+// Art with a red top-left quarter on green, and a transparent right half: where red lands shows
+// how the picture was turned or mirrored, and the transparent half must let the background through.
+TEST_F(SdlBackendTest, QuarterTurnsMirroringAndTransparencyMatchTheArt) {
+    std::ofstream(_dir / "corner.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20" viewBox="0 0 20 20">
+<rect x="0" y="0" width="10" height="20" fill="#00ff00"/><rect x="0" y="0" width="10" height="10" fill="#ff0000"/></svg>)";
+    std::ofstream(_dir / "solid.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20" viewBox="0 0 20 20">
+<rect x="0" y="0" width="20" height="20" fill="#0000ff"/></svg>)";
+    auto b = Make(200, 200);  // 20 px a unit: a 4-unit sprite covers 80x80 pixels in the middle
+    struct Case {
+        float rotation;
+        bool flip;
+        int redX, redY;      // a pixel expected red
+        int clearX, clearY;  // a pixel expected to show the blue background
+    };
+    // Quarter (pixel) offsets from the centre: left/top at -20, right/bottom at +20.
+    const Case cases[] = {
+        {0, false, -20, -20, 20, 0},     {90, false, -20, 20, 0, -20},  {180, false, 20, 20, -20, 0},
+        {-90, false, 20, -20, 0, 20},    {0, true, 20, -20, -20, 0},    {90, true, -20, -20, 0, 20},
+        {270, false, 20, -20, 0, 20},    {360, false, -20, -20, 20, 0},
+    };
+    for (const Case& c : cases) {
+        DrawItem back;
+        back.image = "solid.svg";
+        back.width = back.height = 10;
+        DrawItem s;
+        s.image = "corner.svg";
+        s.width = s.height = 4;
+        s.rotation = c.rotation;
+        s.flipX = c.flip;
+        Png png(Shot(*b, {back, s}, Black()));
+        ASSERT_TRUE(png.Ok());
+        const Pixel red = png.At(100 + c.redX, 100 + c.redY);
+        EXPECT_EQ(red.r, 255) << c.rotation << " " << c.flip;
+        EXPECT_EQ(red.b, 0) << c.rotation << " " << c.flip;
+        const Pixel clear = png.At(100 + c.clearX, 100 + c.clearY);
+        EXPECT_EQ(clear.b, 255) << c.rotation << " " << c.flip;
+        EXPECT_EQ(clear.g, 0) << c.rotation << " " << c.flip;
+        // The opaque background copied without blending still covers the screen's corners, and
+        // at half opacity it is blended over the clear colour.
+        EXPECT_EQ(png.At(2, 2).b, 255);
+    }
+    DrawItem faint;
+    faint.image = "solid.svg";
+    faint.width = faint.height = 10;
+    faint.color = {1, 1, 1, 0.5f};
+    Png half(Shot(*b, {faint}, Black()));
+    ASSERT_TRUE(half.Ok());
+    EXPECT_NEAR(half.At(100, 100).b, 128, 3);
+}
+
+// Drawn pixel for pixel: a sprite whose edges fall on whole pixels fills exactly its pixels, and
+// two sprites side by side at a fractional position leave no gap between them.
+TEST_F(SdlBackendTest, SpritesAreCopiedPixelForPixelWithoutSeams) {
+    auto b = Make(200, 200);  // 20 px a unit
+    DrawItem s;
+    s.image = "box.svg";
+    s.width = s.height = 2;  // 40 px: from 80 to 119
+    Png png(Shot(*b, {s}, Black()));
+    ASSERT_TRUE(png.Ok());
+    EXPECT_EQ(png.At(80, 80).g, 255);
+    EXPECT_EQ(png.At(119, 119).g, 255);
+    EXPECT_EQ(png.At(79, 100).g, 0);
+    EXPECT_EQ(png.At(120, 100).g, 0);
+    for (float shift : {0.013f, 0.027f, 0.031f, 0.049f}) {
+        DrawItem left = s, right = s;
+        left.width = right.width = left.height = right.height = 2.01f;  // the art keeps its aspect
+        left.x = -1.005f + shift;
+        right.x = 1.005f + shift;
+        Png pair(Shot(*b, {left, right}, Black()));
+        ASSERT_TRUE(pair.Ok());
+        for (int x = 85; x < 115; ++x) ASSERT_EQ(pair.At(x, 100).g, 255) << shift << " " << x;
+    }
+}
+
 TEST_F(SdlBackendTest, TiledSpriteCoversItsWholeArea) {
     auto b = Make(200, 200);
     DrawItem s;
