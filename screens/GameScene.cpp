@@ -73,7 +73,7 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
     background.AddComponent<LayoutRect>().SetStretch(0, 0, 0, 0);
     auto& bg = background.AddComponent<Image>();
     bg.image = "art/ui/row-background.svg";
-    bg.color = {1, 1, 1, 0.22f};
+    bg.color = {0.03f, 0.14f, 0.28f, 0.35f};  // a dark band keeps the white titles readable over bright water
     bg.SetSortingOrder(ScreenLayer::kMenu);
     view._background = &bg;
 
