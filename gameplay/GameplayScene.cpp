@@ -21,6 +21,21 @@ GameplayContent GameplayContent::From(const LoadedContent& content) {
     return c;
 }
 
+GameplayContent GameplayContent::Fresh(const LoadedContent& content) {
+    GameplayContent c = From(content);
+    auto pack = std::make_shared<PackSO>();
+    for (auto& s : content.pack.levelContainers()) {
+        auto copy = std::make_shared<LevelContainerSO>(*s);
+        if (s->_kidsLevel) copy->_kidsLevel = std::make_shared<LevelSO>(*s->_kidsLevel);
+        if (s->_normalLevel) copy->_normalLevel = std::make_shared<LevelSO>(*s->_normalLevel);
+        if (s->_maestroLevel) copy->_maestroLevel = std::make_shared<LevelSO>(*s->_maestroLevel);
+        pack->_levels.push_back(copy);
+    }
+    c.pack = pack;
+    if (content.tutorial) c.tutorial = std::make_shared<LevelSO>(*content.tutorial);
+    return c;
+}
+
 GameplayScene BuildGameplayScene(Engine& engine, const GameplayContent& content, IPreferenceStore& store) {
     GameplayScene scene;
     // Half the visible height: the avatar's absolute speeds are tuned for a 10-unit-high view.

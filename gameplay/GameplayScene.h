@@ -29,6 +29,9 @@ struct GameplayContent {
 
     // Takes the pack, the tutorial and the settings out of loaded content.
     static GameplayContent From(const LoadedContent& content);
+    // The same with copies of every song and level, so that compiling them for one run touches
+    // nothing another run shares.
+    static GameplayContent Fresh(const LoadedContent& content);
 };
 
 struct GameplayScene {

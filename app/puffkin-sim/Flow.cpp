@@ -34,22 +34,6 @@ namespace {
 
 constexpr double kFrame = 1.0 / kFrameRate;
 
-// Fresh level objects, so that compiling them for this run touches nothing shared.
-GameplayContent FreshContent(const LoadedContent& content) {
-    GameplayContent c = GameplayContent::From(content);
-    auto pack = std::make_shared<PackSO>();
-    for (auto& s : content.pack.levelContainers()) {
-        auto copy = std::make_shared<LevelContainerSO>(*s);
-        if (s->_kidsLevel) copy->_kidsLevel = std::make_shared<LevelSO>(*s->_kidsLevel);
-        if (s->_normalLevel) copy->_normalLevel = std::make_shared<LevelSO>(*s->_normalLevel);
-        if (s->_maestroLevel) copy->_maestroLevel = std::make_shared<LevelSO>(*s->_maestroLevel);
-        pack->_levels.push_back(copy);
-    }
-    c.pack = pack;
-    if (content.tutorial) c.tutorial = std::make_shared<LevelSO>(*content.tutorial);
-    return c;
-}
-
 struct FlowRun {
     HeadlessBackend backend{1920, 1080};
     Engine engine{backend};
@@ -60,7 +44,7 @@ struct FlowRun {
     FlowResult result;
 
     FlowRun(const LoadedContent& content, const FlowOptions& o) : options(o) {
-        scene = BuildGameScene(engine, FreshContent(content), store);
+        scene = BuildGameScene(engine, GameplayContent::Fresh(content), store);
         probe = std::make_unique<FlowProbe>(scene);
     }
 

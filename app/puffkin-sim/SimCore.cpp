@@ -361,17 +361,7 @@ struct Session {
             return false;
         }
         // Fresh copies of the levels: a run compiles them and must not share state with others.
-        GameplayContent gc = GameplayContent::From(content);
-        auto pack = std::make_shared<PackSO>();
-        for (auto& s : content.pack.levelContainers()) {
-            auto copy = std::make_shared<LevelContainerSO>(*s);
-            if (s->_kidsLevel) copy->_kidsLevel = std::make_shared<LevelSO>(*s->_kidsLevel);
-            if (s->_normalLevel) copy->_normalLevel = std::make_shared<LevelSO>(*s->_normalLevel);
-            if (s->_maestroLevel) copy->_maestroLevel = std::make_shared<LevelSO>(*s->_maestroLevel);
-            pack->_levels.push_back(copy);
-        }
-        gc.pack = pack;
-        if (content.tutorial) gc.tutorial = std::make_shared<LevelSO>(*content.tutorial);
+        GameplayContent gc = GameplayContent::Fresh(content);
         if (o.rangeLow >= 0) {
             store.SetInt(SaveGame::kRangeLowestTone, o.rangeLow);
             store.SetInt(SaveGame::kRangeHighestTone, o.rangeHigh);

@@ -61,20 +61,7 @@ inline const LoadedContent& SharedContent() {
 }
 
 // Fresh level objects: a run compiles them and must not share state with another run.
-inline GameplayContent FreshContent(const LoadedContent& content) {
-    GameplayContent c = GameplayContent::From(content);
-    auto pack = std::make_shared<PackSO>();
-    for (auto& s : content.pack.levelContainers()) {
-        auto copy = std::make_shared<LevelContainerSO>(*s);
-        if (s->_kidsLevel) copy->_kidsLevel = std::make_shared<LevelSO>(*s->_kidsLevel);
-        if (s->_normalLevel) copy->_normalLevel = std::make_shared<LevelSO>(*s->_normalLevel);
-        if (s->_maestroLevel) copy->_maestroLevel = std::make_shared<LevelSO>(*s->_maestroLevel);
-        pack->_levels.push_back(copy);
-    }
-    c.pack = pack;
-    if (content.tutorial) c.tutorial = std::make_shared<LevelSO>(*content.tutorial);
-    return c;
-}
+inline GameplayContent FreshContent(const LoadedContent& content) { return GameplayContent::Fresh(content); }
 
 struct FlowGame {
     HeadlessBackend backend{1920, 1080};
