@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SimCore.h"
+#include "SimLevelCases.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"
 #include "gameplay/Obstacle.h"
@@ -83,21 +84,9 @@ struct SpeakerLeak : ::testing::TestWithParam<std::string> {
 TEST_P(SpeakerLeak, CostsNoStarAndNoLifeAtAnyRange) {
     sim::RunOptions o;
     const std::string level = GetParam();
-    if (level == "tutorial") {
-        o.tutorial = true;
-    } else {
-        const auto blank = level.find(' ');
-        o.songId = level.substr(0, blank);
-        const auto d = sim::ParseDifficulty(level.substr(blank + 1));
-        ASSERT_TRUE(d) << level;
-        o.difficulty = *d;
-    }
-    struct Range {
-        const char* name;
-        int low, high;
-    } ranges[] = {{"default", -1, -1}, {"bass", 40, 55}, {"soprano", 60, 81}};
+    ASSERT_TRUE(sim::SetLevel(level, o)) << level;
     for (float gain : {kRealisticLeak, kPessimisticLeak}) {
-        for (const Range& range : ranges) {
+        for (const sim::VoiceRange& range : sim::kVoiceRanges) {
             if (gain == kPessimisticLeak && range.low >= 0) continue;  // the transposed hints: realistic only
             SCOPED_TRACE(std::string(range.name) + " range, leak " + std::to_string(gain));
             o.leakGain = gain;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SimCore.h"
+#include "SimLevelCases.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"
 #include "gameplay/Puffkin.h"
@@ -52,20 +53,8 @@ struct EveryLevel : SimulatorTest, ::testing::WithParamInterface<std::string> {}
 TEST_P(EveryLevel, IsWonWithThreeStarsAtEveryRange) {
     sim::RunOptions o;
     const std::string level = GetParam();
-    if (level == "tutorial") {
-        o.tutorial = true;
-    } else {
-        const auto blank = level.find(' ');
-        o.songId = level.substr(0, blank);
-        const auto d = sim::ParseDifficulty(level.substr(blank + 1));
-        ASSERT_TRUE(d) << level;
-        o.difficulty = *d;
-    }
-    struct Range {
-        const char* name;
-        int low, high;
-    } ranges[] = {{"default", -1, -1}, {"bass", 40, 55}, {"soprano", 60, 81}};
-    for (const Range& range : ranges) {
+    ASSERT_TRUE(sim::SetLevel(level, o)) << level;
+    for (const sim::VoiceRange& range : sim::kVoiceRanges) {
         SCOPED_TRACE(range.name);
         o.rangeLow = range.low;
         o.rangeHigh = range.high;

@@ -1,0 +1,31 @@
+#pragma once
+// What the simulator tests share: a level named as `puffkin-sim --list` prints it, and the three
+// voice ranges the game must serve (none calibrated, a bass below the songs, a soprano above).
+#include <string>
+
+#include "SimCore.h"
+
+namespace puffkin::sim {
+
+// "tutorial" or "SONG_ID DIFFICULTY" into run options; false when the difficulty is unknown.
+inline bool SetLevel(const std::string& level, RunOptions& o) {
+    if (level == "tutorial") {
+        o.tutorial = true;
+        return true;
+    }
+    const auto blank = level.find(' ');
+    if (blank == std::string::npos) return false;
+    o.songId = level.substr(0, blank);
+    const auto d = ParseDifficulty(level.substr(blank + 1));
+    if (!d) return false;
+    o.difficulty = *d;
+    return true;
+}
+
+struct VoiceRange {
+    const char* name;
+    int low, high;
+};
+inline constexpr VoiceRange kVoiceRanges[] = {{"default", -1, -1}, {"bass", 40, 55}, {"soprano", 60, 81}};
+
+}  // namespace puffkin::sim
