@@ -62,17 +62,7 @@ void StartLevel(GameplayScene& scene, int songIndex, const LevelChoice& choice) 
         scene.controller->PlayLevel(songIndex, choice.difficulty);
 }
 
-sim::TimelineGeometry Geometry(const GameplayScene& scene) {
-    sim::TimelineGeometry g;
-    g.width = ScreenService::ScreenSizeWorld().x;
-    g.playX = scene.puffkin->playPosition().x;
-    if (auto* o = scene.templates.obstacle ? scene.templates.obstacle->GetComponent<Obstacle>() : nullptr)
-        if (o->_upperObstacle && !o->_upperObstacle->_spikeTemplates.empty())
-            g.obstacleMargin = 2.0f * o->_upperObstacle->_spikeTemplates[0]->bounds().width();
-    if (auto* b = scene.templates.bonus ? scene.templates.bonus->GetComponent<Bonus>() : nullptr)
-        if (b->_spriteRenderer) g.bonusWidth = b->_spriteRenderer->bounds().width();
-    return g;
-}
+sim::TimelineGeometry Geometry(const GameplayScene& scene) { return sim::SceneGeometry(scene); }
 
 int StarsOfWin(const GameplayScene& scene, const LoadedContent& content, int songIndex, const LevelChoice& choice) {
     const Puffkin& p = *scene.puffkin;
@@ -103,14 +93,7 @@ int WriteVoice(const LoadedContent& content, const LevelChoice& choice, const st
     LevelSO& level = *gc.currentLevel();
     const auto timeline = sim::BuildTimeline(level, gc.transposition(), Geometry(scene));
 
-    sim::BotPlan plan;
-    const Vec2 bounds = gc.verticalPlayBounds();
-    Bonus* bonusTemplate = scene.templates.bonus ? scene.templates.bonus->GetComponent<Bonus>() : nullptr;
-    const float H = ScreenService::ScreenSizeWorld().y;
-    const float bob = bonusTemplate ? bonusTemplate->_relativeYMovement * H : 0.0f;
-    const float bobSeconds = bonusTemplate ? bonusTemplate->_yMovementDuration : 2.0f;
-    const auto notes = sim::PlanSinging(level, timeline, gc.transposition(), bounds.x, bounds.y, gc.holeSize(),
-                                        scene.puffkin->implodedHeight(), bob, bobSeconds, plan);
+    const auto notes = sim::PlanSingingForCurrentLevel(scene, timeline);
     if (notes.empty()) {
         std::fprintf(stderr, "puffkin-play-level: the level \"%s\" has nothing to sing\n", gc.currentLevelName().c_str());
         return 1;

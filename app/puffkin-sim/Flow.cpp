@@ -91,24 +91,10 @@ struct FlowRun {
     // The bot sings the level that has just started, as the simulator's level runs do.
     void SingCurrentLevel() {
         GameController& gc = *scene.gameplay.controller;
-        Puffkin& puffkin = *scene.gameplay.puffkin;
         LevelSO* level = gc.currentLevel();
         if (!level) return;
-        TimelineGeometry g;
-        g.width = ScreenService::ScreenSizeWorld().x;
-        g.playX = puffkin.playPosition().x;
-        auto& templates = scene.gameplay.templates;
-        if (auto* o = templates.obstacle ? templates.obstacle->GetComponent<Obstacle>() : nullptr)
-            if (o->_upperObstacle && !o->_upperObstacle->_spikeTemplates.empty())
-                g.obstacleMargin = 2.0f * o->_upperObstacle->_spikeTemplates[0]->bounds().width();
-        Bonus* bonus = templates.bonus ? templates.bonus->GetComponent<Bonus>() : nullptr;
-        if (bonus && bonus->_spriteRenderer) g.bonusWidth = bonus->_spriteRenderer->bounds().width();
-        const auto timeline = BuildTimeline(*level, gc.transposition(), g);
-        const Vec2 bounds = gc.verticalPlayBounds();
-        const float H = ScreenService::ScreenSizeWorld().y;
-        Voice(PlanSinging(*level, timeline, gc.transposition(), bounds.x, bounds.y, gc.holeSize(),
-                          puffkin.implodedHeight(), bonus ? bonus->_relativeYMovement * H : 0.0f,
-                          bonus ? bonus->_yMovementDuration : 2.0f, BotPlan{}));
+        const auto timeline = BuildTimeline(*level, gc.transposition(), SceneGeometry(scene.gameplay));
+        Voice(PlanSingingForCurrentLevel(scene.gameplay, timeline));
     }
 
     FlowResult Finish(bool ok) {

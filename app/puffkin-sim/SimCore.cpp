@@ -382,20 +382,36 @@ struct Session {
         levelName = scene.controller->currentLevelName();
     }
 
-    TimelineGeometry Geometry() const {
-        TimelineGeometry g;
-        g.width = ScreenService::ScreenSizeWorld().x;
-        g.playX = scene.puffkin->playPosition().x;
-        if (auto* o = scene.templates.obstacle ? scene.templates.obstacle->GetComponent<Obstacle>() : nullptr)
-            if (o->_upperObstacle && !o->_upperObstacle->_spikeTemplates.empty())
-                g.obstacleMargin = 2.0f * o->_upperObstacle->_spikeTemplates[0]->bounds().width();
-        if (auto* b = scene.templates.bonus ? scene.templates.bonus->GetComponent<Bonus>() : nullptr)
-            if (b->_spriteRenderer) g.bonusWidth = b->_spriteRenderer->bounds().width();
-        return g;
-    }
+    TimelineGeometry Geometry() const { return SceneGeometry(scene); }
 };
 
 }  // namespace
+
+TimelineGeometry SceneGeometry(const GameplayScene& scene) {
+    TimelineGeometry g;
+    g.width = ScreenService::ScreenSizeWorld().x;
+    g.playX = scene.puffkin->playPosition().x;
+    if (auto* o = scene.templates.obstacle ? scene.templates.obstacle->GetComponent<Obstacle>() : nullptr)
+        if (o->_upperObstacle && !o->_upperObstacle->_spikeTemplates.empty())
+            g.obstacleMargin = 2.0f * o->_upperObstacle->_spikeTemplates[0]->bounds().width();
+    if (auto* b = scene.templates.bonus ? scene.templates.bonus->GetComponent<Bonus>() : nullptr)
+        if (b->_spriteRenderer) g.bonusWidth = b->_spriteRenderer->bounds().width();
+    return g;
+}
+
+std::vector<SungNote> PlanSingingForCurrentLevel(const GameplayScene& scene, const std::vector<TimelineItem>& timeline,
+                                                 const BotPlan& plan) {
+    const GameController& gc = *scene.controller;
+    const LevelSO* level = gc.currentLevel();
+    if (!level) return {};
+    const Vec2 bounds = gc.verticalPlayBounds();
+    const Bonus* bonus = scene.templates.bonus ? scene.templates.bonus->GetComponent<Bonus>() : nullptr;
+    const float H = ScreenService::ScreenSizeWorld().y;
+    const float bob = bonus ? bonus->_relativeYMovement * H : 0.0f;
+    const float bobSeconds = bonus ? bonus->_yMovementDuration : 2.0f;
+    return PlanSinging(*level, timeline, gc.transposition(), bounds.x, bounds.y, gc.holeSize(),
+                       scene.puffkin->implodedHeight(), bob, bobSeconds, plan);
+}
 
 std::vector<TimelineItem> LevelTimeline(const LoadedContent& content, const RunOptions& options, std::string* error) {
     Session s;
@@ -461,13 +477,7 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
         BotPlan plan;
         plan.wrongObstacle = o.wrongObstacle;
         plan.anticipate = o.anticipate;
-        const Vec2 bounds = gc.verticalPlayBounds();
-        Bonus* bonusTemplate = s.scene.templates.bonus ? s.scene.templates.bonus->GetComponent<Bonus>() : nullptr;
-        const float H = ScreenService::ScreenSizeWorld().y;
-        const float bob = bonusTemplate ? bonusTemplate->_relativeYMovement * H : 0.0f;
-        const float bobSeconds = bonusTemplate ? bonusTemplate->_yMovementDuration : 2.0f;
-        r.sung = PlanSinging(level, timeline, gc.transposition(), bounds.x, bounds.y, gc.holeSize(),
-                             puffkin.implodedHeight(), bob, bobSeconds, plan);
+        r.sung = PlanSingingForCurrentLevel(s.scene, timeline, plan);
         auto voice = std::make_shared<BotVoice>(r.sung, mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
         mic.SetGenerator([voice, micOffset](double t) { return voice->Sample(t - micOffset); });
     }

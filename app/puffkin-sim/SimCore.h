@@ -79,6 +79,13 @@ std::vector<SungNote> PlanSinging(const LevelSO& level, const std::vector<Timeli
                                   float laneAreaTop, float laneAreaBottom, float holeSize, float implodedHeight,
                                   float bonusBob, float bonusBobSeconds, const BotPlan& plan);
 
+// The timeline geometry of a built scene: screen width, the avatar's x, spike margin, bonus width.
+TimelineGeometry SceneGeometry(const GameplayScene& scene);
+// The notes to sing for the level the scene's controller has just started, planned against that
+// scene's lanes, gap and bonus bob.
+std::vector<SungNote> PlanSingingForCurrentLevel(const GameplayScene& scene, const std::vector<TimelineItem>& timeline,
+                                                 const BotPlan& plan = {});
+
 // A voice-like signal: harmonics under a vowel formant envelope, vibrato, slight pitch and level
 // jitter, soft onsets and releases, glides between joined notes and a faint room noise.
 class BotVoice {

@@ -126,24 +126,9 @@ struct Runner {
     // The bot sings the level just started, as the simulator's bot does.
     void SingCurrentLevel() {
         GameController& gc = game();
-        Puffkin& avatar = *scene.gameplay.puffkin;
         LevelSO& level = *gc.currentLevel();
-        sim::TimelineGeometry g;
-        g.width = ScreenService::ScreenSizeWorld().x;
-        g.playX = avatar.playPosition().x;
-        auto& templates = scene.gameplay.templates;
-        if (auto* o = templates.obstacle ? templates.obstacle->GetComponent<Obstacle>() : nullptr)
-            if (o->_upperObstacle && !o->_upperObstacle->_spikeTemplates.empty())
-                g.obstacleMargin = 2.0f * o->_upperObstacle->_spikeTemplates[0]->bounds().width();
-        Bonus* bonus = templates.bonus ? templates.bonus->GetComponent<Bonus>() : nullptr;
-        if (bonus && bonus->_spriteRenderer) g.bonusWidth = bonus->_spriteRenderer->bounds().width();
-        const auto timeline = sim::BuildTimeline(level, gc.transposition(), g);
-        const Vec2 bounds = gc.verticalPlayBounds();
-        const float H = ScreenService::ScreenSizeWorld().y;
-        const float bob = bonus ? bonus->_relativeYMovement * H : 0.0f;
-        const float bobSeconds = bonus ? bonus->_yMovementDuration : 2.0f;
-        const auto sung = sim::PlanSinging(level, timeline, gc.transposition(), bounds.x, bounds.y, gc.holeSize(),
-                                           avatar.implodedHeight(), bob, bobSeconds, sim::BotPlan{});
+        const auto timeline = sim::BuildTimeline(level, gc.transposition(), sim::SceneGeometry(scene.gameplay));
+        const auto sung = sim::PlanSingingForCurrentLevel(scene.gameplay, timeline);
         HeadlessMicrophone& mic = backend.mic;
         const double offset = backend.MicSeconds();
         auto voice = std::make_shared<sim::BotVoice>(sung, mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
