@@ -49,6 +49,8 @@ public:
     void GetData(std::vector<float>& target) const override;
     bool IsAvailable() const override { return _available; }
     std::string DeviceName() const override { return _deviceName; }
+    // Stands in for the desktop's device in scripted runs and tests.
+    std::string UnavailableNotice() const override { return DesktopMicrophoneNotice(_deviceName); }
 
     std::int64_t totalSamplesRecorded() const { return _written; }
     int sampleRate() const { return _rate; }

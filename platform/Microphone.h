@@ -23,6 +23,12 @@ public:
     // Whether any capture device can be opened at all (used as the recording permission).
     virtual bool IsAvailable() const = 0;
     virtual std::string DeviceName() const = 0;
+    // The line the title shows while nothing records: what is wrong and how to fix it, in the
+    // terms of this platform (a command-line option on the desktop, a site setting in a browser).
+    virtual std::string UnavailableNotice() const = 0;
 };
+
+// The desktop's line: the device is chosen with --mic NAME.
+std::string DesktopMicrophoneNotice(const std::string& deviceName);
 
 }  // namespace puffkin

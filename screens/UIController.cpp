@@ -176,10 +176,7 @@ void UIController::ShowPlayButton(bool animated) {
 
 std::string UIController::MicrophoneNoticeText(const IMicrophone& mic) {
     if (mic.IsRecording()) return {};
-    const std::string name = mic.DeviceName();
-    if (name.empty() || name == "default")
-        return "No microphone found \u2014 plug one in, or start with --mic NAME (see --list-mics).";
-    return "Microphone \"" + name + "\" cannot be opened \u2014 plug it in, or start with --mic NAME (see --list-mics).";
+    return mic.UnavailableNotice();
 }
 
 void UIController::HidePlayButton(bool animated) {

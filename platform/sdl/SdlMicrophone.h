@@ -27,6 +27,7 @@ public:
     void GetData(std::vector<float>& target) const override;
     bool IsAvailable() const override;
     std::string DeviceName() const override;
+    std::string UnavailableNotice() const override { return DesktopMicrophoneNotice(DeviceName()); }
 
     // Names of the capture devices SDL can see now.
     static std::vector<std::string> ListDevices();

@@ -29,6 +29,8 @@ public:
     void GetData(std::vector<float>& target) const override { target = _capture.buffer(); }
     bool IsAvailable() const override { return _state != State::Refused && _state != State::Unsupported; }
     std::string DeviceName() const override { return _device; }
+    // Before the player has answered; a refusal gets the page's own line, which says how to undo it.
+    std::string UnavailableNotice() const override { return "Allow the microphone for this page to play."; }
 
     State state() const { return _state; }
     const LoopingCapture& capture() const { return _capture; }
