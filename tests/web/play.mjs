@@ -160,6 +160,10 @@ try {
   let s = await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 20);
   await sleep(800);
   await tap(page, await statusOf(page), "play");
+  const screenState = await page.evaluate(() => ({ fullscreen: !!document.fullscreenElement,
+                                                   touchScreen: matchMedia("(pointer: coarse)").matches }));
+  check("on a touch screen the first touch takes the page fullscreen",
+        screenState.touchScreen && screenState.fullscreen, JSON.stringify(screenState));
   s = await waitFor(page, "the calibration question", (s) => s.flow === "calibration question" && s.buttons.questionCancel, 10);
   await sleep(800);
   await tap(page, await statusOf(page), "questionCancel");
