@@ -1,4 +1,5 @@
 #include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SvgSizing.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -100,6 +101,8 @@ struct Raster {
 struct Picture {
     bool svg = false;
     bool failed = false;
+    bool sourceRead = false;
+    std::string source;  // an SVG's text, read once
     std::vector<Raster> rasters;
 };
 
@@ -217,7 +220,22 @@ struct SdlBackend::Impl {
         if (pic.failed) return false;
         const std::string path = resolve(name);
         SDL_Surface* loaded = nullptr;
-        if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+        if (pic.svg && !pic.sourceRead) {
+            pic.sourceRead = true;
+            std::size_t size = 0;
+            if (void* data = SDL_LoadFile(path.c_str(), &size)) {
+                pic.source.assign(static_cast<const char*>(data), size);
+                SDL_free(data);
+            }
+        }
+        // Stretched to the asked box in the SVG itself, so the raster is exactly that size.
+        const std::string sized = pic.svg ? SvgSizedTo(pic.source, into.reqW, into.reqH) : std::string();
+        if (!sized.empty()) {
+            if (SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), int(sized.size()))) {
+                loaded = IMG_LoadSizedSVG_RW(rw, into.reqW, into.reqH);
+                SDL_RWclose(rw);
+            }
+        } else if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
             loaded = pic.svg ? IMG_LoadSizedSVG_RW(rw, into.reqW, into.reqH) : IMG_Load_RW(rw, 0);
             SDL_RWclose(rw);
         }

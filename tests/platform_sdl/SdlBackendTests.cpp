@@ -256,6 +256,34 @@ TEST_F(SdlBackendTest, SpritesAreCopiedPixelForPixelWithoutSeams) {
     }
 }
 
+// Art drawn at another aspect than its own is rasterised at the drawn box, not stretched from a
+// raster of its own aspect: edges stay sharp and the box is covered to its last column.
+TEST_F(SdlBackendTest, ArtDrawnAtAnotherAspectIsRasterisedSharplyAtThatBox) {
+    std::ofstream(_dir / "halves.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">
+<rect x="0" y="0" width="5" height="10" fill="#ff0000"/><rect x="5" y="0" width="5" height="10" fill="#ffffff"/></svg>)";
+    auto b = Make(200, 200);  // 20 px a unit
+    for (const float width : {8.0f, 3.0f}) {
+        SCOPED_TRACE(width);
+        DrawItem s;
+        s.image = "halves.svg";
+        s.width = width, s.height = 2;  // 160 (or 60) x 40 pixels, centred
+        Png png(Shot(*b, {s}, Black()));
+        ASSERT_TRUE(png.Ok());
+        const int left = 100 - int(width * 10), right = 100 + int(width * 10) - 1;
+        int blurred = 0;
+        for (int x = left; x <= right; ++x) {
+            const Pixel p = png.At(x, 100);
+            EXPECT_EQ(p.r, 255) << x;
+            if (p.g > 10 && p.g < 245) ++blurred;
+        }
+        EXPECT_LE(blurred, 1);
+        EXPECT_EQ(png.At(left, 100).g, 0);
+        EXPECT_EQ(png.At(right, 100).g, 255);
+        EXPECT_EQ(png.At(left - 1, 100).r, 0);
+        EXPECT_EQ(png.At(right + 1, 100).r, 0);
+    }
+}
+
 TEST_F(SdlBackendTest, TiledSpriteCoversItsWholeArea) {
     auto b = Make(200, 200);
     DrawItem s;
