@@ -87,6 +87,7 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
     }
     SdlBackendOptions so;
     so.offscreen = true;
+    so.backgroundRasters = true;  // real time: no frame waits for a picture
     so.audio = false;
     so.width = choice.width;
     so.height = choice.height;

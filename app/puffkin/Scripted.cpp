@@ -176,6 +176,8 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
     bo.offscreen = true;
     bo.audio = false;
     bo.contentDir = ContentDir();
+    // Timed frames are drawn as the game's window draws them; pictures as exactly as asked.
+    bo.backgroundRasters = run.benchFrames > 0;
     SdlBackend sdl(bo);
     if (!sdl.Ok()) {
         std::fprintf(stderr, "puffkin: %s\n", sdl.Error().c_str());

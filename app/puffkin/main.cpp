@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
     bo.contentDir = ContentDir();
     bo.microphone = o.mic;
     const bool shot = !o.screenshot.empty();
+    bo.backgroundRasters = !shot;
     if (shot) {
         bo.offscreen = true;
         bo.audio = false;

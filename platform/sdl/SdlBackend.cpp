@@ -1,4 +1,5 @@
 #include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/RasterWorker.h"
 #include "platform/sdl/SvgSizing.h"
 
 #include <SDL.h>
@@ -80,10 +81,6 @@ struct CachedTexture {
     TextureState state;
 };
 
-// Orientation baked into a raster: quarter turns counter-clockwise (0-3), plus 4 when mirrored
-// left to right before turning.
-constexpr int kMirrored = 4;
-
 // One raster of a picture. Transparent margins are cut off, so copies touch only the visible part;
 // (ox, oy) is where the kept part sits in the full fullW x fullH box.
 struct Raster {
@@ -94,6 +91,7 @@ struct Raster {
     int orient = 0;
     bool whole = false;   // margins kept (tiles copy parts of it)
     bool opaque = false;  // every pixel fully opaque: copied without blending
+    std::uint64_t job = 0;  // being made beside the frame loop (RasterWorker id)
     std::uint64_t firstSeen = 0, lastUsed = 0;
     TextureState state;
 };
@@ -102,41 +100,13 @@ struct Picture {
     bool svg = false;
     bool failed = false;
     bool sourceRead = false;
-    std::string source;  // an SVG's text, read once
+    std::shared_ptr<const std::string> source;  // an SVG's text, read once
     std::vector<Raster> rasters;
 };
 
 // The size in whole pixels a picture is rasterised at: never smaller than drawn, so neighbours
 // placed on whole pixels overlap rather than leave a gap.
 int RasterSize(float px) { return std::max(1, int(std::ceil(px - 0.01f))); }
-
-// Flips and turns a 32-bit surface by whole quarter turns; null when out of memory.
-SDL_Surface* Oriented(SDL_Surface* src, int orient) {
-    const int turns = orient & 3;
-    const bool mirror = (orient & kMirrored) != 0;
-    const int w = src->w, h = src->h;
-    const int ow = (turns & 1) ? h : w, oh = (turns & 1) ? w : h;
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!out) return nullptr;
-    const auto* in = static_cast<const Uint32*>(src->pixels);
-    auto* px = static_cast<Uint32*>(out->pixels);
-    const int ip = src->pitch / 4, op = out->pitch / 4;
-    for (int y = 0; y < oh; ++y) {
-        for (int x = 0; x < ow; ++x) {
-            // Back from the output pixel to the (mirrored) source pixel.
-            int sx, sy;
-            switch (turns) {
-                case 1: sx = w - 1 - y, sy = x; break;          // a quarter turn counter-clockwise
-                case 2: sx = w - 1 - x, sy = h - 1 - y; break;
-                case 3: sx = y, sy = h - 1 - x; break;
-                default: sx = x, sy = y; break;
-            }
-            if (mirror) sx = w - 1 - sx;
-            px[y * op + x] = in[sy * ip + sx];
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -154,8 +124,10 @@ struct SdlBackend::Impl {
     std::function<std::string(const std::string&)> resolve;
     std::string key;  // reused lookup key, so steady frames do not allocate
     std::uint64_t frame = 0;
+    std::unique_ptr<RasterWorker> worker;  // null: every raster is made in the frame needing it
 
     ~Impl() {
+        worker.reset();  // before the rasters it may still be making for
         for (auto& [k, p] : pictures)
             for (Raster& r : p.rasters)
                 if (r.texture) SDL_DestroyTexture(r.texture);
@@ -214,93 +186,79 @@ struct SdlBackend::Impl {
         return pictures.emplace(name, std::move(p)).first->second;
     }
 
-    // Reads the picture at a pixel size (SVG) or its own size (other formats), turned as asked,
-    // into `into`. The path is resolved only here, so steady frames build no strings.
-    bool Rasterise(const std::string& name, Picture& pic, Raster& into) {
-        if (pic.failed) return false;
-        const std::string path = resolve(name);
-        SDL_Surface* loaded = nullptr;
+    // What to read for a raster of the picture. The path is resolved only here, so steady
+    // frames build no strings.
+    RasterRequest RequestFor(const std::string& name, Picture& pic, const Raster& r) {
+        RasterRequest q;
+        q.path = resolve(name);
         if (pic.svg && !pic.sourceRead) {
             pic.sourceRead = true;
             std::size_t size = 0;
-            if (void* data = SDL_LoadFile(path.c_str(), &size)) {
-                pic.source.assign(static_cast<const char*>(data), size);
+            if (void* data = SDL_LoadFile(q.path.c_str(), &size)) {
+                pic.source = std::make_shared<const std::string>(static_cast<const char*>(data), size);
                 SDL_free(data);
             }
         }
-        // Stretched to the asked box in the SVG itself, so the raster is exactly that size.
-        const std::string sized = pic.svg ? SvgSizedTo(pic.source, into.reqW, into.reqH) : std::string();
-        if (!sized.empty()) {
-            if (SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), int(sized.size()))) {
-                loaded = IMG_LoadSizedSVG_RW(rw, into.reqW, into.reqH);
-                SDL_RWclose(rw);
-            }
-        } else if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
-            loaded = pic.svg ? IMG_LoadSizedSVG_RW(rw, into.reqW, into.reqH) : IMG_Load_RW(rw, 0);
-            SDL_RWclose(rw);
-        }
-        if (!loaded) {
-            ReportOnce("picture", path, SDL_GetError());
+        // An SVG that could not be read as text is read from its file (and reports why there).
+        q.svg = pic.svg ? (pic.source ? pic.source : std::make_shared<const std::string>()) : nullptr;
+        q.reqW = r.reqW, q.reqH = r.reqH, q.orient = r.orient, q.whole = r.whole;
+        return q;
+    }
+
+    // Makes the texture of a prepared raster. A picture that cannot be read is reported once and
+    // drawn as a placeholder from then on.
+    bool Upload(const std::string& name, Picture& pic, PreparedRaster&& prepared, Raster& into) {
+        if (!prepared.surface) {
+            ReportOnce("picture", resolve(name), prepared.error.c_str());
             pic.failed = true;
             return false;
         }
-        // The target's own format, so copies need no conversion.
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-        if (s && into.orient != 0) {
-            SDL_Surface* turned = Oriented(s, into.orient);
-            SDL_FreeSurface(s);
-            s = turned;
-        }
-        if (!s) {
-            ReportOnce("picture", path, SDL_GetError());
-            return false;
-        }
-        // The box of pixels that show, and whether any pixel lets the background through.
-        const auto* px = static_cast<const Uint32*>(s->pixels);
-        const int pitch = s->pitch / 4;
-        int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
-        bool opaque = true;
-        for (int y = 0; y < s->h; ++y) {
-            for (int x = 0; x < s->w; ++x) {
-                const Uint32 alpha = px[y * pitch + x] >> 24;
-                if (alpha != 255) opaque = false;
-                if (alpha != 0) {
-                    x0 = std::min(x0, x);
-                    x1 = std::max(x1, x);
-                    y0 = std::min(y0, y);
-                    y1 = std::max(y1, y);
-                }
-            }
-        }
-        if (x1 < 0 || into.whole) x0 = y0 = 0, x1 = s->w - 1, y1 = s->h - 1;
-        into.fullW = s->w;
-        into.fullH = s->h;
-        into.ox = x0;
-        into.oy = y0;
-        into.w = x1 - x0 + 1;
-        into.h = y1 - y0 + 1;
-        into.opaque = opaque;
-        if (into.w == s->w && into.h == s->h) {
-            into.texture = SDL_CreateTextureFromSurface(renderer, s);
-        } else {
-            SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, into.w, into.h, 32, SDL_PIXELFORMAT_ARGB8888);
-            if (part) {
-                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-                SDL_Rect src{x0, y0, into.w, into.h};
-                SDL_BlitSurface(s, &src, part, nullptr);
-                into.texture = SDL_CreateTextureFromSurface(renderer, part);
-                SDL_FreeSurface(part);
-            }
-        }
-        SDL_FreeSurface(s);
+        into.fullW = prepared.fullW, into.fullH = prepared.fullH;
+        into.ox = prepared.ox, into.oy = prepared.oy, into.w = prepared.w, into.h = prepared.h;
+        into.opaque = prepared.opaque;
+        into.texture = SDL_CreateTextureFromSurface(renderer, prepared.surface);
         if (!into.texture) {
-            ReportOnce("picture", path, SDL_GetError());
+            ReportOnce("picture", resolve(name), SDL_GetError());
             return false;
         }
         SDL_SetTextureBlendMode(into.texture, SDL_BLENDMODE_BLEND);
         into.state = TextureState{};
         return true;
+    }
+
+    // Reads the picture at a pixel size (SVG) or its own size (other formats), turned as asked,
+    // into `into`, in this frame.
+    bool Rasterise(const std::string& name, Picture& pic, Raster& into) {
+        if (pic.failed) return false;
+        const RasterRequest q = RequestFor(name, pic, into);
+        return Upload(name, pic, PrepareRaster(q), into);
+    }
+
+    // Collects a raster being made beside the frame loop: true once its texture is there.
+    bool Collect(const std::string& name, Picture& pic, Raster& r) {
+        if (!worker) return false;
+        std::optional<PreparedRaster> done = worker->Take(r.job);
+        if (!done) return false;
+        r.job = 0;
+        if (!done->surface) {
+            // Another size of this picture was read; try once more in the frame.
+            return Rasterise(name, pic, r);
+        }
+        return Upload(name, pic, std::move(*done), r);
+    }
+
+    // The raster of the picture nearest in size with the same orientation and margins, to scale
+    // while the exact one is being made.
+    Raster* Nearest(const std::string& name, int w, int h, int orient, bool whole) {
+        Picture& pic = PictureFor(name);
+        Raster* best = nullptr;
+        for (Raster& r : pic.rasters) {
+            if (!r.texture || r.orient != orient || r.whole != whole) continue;
+            if (!best || std::abs(r.reqW - w) + std::abs(r.reqH - h) < std::abs(best->reqW - w) + std::abs(best->reqH - h))
+                best = &r;
+        }
+        if (best) best->lastUsed = frame;
+        return best;
     }
 
     // A raster to copy pixel for pixel: the asked size or one pixel more, turned as asked.
@@ -330,6 +288,10 @@ struct SdlBackend::Impl {
             best->lastUsed = frame;
             return best;
         }
+        if (pending && pending->job) {
+            pending->lastUsed = frame;
+            return Collect(name, pic, *pending) ? pending : nullptr;  // null while it is being made
+        }
         if (pending && pending->firstSeen == frame) return nullptr;
         if (!pending && any && pic.svg) {
             Raster note;
@@ -345,6 +307,12 @@ struct SdlBackend::Impl {
             pending->firstSeen = frame;
         }
         pending->lastUsed = frame;
+        // Other sizes of the picture are there to scale meanwhile: make this one beside the frame
+        // loop, so a big picture at a new size does not stall the frame.
+        if (any && worker && pic.svg) {
+            pending->job = worker->Submit(RequestFor(name, pic, *pending));
+            return nullptr;
+        }
         return Rasterise(name, pic, *pending) ? pending : nullptr;
     }
 
@@ -379,13 +347,18 @@ struct SdlBackend::Impl {
         if (RasterCount() <= kCacheSoftLimit) {
             // Sizes noted once and never seen again are dropped all the same.
             for (auto& [k, p] : pictures)
-                std::erase_if(p.rasters, [&](const Raster& r) { return !r.texture && r.lastUsed + kCacheKeepFrames < frame; });
+                std::erase_if(p.rasters, [&](const Raster& r) {
+                    if (r.texture || r.lastUsed + kCacheKeepFrames >= frame) return false;
+                    if (r.job && worker) worker->Drop(r.job);
+                    return true;
+                });
             return;
         }
         for (auto& [k, p] : pictures) {
             std::erase_if(p.rasters, [&](const Raster& r) {
                 if (r.lastUsed + kCacheKeepFrames >= frame) return false;
                 if (r.texture) SDL_DestroyTexture(r.texture);
+                if (r.job && worker) worker->Drop(r.job);
                 return true;
             });
         }
@@ -463,6 +436,10 @@ SdlBackend::SdlBackend(SdlBackendOptions options)
     _sdlStarted = true;
     _startTicks = SDL_GetPerformanceCounter();
     IMG_Init(IMG_INIT_PNG);
+    if (_options.backgroundRasters) {
+        _impl->worker = std::make_unique<RasterWorker>();
+        if (!_impl->worker->Available()) _impl->worker.reset();
+    }
     if (TTF_Init() != 0) Debug::Log(std::string("text: SDL_ttf could not start: ") + TTF_GetError());
 
     const int w = std::max(1, _options.width), h = std::max(1, _options.height);
@@ -853,6 +830,12 @@ void SdlBackend::Draw(const DrawList& items, const CameraView& camera) {
                                 drawExact(*ras);
                             else
                                 drawScaled(*ras, cx - bw / 2, cy - bh / 2, bw, bh, 0.0, SDL_FLIP_NONE);
+                            break;
+                        }
+                        // Not there yet: a neighbour in size stands in, scaled.
+                        if (Raster* ras = im.Nearest(it.image, RasterSize(w), RasterSize(h), orient, false)) {
+                            const float bw = (turns & 1) ? h : w, bh = (turns & 1) ? w : h;
+                            drawScaled(*ras, cx - bw / 2, cy - bh / 2, bw, bh, 0.0, SDL_FLIP_NONE);
                             break;
                         }
                     }

@@ -22,6 +22,10 @@ struct SdlBackendOptions {
     bool fullscreen = false;
     // Renders into a memory surface with the software renderer: no display needed.
     bool offscreen = false;
+    // New sizes of a picture that is already on screen are rasterised on a thread of their own
+    // (a neighbouring size is scaled meanwhile), so they do not stall a frame. Off, every frame
+    // is drawn exactly as asked: what screenshots and tests want.
+    bool backgroundRasters = false;
     bool audio = true;               // false: no output device is opened (the mixer still runs)
     bool altEnterTogglesFullscreen = true;  // F11 is reported as a key; the engine toggles on it
     std::string contentDir;          // where DrawItem::image paths are found

@@ -174,8 +174,12 @@ TEST_F(SdlBackendTest, SvgSpritesAreRasterisedAtTheirDrawnSizeAndTinted) {
     ASSERT_TRUE(png.Ok());
     EXPECT_EQ(png.At(100, 100).g, 0);
     EXPECT_EQ(png.At(20, 180).g, 255);
+    // Another size: drawn from a raster already there the first time (a scale tween passes
+    // through sizes it never shows again), rasterised once it is seen again; both stay cached.
     const auto before = b->CachedTextures();
-    s.width = s.height = 6;  // another size: another raster, the first one stays cached
+    s.width = s.height = 6;
+    b->Present({s}, Black());
+    EXPECT_EQ(b->CachedTextures(), before);
     b->Present({s}, Black());
     EXPECT_EQ(b->CachedTextures(), before + 1);
     b->Present({s}, Black());
@@ -282,6 +286,45 @@ TEST_F(SdlBackendTest, ArtDrawnAtAnotherAspectIsRasterisedSharplyAtThatBox) {
         EXPECT_EQ(png.At(left - 1, 100).r, 0);
         EXPECT_EQ(png.At(right + 1, 100).r, 0);
     }
+}
+
+// With background rasters a new size of a picture on screen is made beside the frame loop: until
+// it is there a neighbouring size stands in, so no frame goes without the picture.
+TEST_F(SdlBackendTest, NewSizesAreRasterisedInTheBackgroundWhileANeighbourStandsIn) {
+    SdlBackendOptions o;
+    o.offscreen = true;
+    o.audio = false;
+    o.width = o.height = 200;  // 20 px a unit
+    o.contentDir = _dir.string();
+    o.backgroundRasters = true;
+    SdlBackend b(o);
+    ASSERT_TRUE(b.Ok()) << b.Error();
+    DrawItem s;
+    s.image = "box.svg";
+    s.width = s.height = 2;
+    b.Present({s}, Black());
+    const auto first = b.CachedTextures();
+    s.width = s.height = 5;  // 100 px: from 50 to 149
+    bool arrived = false;
+    for (int frame = 0; frame < 500 && !arrived; ++frame) {
+        Png png(Shot(b, {s}, Black()));
+        ASSERT_TRUE(png.Ok());
+        ASSERT_EQ(png.At(52, 100).g, 255) << frame;
+        ASSERT_EQ(png.At(147, 147).g, 255) << frame;
+        ASSERT_EQ(png.At(47, 100).g, 0) << frame;
+        arrived = b.CachedTextures() == first + 1;
+        // Seen twice, the size is queued; made in the frame it would have been first+1 here.
+        if (frame == 1) {
+            EXPECT_FALSE(arrived);
+        }
+        if (!arrived) SDL_Delay(2);
+    }
+    EXPECT_TRUE(arrived);
+    Png png(Shot(b, {s}, Black()));
+    ASSERT_TRUE(png.Ok());
+    EXPECT_EQ(png.At(50, 50).g, 255);
+    EXPECT_EQ(png.At(149, 149).g, 255);
+    EXPECT_EQ(png.At(150, 100).g, 0);
 }
 
 TEST_F(SdlBackendTest, TiledSpriteCoversItsWholeArea) {

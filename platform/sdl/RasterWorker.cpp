@@ -1,0 +1,200 @@
+#include "platform/sdl/RasterWorker.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+
+#include "platform/sdl/SvgSizing.h"
+
+namespace puffkin {
+
+// Browser builds without threads draw every raster in the frame that needs it.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
+#endif
+
+PreparedRaster::PreparedRaster(PreparedRaster&& o) noexcept { *this = std::move(o); }
+
+PreparedRaster& PreparedRaster::operator=(PreparedRaster&& o) noexcept {
+    if (this != &o) {
+        if (surface) SDL_FreeSurface(surface);
+        surface = o.surface;
+        o.surface = nullptr;
+        fullW = o.fullW, fullH = o.fullH, ox = o.ox, oy = o.oy, w = o.w, h = o.h;
+        opaque = o.opaque;
+        error = std::move(o.error);
+    }
+    return *this;
+}
+
+PreparedRaster::~PreparedRaster() {
+    if (surface) SDL_FreeSurface(surface);
+}
+
+SDL_Surface* OrientedSurface(SDL_Surface* src, int orient) {
+    const int turns = orient & 3;
+    const bool mirror = (orient & kMirrored) != 0;
+    const int w = src->w, h = src->h;
+    const int ow = (turns & 1) ? h : w, oh = (turns & 1) ? w : h;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    const auto* in = static_cast<const Uint32*>(src->pixels);
+    auto* px = static_cast<Uint32*>(out->pixels);
+    const int ip = src->pitch / 4, op = out->pitch / 4;
+    for (int y = 0; y < oh; ++y) {
+        for (int x = 0; x < ow; ++x) {
+            // Back from the output pixel to the (mirrored) source pixel.
+            int sx, sy;
+            switch (turns) {
+                case 1: sx = w - 1 - y, sy = x; break;  // a quarter turn counter-clockwise
+                case 2: sx = w - 1 - x, sy = h - 1 - y; break;
+                case 3: sx = y, sy = h - 1 - x; break;
+                default: sx = x, sy = y; break;
+            }
+            if (mirror) sx = w - 1 - sx;
+            px[y * op + x] = in[sy * ip + sx];
+        }
+    }
+    return out;
+}
+
+PreparedRaster PrepareRaster(const RasterRequest& request) {
+    PreparedRaster out;
+    auto fail = [&out]() -> PreparedRaster {
+        const char* why = SDL_GetError();
+        out.error = why && *why ? why : "unknown error";
+        return std::move(out);
+    };
+    SDL_Surface* loaded = nullptr;
+    // Stretched to the asked box in the SVG itself, so the raster is exactly that size.
+    const std::string sized = request.svg ? SvgSizedTo(*request.svg, request.reqW, request.reqH) : std::string();
+    if (!sized.empty()) {
+        if (SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), int(sized.size()))) {
+            loaded = IMG_LoadSizedSVG_RW(rw, request.reqW, request.reqH);
+            SDL_RWclose(rw);
+        }
+    } else if (SDL_RWops* rw = SDL_RWFromFile(request.path.c_str(), "rb")) {
+        loaded = request.svg ? IMG_LoadSizedSVG_RW(rw, request.reqW, request.reqH) : IMG_Load_RW(rw, 0);
+        SDL_RWclose(rw);
+    }
+    if (!loaded) return fail();
+    // The target's own format, so copies need no conversion.
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (s && request.orient != 0) {
+        SDL_Surface* turned = OrientedSurface(s, request.orient);
+        SDL_FreeSurface(s);
+        s = turned;
+    }
+    if (!s) return fail();
+    // The box of pixels that show, and whether any pixel lets the background through.
+    const auto* px = static_cast<const Uint32*>(s->pixels);
+    const int pitch = s->pitch / 4;
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    bool opaque = true;
+    for (int y = 0; y < s->h; ++y) {
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 alpha = px[y * pitch + x] >> 24;
+            if (alpha != 255) opaque = false;
+            if (alpha != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    if (x1 < 0 || request.whole) x0 = y0 = 0, x1 = s->w - 1, y1 = s->h - 1;
+    out.fullW = s->w;
+    out.fullH = s->h;
+    out.ox = x0;
+    out.oy = y0;
+    out.w = x1 - x0 + 1;
+    out.h = y1 - y0 + 1;
+    out.opaque = opaque;
+    if (out.w == s->w && out.h == s->h) {
+        out.surface = s;
+        return out;
+    }
+    SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, out.w, out.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (part) {
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+        SDL_Rect src{x0, y0, out.w, out.h};
+        SDL_BlitSurface(s, &src, part, nullptr);
+    }
+    SDL_FreeSurface(s);
+    if (!part) return fail();
+    out.surface = part;
+    return out;
+}
+
+RasterWorker::RasterWorker() {
+    if (kThreads) _thread = std::thread([this] { Run(); });
+}
+
+RasterWorker::~RasterWorker() {
+    {
+        std::lock_guard lock(_mutex);
+        _stop = true;
+    }
+    _wake.notify_all();
+    if (_thread.joinable()) _thread.join();
+}
+
+bool RasterWorker::Available() const { return _thread.joinable(); }
+
+std::uint64_t RasterWorker::Submit(RasterRequest request) {
+    std::uint64_t id;
+    {
+        std::lock_guard lock(_mutex);
+        id = _next++;
+        _queue.emplace_back(id, std::move(request));
+    }
+    _wake.notify_one();
+    return id;
+}
+
+std::optional<PreparedRaster> RasterWorker::Take(std::uint64_t id) {
+    std::lock_guard lock(_mutex);
+    auto it = _done.find(id);
+    if (it == _done.end()) return std::nullopt;
+    PreparedRaster r = std::move(it->second);
+    _done.erase(it);
+    return r;
+}
+
+void RasterWorker::Drop(std::uint64_t id) {
+    std::lock_guard lock(_mutex);
+    _done.erase(id);
+    std::erase_if(_queue, [id](const auto& job) { return job.first == id; });
+    if (_busy == id) _dropBusy = true;
+}
+
+void RasterWorker::WaitIdle() {
+    std::unique_lock lock(_mutex);
+    _idle.wait(lock, [this] { return _stop || (_queue.empty() && _busy == 0); });
+}
+
+void RasterWorker::Run() {
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        _wake.wait(lock, [this] { return _stop || !_queue.empty(); });
+        if (_stop) break;
+        auto [id, request] = std::move(_queue.front());
+        _queue.pop_front();
+        _busy = id;
+        _dropBusy = false;
+        lock.unlock();
+        PreparedRaster r = PrepareRaster(request);
+        lock.lock();
+        if (!_dropBusy) _done.emplace(id, std::move(r));
+        _busy = 0;
+        if (_queue.empty()) _idle.notify_all();
+    }
+    _idle.notify_all();
+}
+
+}  // namespace puffkin
