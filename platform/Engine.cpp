@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -207,7 +208,7 @@ void Engine::StepFrames(int n, double dt) {
     for (int i = 0; i < n; ++i) RunFrame(dt);
 }
 
-void Engine::RunFrame(double dt) {
+void Engine::RunFrame(double dt, bool draw) {
     _inFrame = true;
     ++_frame;
     _deltaTime = dt;
@@ -233,9 +234,20 @@ void Engine::RunFrame(double dt) {
         _relayoutDue = false;
         RelayoutAll();
     }
-    BuildDrawList();
-    _backend.Present(_drawList, _camera->View());
+    if (draw) {
+        BuildDrawList();
+        _backend.Present(_drawList, _camera->View());
+    }
     _inFrame = false;
+}
+
+int Engine::AdvanceWallClock(double elapsed) {
+    if (!(elapsed >= 0.0)) elapsed = 0.0;  // NaN, or a clock that went back
+    if (elapsed > kLongestCatchUp) elapsed = 1.0 / 60.0;
+    const int steps = std::max(1, int(std::ceil(elapsed / kLongestLogicStep - 1e-9)));
+    const double dt = elapsed / steps;
+    for (int i = 0; i < steps && !_quit; ++i) RunFrame(dt, i == steps - 1);
+    return steps;
 }
 
 void Engine::Run() {
@@ -243,10 +255,9 @@ void Engine::Run() {
     double last = _backend.NowSeconds();
     auto next = clock::now();
     while (!_quit) {
-        double now = _backend.NowSeconds();
-        double dt = std::clamp(now - last, 0.0, 0.1);  // a stall does not make things jump
+        const double now = _backend.NowSeconds();
+        AdvanceWallClock(now - last);
         last = now;
-        RunFrame(dt);
         if (_targetFrameRate > 0) {
             next += std::chrono::nanoseconds(1000000000LL / _targetFrameRate);
             auto t = clock::now();

@@ -69,8 +69,16 @@ public:
     std::int64_t FrameCount() const { return _frame; }
     void SetTargetFrameRate(int fps) { _targetFrameRate = fps; }
     int targetFrameRate() const { return _targetFrameRate; }
-    void RunFrame(double dt);
+    // One frame of dt seconds; draw false leaves out building the draw list and presenting it.
+    void RunFrame(double dt, bool draw = true);
     void StepFrames(int n, double dt);
+    // Follows the wall clock: `elapsed` seconds since the last call are run in equal steps of at
+    // most kLongestLogicStep and drawn once, so a slow display neither slows the game behind the
+    // voice nor coarsens its steps. Longer than kLongestCatchUp (a tab in the background, a
+    // debugger) counts as one ordinary frame, so nothing jumps on return. Returns the steps run.
+    int AdvanceWallClock(double elapsed);
+    static constexpr double kLongestLogicStep = 1.0 / 50.0;
+    static constexpr double kLongestCatchUp = 0.5;
     // Wall-clock loop for the app: runs frames at the target rate until Quit.
     void Run();
     bool inFrame() const { return _inFrame; }

@@ -242,3 +242,31 @@ TEST_F(EngineTest, DrawListCarriesSpritesInOrderWithOpacityTilingAndFlip) {
     EXPECT_EQ(dl[2].kind, DrawItem::Kind::Text);
     EXPECT_EQ(dl[2].text, "Hi");
 }
+
+// The wall clock is followed in short logic steps and drawn once: a slow display keeps the game's
+// pace and step size; a long absence is one ordinary frame.
+TEST_F(EngineTest, WallClockIsFollowedInShortStepsDrawnOnce) {
+    struct Case {
+        double elapsed;
+        int steps;
+        double advanced;
+    };
+    const Case cases[] = {
+        {1.0 / 60, 1, 1.0 / 60}, {0.02, 1, 0.02},      {0.021, 2, 0.021}, {1.0 / 15, 4, 1.0 / 15},
+        {0.5, 25, 0.5},          {0.75, 1, 1.0 / 60},  {-0.01, 1, 0.0},   {0.0, 1, 0.0},
+    };
+    GameObject& o = engine.CreateObject("counter");
+    auto& rec = o.AddComponent<Recorder>(&journal, "c");
+    Frames(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elapsed);
+        const int updates = rec.updates;
+        const auto presents = backend.presentCount();
+        const double time = engine.Time();
+        EXPECT_EQ(engine.AdvanceWallClock(c.elapsed), c.steps);
+        EXPECT_EQ(rec.updates - updates, c.steps);
+        EXPECT_EQ(backend.presentCount() - presents, 1);
+        EXPECT_NEAR(engine.Time() - time, c.advanced, 1e-12);
+        EXPECT_LE(engine.DeltaTimeDouble(), Engine::kLongestLogicStep + 1e-12);
+    }
+}
