@@ -1,10 +1,12 @@
 // The game in a browser: the whole scene on the web backend (SDL's canvas, Web Audio out, the
 // browser microphone), progress in local storage, content from the page's preloaded files. The
-// browser owns the frame loop, so each animation frame runs one engine frame.
+// browser owns the frame loop: each animation frame follows the wall clock in engine steps and
+// draws once.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -43,6 +45,8 @@ struct Game {
     double last = -1;
     int wins = 0, fails = 0;
     bool firstFrameShown = false;
+    bool softwareDrawing = false;  // WebGL emulated on the processor
+    std::int64_t drawn = 0;        // frames drawn (engine steps may be more)
 };
 Game* g_game = nullptr;
 
@@ -52,16 +56,33 @@ EM_JS(void, puffkin_page_fatal, (const char* message), {
 EM_JS(void, puffkin_page_first_frame, (), {
     if (Module.onFirstFrame) Module.onFirstFrame();
 });
+// Whether the browser's WebGL runs without a graphics processor: refused when asked to fail on a
+// "major performance caveat", or named as one of the software rasterisers.
+EM_JS(int, puffkin_page_software_webgl, (), {
+    try {
+        const probe = document.createElement("canvas");
+        const gl = probe.getContext("webgl", { failIfMajorPerformanceCaveat: true });
+        if (!gl) return document.createElement("canvas").getContext("webgl") ? 1 : 0;
+        const info = gl.getExtension("WEBGL_debug_renderer_info");
+        const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+        const lose = gl.getExtension("WEBGL_lose_context");
+        if (lose) lose.loseContext();
+        return /swiftshader|llvmpipe|softpipe|software/i.test(name) ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
 EM_JS(int, puffkin_page_css_width, (), { return Math.max(1, Math.round(window.innerWidth)); });
 EM_JS(int, puffkin_page_css_height, (), { return Math.max(1, Math.round(window.innerHeight)); });
 
 void Frame(void*) {
     Game& g = *g_game;
     const double now = g.backend->NowSeconds();
-    // A tab in the background gets no frames; coming back must not jump the game ahead.
-    const double dt = g.last < 0 ? 1.0 / 60.0 : std::clamp(now - g.last, 0.0, 0.1);
+    // A slow phone draws fewer frames but the game keeps the voice's pace; a tab in the
+    // background gets no frames, and coming back does not jump the game ahead.
+    g.engine->AdvanceWallClock(g.last < 0 ? 1.0 / 60.0 : now - g.last);
     g.last = now;
-    g.engine->RunFrame(dt);
+    ++g.drawn;
     g.probe->Sample();
     if (!g.firstFrameShown) {
         g.firstFrameShown = true;
@@ -138,7 +159,9 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
           ",\"micSamples\":" + std::to_string(mic.capture().totalWritten()) +
           ",\"micRate\":" + std::to_string(mic.capture().sampleRate()) + ",\"mic\":" + JsonString(mic.DeviceName()) +
           ",\"soundOut\":" + (g.backend->sdl().HasAudioOutput() ? "true" : "false") +
-          ",\"frames\":" + std::to_string(g.engine->FrameCount()) + ",\"tableScroll\":" +
+          ",\"softwareDrawing\":" + (g.softwareDrawing ? "true" : "false") +
+          ",\"frames\":" + std::to_string(g.engine->FrameCount()) + ",\"drawn\":" + std::to_string(g.drawn) +
+          ",\"time\":" + std::to_string(g.engine->Time()) + ",\"tableScroll\":" +
           std::to_string(g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f) +
           ",\"buttons\":{" + buttons + "}}";
     return out.c_str();
@@ -166,6 +189,12 @@ int main() {
     bo.contentDir = kContentDir;
     bo.fontPath = kFont;
     bo.altEnterTogglesFullscreen = false;
+    bo.backgroundRasters = true;  // taken only where the build has threads
+    g.softwareDrawing = puffkin_page_software_webgl() != 0;
+    // Emulated WebGL costs far more processor than drawing the pixels ourselves, and takes it
+    // from the browser's audio thread (a starved one slows the microphone behind the game).
+    if (g.softwareDrawing) Debug::Log("drawing: WebGL has no graphics processor here; drawing in software");
+    bo.softwareRenderer = g.softwareDrawing;
     g.backend = std::make_unique<WebBackend>(bo);
     if (!g.backend->Ok()) {
         const std::string message = "This browser could not start the game's drawing (" + g.backend->Error() +

@@ -477,7 +477,12 @@ SdlBackend::SdlBackend(SdlBackendOptions options)
             return;
         }
         SDL_SetWindowMinimumSize(_window, 320, 240);
-        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (_options.softwareRenderer) {
+            // Straight into the window's own pixels, not through a GPU texture.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        } else {
+            _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        }
         if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
         if (!_renderer) {
             _error = std::string("no renderer for the window (") + SDL_GetError() + ")";

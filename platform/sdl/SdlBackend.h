@@ -26,6 +26,9 @@ struct SdlBackendOptions {
     // (a neighbouring size is scaled meanwhile), so they do not stall a frame. Off, every frame
     // is drawn exactly as asked: what screenshots and tests want.
     bool backgroundRasters = false;
+    // Draws the window with SDL's software renderer even where an accelerated one exists (a
+    // browser whose WebGL is itself emulated on the processor, at a much higher cost).
+    bool softwareRenderer = false;
     bool audio = true;               // false: no output device is opened (the mixer still runs)
     bool altEnterTogglesFullscreen = true;  // F11 is reported as a key; the engine toggles on it
     std::string contentDir;          // where DrawItem::image paths are found

@@ -231,8 +231,18 @@ try {
   figures.voiceOffsetS = +offset.toFixed(3);
   check("the level starts with the sung voice", aligned, `${offset.toFixed(3)} s off`);
 
+  // Frame rate and drift between the game's clock and the microphone's during the level: a
+  // game falling behind the voice cannot follow it.
+  const sample = async () => { const s = await statusOf(page); return { ...s, wall: performance.now() / 1000 }; };
+  const first = await sample();
   await sleep(20000);
   await page.screenshot({ path: path.join(args.out, "playing.png") });
+  const later = await sample();
+  const drift = (later.micSamples - first.micSamples) / later.micRate - (later.time - first.time);
+  figures.levelFps = +((later.drawn - first.drawn) / (later.wall - first.wall)).toFixed(1);
+  figures.clockDriftS = +drift.toFixed(3);
+  figures.softwareDrawing = later.softwareDrawing;
+  console.log(`during the level: ${figures.levelFps} frames a second, the game's clock ${drift >= 0 ? "behind" : "ahead of"} the microphone by ${Math.abs(drift).toFixed(3)} s over 20 s`);
   const end = await waitFor(page, "the end of the tutorial", (s) => s.wins + s.fails > 0, voice.level_s + 40);
   await sleep(2500);
   await page.screenshot({ path: path.join(args.out, "won.png") });
