@@ -178,12 +178,13 @@ UICalibration& BuildCalibrationScreen(Engine& engine, GameObject* parent) {
     const Vec2 size = ScreenService::ScreenSizeWorld();
     const Rect screen = ScreenService::ScreenRectWorld();
     // Right of the avatar, which stays on the logo side while the player sings.
-    const float x = size.x * 0.12f;
+    const UICalibration::Column column = UICalibration::ColumnFor(size.x);
+    const float x = column.x;
     GameObject& root = Child(engine, parent, "Calibration", {0, 0});
     UICalibration& cal = root.AddComponent<UICalibration>();
 
     GameObject& panel = Child(engine, &root, "CalibrationPanel", {x, 0.2f});
-    AddImage(panel, "art/ui/panel.svg", {10.5f, 3.6f}, ScreenLayer::kDialog);
+    AddImage(panel, "art/ui/panel.svg", {UICalibration::kPanelWidth, 3.6f}, ScreenLayer::kDialog);
     cal._panel = &panel;
     cal._lowestToneHintText =
         &BuildLabel(engine, &panel, "LowestHint", ScreenTexts::kLowestToneHint, {0, 1.0f}, 0.3f, ScreenLayer::kDialog + 1);
@@ -208,6 +209,8 @@ UICalibration& BuildCalibrationScreen(Engine& engine, GameObject* parent) {
     // Above the sand floor (a fifth of the screen), where the bar and its note stand out.
     cal._lowestSoundBar = &BuildSoundBar(engine, &root, "LowestBar", {x, screen.yMin + 2.0f});
     cal._highestSoundBar = &BuildSoundBar(engine, &root, "HighestBar", {x, screen.yMax - 1.0f});
+    for (GameObject* o : {&panel, &cal._lowestSoundBar->gameObject(), &cal._highestSoundBar->gameObject()})
+        o->transform().SetLocalScale(Vec3{column.scale, column.scale, 1});
     return cal;
 }
 

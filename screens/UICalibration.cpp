@@ -68,6 +68,13 @@ void UICalibration::SetButtonActive(Button* button, bool active) {
     if (button) button->gameObject().SetActive(active);
 }
 
+UICalibration::Column UICalibration::ColumnFor(float screenWidth) {
+    constexpr float kMargin = 0.25f;
+    const float scale = std::clamp((screenWidth - 2 * kMargin) / kPanelWidth, 0.1f, 1.0f);
+    const float x = std::min(screenWidth * 0.12f, screenWidth / 2 - kPanelWidth * scale / 2 - kMargin);
+    return {std::max(x, 0.0f), scale};
+}
+
 void UICalibration::Init() {
     AttachButtons();
     if (_isInitialized) return;

@@ -36,6 +36,15 @@ public:
     static constexpr float kMeterFloorDb = -60.0f;
     static constexpr float kMeterCeilingDb = 0.0f;
 
+    // The panel and its two bars stand in a column right of the avatar. On a narrow screen the
+    // column moves left so the panel stays whole, and shrinks once even that is not enough.
+    static constexpr float kPanelWidth = 10.5f;
+    struct Column {
+        float x;      // from the screen's centre, world units
+        float scale;  // of the panel and the bars
+    };
+    static Column ColumnFor(float screenWidth);
+
     // Scene references.
     GameObject* _panel = nullptr;
     UISoundBar* _lowestSoundBar = nullptr;

@@ -237,9 +237,9 @@ void UIController::TrackPlacements() {
     for (UIButtonTransparencyController* b : {_calibrationButton, _tutorialButton, _exitButton})
         addComponent(b, Follow::Scale);
     if (_calibration) {
-        add(_calibration->_panel, Follow::Scale);
-        addComponent(_calibration->_lowestSoundBar, Follow::Scale);
-        addComponent(_calibration->_highestSoundBar, Follow::Scale);
+        add(_calibration->_panel, Follow::CalibrationColumn);
+        addComponent(_calibration->_lowestSoundBar, Follow::CalibrationColumn);
+        addComponent(_calibration->_highestSoundBar, Follow::CalibrationColumn);
     }
 }
 
@@ -292,6 +292,12 @@ bool UIController::Place(Placement& p, const Rect& screen) {
         case Follow::LevelTable:
             if (_levelTable) _levelTable->FollowScreen();
             return true;
+        case Follow::CalibrationColumn: {
+            const UICalibration::Column c = UICalibration::ColumnFor(screen.width());
+            t.SetPosition(Vec3{screen.center().x + c.x, pos.y, pos.z});
+            t.SetLocalScale(Vec3{c.scale, c.scale, 1});
+            return true;
+        }
         case Follow::BonusRow: {
             auto* layout = o.GetComponent<LayoutRect>();
             if (!layout) return true;

@@ -126,7 +126,7 @@ private:
 
     // How a widget follows the screen's width: at the same fraction of it, or at the same
     // distance from its left or right edge.
-    enum class Follow { Scale, LeftEdge, RightEdge, LevelTable, BonusRow, Avatar };
+    enum class Follow { Scale, LeftEdge, RightEdge, LevelTable, BonusRow, Avatar, CalibrationColumn };
     struct Placement {
         GameObject* object = nullptr;
         Follow follow = Follow::Scale;

@@ -302,5 +302,39 @@ TEST(Resize, ASlideRunningAtTheResizeEndsAndThenTakesTheNewPlace) {
     ExpectMenuLaidOutForTheScreen(g);
 }
 
+TEST(Resize, TheCalibrationPanelStaysWholeOnANarrowScreen) {
+    FlowGame g;
+    g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+    g.Build();
+    g.ReachMenuAsReturningPlayer();
+    g.Run(1.0);
+    g.ClickAndStep(*g.ui().calibrationButton()->button());
+    ASSERT_TRUE(g.RunUntilState(FlowState::MenuCalibration, 2.0));
+    g.Run(1.0);
+    UICalibration& cal = *g.ui().calibration();
+    const float restY = cal.panel()->transform().position().y;
+    for (auto [w, h] : {std::pair{1440, 1080}, std::pair{1080, 1080}, std::pair{2560, 1080}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        g.backend.Resize(w, h);
+        g.Run(0.1);
+        const Rect screen = ScreenService::ScreenRectWorld();
+        const Transform& panel = cal.panel()->transform();
+        const float half = UICalibration::kPanelWidth / 2 * panel.lossyScale().x;
+        EXPECT_GE(panel.position().x - half, screen.xMin);
+        EXPECT_LE(panel.position().x + half, screen.xMax);
+        EXPECT_NEAR(panel.position().y, restY, 1e-3);
+        // The bars stay under the panel, at its size.
+        for (UISoundBar* bar : {cal.lowestToneText(), cal.highestToneText()}) {
+            EXPECT_NEAR(bar->transform().position().x, panel.position().x, 1e-3);
+            EXPECT_NEAR(bar->transform().lossyScale().x, panel.lossyScale().x, 1e-4);
+        }
+        if (w >= 1920) {  // wide enough: right of centre, at full size, as it was built
+            EXPECT_NEAR(panel.position().x, screen.center().x + 0.12f * screen.width(), 1e-3);
+            EXPECT_NEAR(panel.lossyScale().x, 1.0f, 1e-4);
+        }
+    }
+    EXPECT_EQ(g.state(), FlowState::MenuCalibration);
+}
+
 }  // namespace
 }  // namespace puffkin::flowtest
