@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "FrameWriter.h"
 #include "SimCore.h"
 #include "gameplay/Bonus.h"
 #include "gameplay/GameController.h"
@@ -21,7 +22,6 @@
 #include "platform/MemoryPreferenceStore.h"
 #include "platform/Renderer.h"
 #include "platform/Widgets.h"
-#include "platform/sdl/SdlBackend.h"
 #include "screens/GameScene.h"
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
@@ -253,33 +253,17 @@ int FlowMain(int argc, char** argv) {
     FlowOptions options;
     options.lowTone = tones.first;
     options.highTone = tones.second;
-    std::unique_ptr<SdlBackend> painter;
-    double next = 0;
-    int index = 0;
+    std::unique_ptr<FrameWriter> frames;
     if (!framesDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(framesDir, ec);
-        if (ec) return FlowBad("cannot make the frames folder " + framesDir + ": " + ec.message());
-        SdlBackendOptions so;
-        so.offscreen = true;
-        so.audio = false;
-        so.width = 1920;
-        so.height = 1080;
-        so.contentDir = contentDir.string();
-        painter = std::make_unique<SdlBackend>(so);
-        if (!painter->Ok()) {
-            std::fprintf(stderr, "puffkin-sim: cannot draw frames: %s\n", painter->Error().c_str());
+        std::string error;
+        bool folderError = false;
+        frames = FrameWriter::Open(framesDir, contentDir, every, error, folderError);
+        if (!frames) {
+            if (folderError) return FlowBad(error);
+            std::fprintf(stderr, "puffkin-sim: %s\n", error.c_str());
             return 1;
         }
-        options.onFrame = [&](Engine& engine, double now) {
-            if (now + 1e-9 < next) return;
-            next += every;
-            auto& headless = static_cast<HeadlessBackend&>(engine.backend());
-            char file[64];
-            std::snprintf(file, sizeof file, "frame-%05d.png", index++);
-            painter->SaveScreenshot(headless.lastDrawList(), headless.lastCamera(),
-                                    (std::filesystem::path(framesDir) / file).string());
-        };
+        options.onFrame = [&](Engine& engine, double now) { frames->OnFrame(engine, now); };
     }
     const FlowResult r = RunFlow(name, content, options);
     std::printf("%s\n", FlowJson(r).c_str());

@@ -8,13 +8,12 @@
 #include <string>
 
 #include "Flow.h"
+#include "FrameWriter.h"
 #include "SimCore.h"
 #include "gameplay/GameplayScene.h"
 #include "levels/ContentLoader.h"
 #include "platform/Engine.h"
-#include "platform/HeadlessBackend.h"
 #include "platform/Log.h"
-#include "platform/sdl/SdlBackend.h"
 
 using namespace puffkin;
 
@@ -167,33 +166,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::unique_ptr<SdlBackend> painter;
+    std::unique_ptr<sim::FrameWriter> frames;
     if (!o.framesDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(o.framesDir, ec);
-        if (ec) return Bad("cannot make the frames folder " + o.framesDir + ": " + ec.message());
-        SdlBackendOptions so;
-        so.offscreen = true;
-        so.audio = false;
-        so.width = 1920;
-        so.height = 1080;
-        so.contentDir = contentDir.string();
-        painter = std::make_unique<SdlBackend>(so);
-        if (!painter->Ok()) {
-            std::fprintf(stderr, "puffkin-sim: cannot draw frames: %s\n", painter->Error().c_str());
+        std::string error;
+        bool folderError = false;
+        frames = sim::FrameWriter::Open(o.framesDir, contentDir, o.framesEvery, error, folderError);
+        if (!frames) {
+            if (folderError) return Bad(error);
+            std::fprintf(stderr, "puffkin-sim: %s\n", error.c_str());
             return 1;
         }
-        double next = 0;
-        int index = 0;
-        o.onFrame = [&](Engine& engine, GameplayScene&, double now) {
-            if (now + 1e-9 < next) return;
-            next += o.framesEvery;
-            auto& headless = static_cast<HeadlessBackend&>(engine.backend());
-            char name[64];
-            std::snprintf(name, sizeof name, "frame-%05d.png", index++);
-            painter->SaveScreenshot(headless.lastDrawList(), headless.lastCamera(),
-                                    (std::filesystem::path(o.framesDir) / name).string());
-        };
+        o.onFrame = [&](Engine& engine, GameplayScene&, double now) { frames->OnFrame(engine, now); };
     }
 
     sim::RunResult r = sim::RunLevel(content, o);
