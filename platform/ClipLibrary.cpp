@@ -1,42 +1,37 @@
 #include "platform/ClipLibrary.h"
 
-#include <sndfile.h>
-
+#include "platform/AudioFile.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
 namespace puffkin {
 
 std::shared_ptr<AudioClip> ClipLibrary::ReadFile(const std::string& fullPath, std::string* error) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(fullPath.c_str(), SFM_READ, &info);
-    if (!f) {
-        if (error) *error = sf_strerror(nullptr);
-        return nullptr;
-    }
     auto clip = std::make_shared<AudioClip>();
     clip->name = fullPath;
-    clip->sampleRate = info.samplerate;
-    std::vector<float> raw(std::size_t(info.frames) * std::size_t(std::max(1, info.channels)));
-    sf_count_t got = sf_readf_float(f, raw.data(), info.frames);
-    sf_close(f);
-    if (got < 0 || info.channels < 1 || info.samplerate <= 0) {
-        if (error) *error = "unreadable audio data";
+    AudioFileFormat format;
+    std::string why;
+    const bool ok = ReadAudioBlocks(
+        fullPath, format,
+        [&](const float* frames, std::size_t count) {
+            if (format.channels <= 2) {
+                clip->samples.insert(clip->samples.end(), frames, frames + count * std::size_t(format.channels));
+                return true;
+            }
+            for (std::size_t i = 0; i < count; ++i) {  // more than stereo: mix down to mono
+                float s = 0;
+                for (int c = 0; c < format.channels; ++c) s += frames[i * std::size_t(format.channels) + std::size_t(c)];
+                clip->samples.push_back(s / float(format.channels));
+            }
+            return true;
+        },
+        why);
+    if (!ok) {
+        if (error) *error = why;
         return nullptr;
     }
-    raw.resize(std::size_t(got) * std::size_t(info.channels));
-    if (info.channels <= 2) {
-        clip->channels = info.channels;
-        clip->samples = std::move(raw);
-    } else {  // more than stereo: mix down to mono
-        clip->channels = 1;
-        clip->samples.resize(std::size_t(got));
-        for (sf_count_t i = 0; i < got; ++i) {
-            float s = 0;
-            for (int c = 0; c < info.channels; ++c) s += raw[std::size_t(i) * std::size_t(info.channels) + std::size_t(c)];
-            clip->samples[std::size_t(i)] = s / float(info.channels);
-        }
-    }
+    clip->sampleRate = format.rate;
+    clip->channels = format.channels <= 2 ? format.channels : 1;
     return clip;
 }
 

@@ -1,54 +1,31 @@
 #include "platform/HeadlessMicrophone.h"
 
 #include <algorithm>
-#include <soxr.h>
 
-#include "platform/ClipLibrary.h"
+#include "platform/AudioFile.h"
 #include "platform/Log.h"
 
 namespace puffkin {
 
 HeadlessMicrophone::HeadlessMicrophone() = default;
 
-bool HeadlessMicrophone::SetWavFile(const std::string& path) {
-    std::string error;
-    auto clip = ClipLibrary::ReadFile(path, &error);
-    if (!clip) {
-        Debug::LogWarning("Could not read microphone input file " + path + " (" + error + "); recording silence");
-        ClearSource();
-        return false;
-    }
-    _fileRaw.resize(clip->samples.size() / std::size_t(clip->channels));
-    for (std::size_t i = 0; i < _fileRaw.size(); ++i) {
-        float s = 0;
-        for (int c = 0; c < clip->channels; ++c) s += clip->samples[i * std::size_t(clip->channels) + std::size_t(c)];
-        _fileRaw[i] = s / float(clip->channels);
-    }
-    _fileRate = clip->sampleRate;
+bool HeadlessMicrophone::SetWavFile(const std::string& path, std::string* error) {
+    ClearSource();
+    _filePath = path;
     _source = Source::File;
-    _readIndex = 0;
-    if (_rate > 0) PrepareFile();
-    return true;
+    if (PrepareFile(_rate > 0 ? _rate : kFileRateBeforeStart)) return true;
+    if (error) *error = _fileError;
+    Debug::LogWarning("Could not read microphone input file " + path + " (" + _fileError + "); recording silence");
+    ClearSource();
+    return false;
 }
 
-void HeadlessMicrophone::PrepareFile() {
-    if (_fileRate == _rate || _fileRaw.empty()) {
-        _fileResampled = _fileRaw;
-        return;
-    }
-    // Band-limited resampling, so a file at 44.1 kHz reaches a 16 kHz recording without aliasing.
-    const double ratio = double(_rate) / double(_fileRate);
-    _fileResampled.assign(std::size_t(double(_fileRaw.size()) * ratio + 16), 0.0f);
-    std::size_t done = 0;
-    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-    soxr_error_t err = soxr_oneshot(_fileRate, _rate, 1, _fileRaw.data(), _fileRaw.size(), nullptr,
-                                    _fileResampled.data(), _fileResampled.size(), &done, &io, &q, nullptr);
-    if (err) {
-        Debug::LogWarning(std::string("Resampling the microphone input failed: ") + err);
-        done = 0;
-    }
-    _fileResampled.resize(done);
+bool HeadlessMicrophone::PrepareFile(int rate) {
+    if (_fileRate == rate) return true;
+    _fileRate = 0;
+    if (!ReadMonoAudio(_filePath, rate, _fileResampled, _fileError)) return false;
+    _fileRate = rate;
+    return true;
 }
 
 void HeadlessMicrophone::SetGenerator(std::function<float(double)> generator) {
@@ -75,8 +52,10 @@ void HeadlessMicrophone::ClearSource() {
     _source = Source::None;
     _generator = nullptr;
     _pushed.clear();
-    _fileRaw.clear();
+    _filePath.clear();
+    _fileRate = 0;
     _fileResampled.clear();
+    _fileResampled.shrink_to_fit();
     _readIndex = 0;
 }
 
@@ -102,7 +81,10 @@ bool HeadlessMicrophone::Start(int lengthSeconds, int sampleRate) {
     _startFlicks = _nowFlicks;
     _written = 0;
     if (_source == Source::File) {
-        PrepareFile();
+        if (!PrepareFile(sampleRate)) {
+            Debug::LogWarning("Could not read microphone input file " + _filePath + " (" + _fileError + "); recording silence");
+            ClearSource();
+        }
         _readIndex = 0;
     }
     return true;

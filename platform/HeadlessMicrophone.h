@@ -18,8 +18,9 @@ public:
     HeadlessMicrophone();
 
     // Sources (each replaces the previous one).
-    // Reads the file (any rate, mixed to mono); resampled to the recording rate at Start.
-    bool SetWavFile(const std::string& path);
+    // Reads the file (any usual rate, mixed to mono, resampled to the recording rate); false with
+    // the reason in error when it cannot be read, and the microphone then records silence.
+    bool SetWavFile(const std::string& path, std::string* error = nullptr);
     // Called with the time in seconds since Start for every sample.
     void SetGenerator(std::function<float(double t)> generator);
     // Samples at the recording rate, consumed in order as the clock advances.
@@ -58,11 +59,12 @@ public:
 private:
     enum class Source { None, File, Generator, Pushed };
     float NextSample();
-    void PrepareFile();
+    bool PrepareFile(int rate);
+    static constexpr int kFileRateBeforeStart = 16000;  // the tracker's rate; redone at Start if another
 
     Source _source = Source::None;
-    std::vector<float> _fileRaw;      // mono at _fileRate
-    int _fileRate = 0;
+    std::string _filePath, _fileError;
+    int _fileRate = 0;                 // rate of _fileResampled, 0 when not read
     std::vector<float> _fileResampled;
     std::function<float(double)> _generator;
     std::vector<float> _pushed;

@@ -1,9 +1,6 @@
 // puffkin-pitch FILE [--midi] [--whole] [--summary]
 // Reads a WAV, FLAC or OGG file, mixes it to mono, resamples it to 16000 Hz and prints the
 // settled F0 of every 15 ms frame, as the game's microphone loop would see it.
-#include <sndfile.h>
-#include <soxr.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +13,7 @@
 #include "pitch/RAPTPitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "pitch/StreamReplay.h"
+#include "platform/AudioFile.h"
 #include "platform/Log.h"
 
 using namespace puffkin;
@@ -36,49 +34,16 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::vector<float> ReadMono(const std::string& path, int& rate) {
+std::vector<float> ReadAt16k(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) throw Failure(path + ": no such file");
     if (std::filesystem::is_directory(path, ec)) throw Failure(path + " is a folder, not an audio file");
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f) {
-        std::string why = sf_strerror(nullptr);
-        while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+    std::vector<float> samples;
+    std::string why;
+    if (!ReadMonoAudio(path, kRate, samples, why))
         throw Failure("cannot read " + path + " as audio (" + why + "); give a WAV, FLAC or OGG file");
-    }
-    if (info.channels < 1 || info.samplerate < 1) {
-        sf_close(f);
-        throw Failure("cannot read " + path + ": no audio channels in the file");
-    }
-    std::vector<float> mono;
-    std::vector<float> buf(static_cast<std::size_t>(4096) * info.channels);
-    while (true) {
-        const sf_count_t got = sf_readf_float(f, buf.data(), 4096);
-        if (got <= 0) break;
-        for (sf_count_t i = 0; i < got; ++i) {
-            float sum = 0.0f;
-            for (int c = 0; c < info.channels; ++c) sum += buf[static_cast<std::size_t>(i * info.channels + c)];
-            mono.push_back(sum / static_cast<float>(info.channels));
-        }
-    }
-    sf_close(f);
-    if (mono.empty()) throw Failure(path + " holds no audio samples");
-    rate = info.samplerate;
-    return mono;
-}
-
-std::vector<float> Resample(const std::vector<float>& in, int from) {
-    if (from == kRate) return in;
-    const double ratio = static_cast<double>(kRate) / from;
-    std::vector<float> out(static_cast<std::size_t>(in.size() * ratio + 16));
-    std::size_t idone = 0, odone = 0;
-    const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-    soxr_error_t err = soxr_oneshot(from, kRate, 1, in.data(), in.size(), &idone, out.data(), out.size(), &odone,
-                                    nullptr, &q, nullptr);
-    if (err) throw Failure(std::string("cannot resample to 16000 Hz: ") + err);
-    out.resize(odone);
-    return out;
+    if (samples.empty()) throw Failure(path + " holds no audio samples");
+    return samples;
 }
 
 std::string Hz(float f) {
@@ -180,9 +145,7 @@ int main(int argc, char** argv) {
     }
     Debug::SetSilent(true);  // the tracker's diagnostics are not part of the output
     try {
-        int rate = 0;
-        const std::vector<float> mono = ReadMono(path, rate);
-        const std::vector<float> samples = Resample(mono, rate);
+        const std::vector<float> samples = ReadAt16k(path);
         RAPTPitchDetector tracker(static_cast<float>(kRate), 50.0f, 800.0f);
         const int need = RAPTPitchDetector::RequiredSampleCount(static_cast<float>(kRate));
         if (static_cast<int>(samples.size()) < need) {

@@ -467,8 +467,9 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     // The microphone's clock started at start-up; the voice starts at PlayLevel.
     const double micOffset = mic.sampleRate() > 0 ? double(mic.totalSamplesRecorded()) / mic.sampleRate() : 0.0;
     if (!o.voiceFile.empty()) {
-        if (!mic.SetWavFile(o.voiceFile)) {
-            r.error = "cannot read the voice file " + o.voiceFile;
+        std::string why;
+        if (!mic.SetWavFile(o.voiceFile, &why)) {
+            r.error = "cannot read the voice file " + o.voiceFile + " (" + why + ")";
             return r;
         }
     } else if (o.silent) {

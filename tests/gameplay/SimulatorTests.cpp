@@ -1,11 +1,13 @@
 // End to end through the simulator: the real scene, headless microphone, tracker and steering.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SimCore.h"
@@ -121,6 +123,35 @@ TEST_F(SimulatorTest, SilenceInflatesTheAvatarIntoTheFirstObstacle) {
     // The touch comes as the first obstacle reaches the avatar, not later.
     EXPECT_LT(r.duration, first->arrive + 0.2) << sim::ResultJson(r);
     EXPECT_GT(r.duration, first->arrive - 1.0) << sim::ResultJson(r);
+}
+
+TEST_F(SimulatorTest, AnUnreadableVoiceFileIsAnErrorWithItsReason) {
+    // A header claiming 100 Hz once took gigabytes to resample, and bad_alloc aborted the run.
+    const std::string path = ::testing::TempDir() + "/voice-100hz.wav";
+    {
+        SF_INFO info{};
+        info.samplerate = 100;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        std::vector<short> samples(50000, 1000);
+        sf_write_short(f, samples.data(), sf_count_t(samples.size()));
+        sf_close(f);
+    }
+    const std::string text = ::testing::TempDir() + "/voice-words.wav";
+    std::FILE* t = std::fopen(text.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    std::fputs("not a recording\n", t);
+    std::fclose(t);
+    for (const auto& [file, reason] : {std::pair<std::string, std::string>{path, "sample rate of 100 Hz"},
+                                       {text, "Format not recognised"}}) {
+        sim::RunOptions o = Level("twinkle", Difficulty::Kids);
+        o.voiceFile = file;
+        const sim::RunResult r = sim::RunLevel(Content(), o);
+        EXPECT_NE(r.error.find(file), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(reason), std::string::npos) << r.error;
+    }
 }
 
 // The bot plans from the timeline, so the timeline must agree with the game to the frame.
