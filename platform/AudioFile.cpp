@@ -3,6 +3,7 @@
 #include <sndfile.h>
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@ namespace puffkin {
 namespace {
 
 constexpr std::size_t kBlockFrames = 4096;
+constexpr float kLoudest = 16.0f;
 
 std::string Trimmed(std::string why) {
     while (!why.empty() && (why.back() == '.' || why.back() == ' ' || why.back() == '\n')) why.pop_back();
@@ -64,10 +66,13 @@ bool ReadAudioBlocks(const std::string& path, AudioFileFormat& format,
                 error = "it holds more than " + std::to_string(int(maxSeconds)) + " s of audio; cut it shorter";
                 return false;
             }
-            // Decoders may hand out NaN or infinity for damaged data; they would poison every
-            // later sum, so they read as silence.
-            for (std::size_t i = 0; i < std::size_t(got) * std::size_t(info.channels); ++i)
-                if (!std::isfinite(block[i])) block[i] = 0.0f;
+            // Damaged float data can hold NaN, infinity or values near the float limit, which
+            // would poison every later sum and the resampler: NaN reads as silence, and the rest
+            // is held to 24 dB above full scale, far beyond any real recording.
+            for (std::size_t i = 0; i < std::size_t(got) * std::size_t(info.channels); ++i) {
+                float& s = block[i];
+                s = std::isnan(s) ? 0.0f : std::clamp(s, -kLoudest, kLoudest);
+            }
             if (!onBlock(block.data(), std::size_t(got))) return false;
         }
         // A damaged stream can stop decoding early without an error code; sf_error tells.
