@@ -8,6 +8,7 @@
 
 #include "PlayLevel.h"
 #include "levels/ContentLoader.h"
+#include "platform/CommandLine.h"
 #include "platform/Log.h"
 
 using namespace puffkin;
@@ -39,13 +40,6 @@ int Bad(const std::string& message) {
     return 2;
 }
 
-bool ParseSeconds(const char* text, double low, double high, double& out) {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (!text[0] || *end || !(v >= low && v <= high)) return false;
-    out = v;
-    return true;
-}
 
 }  // namespace
 
@@ -58,6 +52,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
+        std::string error;
         if (a == "--help" || a == "-h") {
             Usage(stdout);
             return 0;
@@ -80,19 +75,14 @@ int main(int argc, char** argv) {
             if (!more) return Bad("--mic needs a device name");
             realtime.microphone = argv[++i];
         } else if (a == "--warmup") {
-            if (!more || !ParseSeconds(argv[++i], 0, 30, realtime.warmup))
-                return Bad("--warmup needs seconds from 0 to 30");
+            if (!more) return Bad("--warmup needs seconds from 0 to 30");
+            if (!ReadRealArg(a, argv[++i], 0, 30, realtime.warmup, error)) return Bad(error);
         } else if (a == "--wait") {
-            if (!more || !ParseSeconds(argv[++i], 1, 300, realtime.wait))
-                return Bad("--wait needs seconds from 1 to 300");
+            if (!more) return Bad("--wait needs seconds from 1 to 300");
+            if (!ReadRealArg(a, argv[++i], 1, 300, realtime.wait, error)) return Bad(error);
         } else if (a == "--size") {
             if (!more) return Bad("--size needs WIDTHxHEIGHT");
-            int w = 0, h = 0;
-            char tail = 0;
-            if (std::sscanf(argv[++i], "%dx%d%c", &w, &h, &tail) != 2 || w < 160 || h < 120 || w > 8192 || h > 8192)
-                return Bad(std::string("--size wants WIDTHxHEIGHT such as 1280x720, not \"") + argv[i] + "\"");
-            choice.width = w;
-            choice.height = h;
+            if (!ReadSizeArg(a, argv[++i], 160, 120, 8192, choice.width, choice.height, error)) return Bad(error);
         } else if (a == "--content") {
             if (!more) return Bad("--content needs a folder");
             contentDir = argv[++i];

@@ -16,6 +16,7 @@
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
 #include "levels/SaveGame.h"
+#include "platform/CommandLine.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/HeadlessBackend.h"
@@ -216,21 +217,17 @@ int FlowMain(int argc, char** argv) {
             framesDir = argv[++i];
         } else if (a == "--every") {
             if (!more) return FlowBad("--every needs seconds");
-            char* end = nullptr;
-            every = std::strtod(argv[++i], &end);
-            if (*end || !(every > 0)) return FlowBad("--every needs a positive number of seconds");
+            std::string error;
+            if (!ReadRealArg(a, argv[++i], 0.001, 3600, every, error)) return FlowBad(error);
         } else if (a == "--content") {
             if (!more) return FlowBad("--content needs a folder");
             contentDir = argv[++i];
         } else if (a == "--tones") {
             if (i + 2 >= argc) return FlowBad("--tones needs two MIDI numbers, LOW HIGH");
-            char* end1 = nullptr;
-            char* end2 = nullptr;
-            const long low = std::strtol(argv[i + 1], &end1, 10), high = std::strtol(argv[i + 2], &end2, 10);
-            if (*end1 || *end2 || !*argv[i + 1] || !*argv[i + 2] || low < 24 || high > 96 || low > high)
-                return FlowBad("--tones wants two MIDI numbers with 24 <= LOW <= HIGH <= 96");
-            tones = {int(low), int(high)};
-            i += 2;
+            std::string error;
+            if (!ReadIntArg(a, argv[++i], 24, 96, tones.first, error) || !ReadIntArg(a, argv[++i], 24, 96, tones.second, error))
+                return FlowBad(error);
+            if (tones.first > tones.second) return FlowBad("--tones wants two MIDI numbers with 24 <= LOW <= HIGH <= 96");
         } else if (a == "--log") {
             log = true;
         } else {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "Flow.h"
@@ -12,6 +13,7 @@
 #include "SimCore.h"
 #include "gameplay/GameplayScene.h"
 #include "levels/ContentLoader.h"
+#include "platform/CommandLine.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -48,17 +50,8 @@ int Bad(const std::string& message) {
     return 2;
 }
 
-bool ParseInt(const char* text, int& out) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (!text[0] || *end || v < -1000000 || v > 1000000) return false;
-    out = int(v);
-    return true;
-}
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int SimMain(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--flow") return sim::FlowMain(argc, argv);
     sim::RunOptions o;
@@ -68,6 +61,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto need = [&](int count) { return i + count < argc; };
+        std::string error;
         if (a == "--help" || a == "-h") {
             Usage(stdout);
             return 0;
@@ -97,36 +91,29 @@ int main(int argc, char** argv) {
             if (!need(1)) return Bad("--voice needs bot or a WAV file");
             voice = argv[++i];
         } else if (a == "--wrong") {
-            if (!need(1) || !ParseInt(argv[i + 1], o.wrongObstacle) || o.wrongObstacle < 1)
-                return Bad("--wrong needs an obstacle number from 1");
-            ++i;
+            if (!need(1)) return Bad("--wrong needs an obstacle number from 1");
+            if (!ReadIntArg(a, argv[++i], 1, 1000000, o.wrongObstacle, error)) return Bad(error);
         } else if (a == "--anticipate") {
-            char* end = nullptr;
             if (!need(1)) return Bad("--anticipate needs seconds");
-            o.anticipate = std::strtod(argv[++i], &end);
-            if (*end || !(o.anticipate >= 0 && o.anticipate < 2)) return Bad("--anticipate needs seconds from 0 to 2");
+            if (!ReadRealArg(a, argv[++i], 0, 2, o.anticipate, error)) return Bad(error);
         } else if (a == "--range") {
-            if (!need(2) || !ParseInt(argv[i + 1], o.rangeLow) || !ParseInt(argv[i + 2], o.rangeHigh))
-                return Bad("--range needs two MIDI numbers, LOW HIGH");
-            if (o.rangeLow < 0 || o.rangeHigh > 127 || o.rangeLow > o.rangeHigh)
-                return Bad("--range wants 0 <= LOW <= HIGH <= 127");
-            i += 2;
+            if (!need(2)) return Bad("--range needs two MIDI numbers, LOW HIGH");
+            if (!ReadIntArg(a, argv[++i], 0, 127, o.rangeLow, error) || !ReadIntArg(a, argv[++i], 0, 127, o.rangeHigh, error))
+                return Bad(error);
+            if (o.rangeLow > o.rangeHigh) return Bad("--range wants 0 <= LOW <= HIGH <= 127");
         } else if (a == "--leak" || a == "--leak-db") {
-            char* end = nullptr;
             if (!need(1)) return Bad(a + " needs a number");
-            const double v = std::strtod(argv[++i], &end);
-            const double gain = a == "--leak" ? v : std::pow(10.0, v / 20.0);
-            if (*end || !(gain >= 0 && gain <= 10)) return Bad(a + " needs a gain from 0 to 10 (+20 dB)");
-            o.leakGain = float(gain);
+            double v = 0;
+            if (a == "--leak" ? !ReadRealArg(a, argv[++i], 0, 10, v, error) : !ReadRealArg(a, argv[++i], -200, 20, v, error))
+                return Bad(error);
+            o.leakGain = float(a == "--leak" ? v : std::pow(10.0, v / 20.0));
         } else if (a == "--frames") {
             if (!need(1)) return Bad("--frames needs a folder");
             o.framesDir = argv[++i];
             if (o.framesEvery <= 0) o.framesEvery = 1.0;
         } else if (a == "--every") {
             if (!need(1)) return Bad("--every needs seconds");
-            char* end = nullptr;
-            o.framesEvery = std::strtod(argv[++i], &end);
-            if (*end || !(o.framesEvery > 0)) return Bad("--every needs a positive number of seconds");
+            if (!ReadRealArg(a, argv[++i], 0.001, 3600, o.framesEvery, error)) return Bad(error);
         } else if (a == "--content") {
             if (!need(1)) return Bad("--content needs a folder");
             contentDir = argv[++i];
@@ -190,4 +177,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return SimMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "puffkin-sim: not enough memory for this run\n");
+        return 1;
+    }
 }

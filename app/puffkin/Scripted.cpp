@@ -17,6 +17,7 @@
 #include "levels/ContentLoader.h"
 #include "levels/SaveGame.h"
 #include "platform/Engine.h"
+#include "platform/CommandLine.h"
 #include "platform/HeadlessMicrophone.h"
 #include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
@@ -88,15 +89,16 @@ struct Runner {
     GameScene& scene;
 
     void Frame() { engine.RunFrame(kFrame); }
+    // Both stop early when SIGINT or SIGTERM arrives; RunScripted then writes nothing.
     bool RunUntil(const std::function<bool()>& pred, double maxSeconds) {
-        for (int i = 0, n = int(maxSeconds / kFrame + 0.5); i < n; ++i) {
+        for (int i = 0, n = int(maxSeconds / kFrame + 0.5); i < n && !StopSignalReceived(); ++i) {
             Frame();
             if (pred()) return true;
         }
         return false;
     }
     void Run(double seconds) {
-        for (int i = 0, n = int(seconds / kFrame + 0.5); i < n; ++i) Frame();
+        for (int i = 0, n = int(seconds / kFrame + 0.5); i < n && !StopSignalReceived(); ++i) Frame();
     }
 
     UIController& ui() { return *scene.widgets.controller; }
@@ -184,6 +186,12 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
         return 1;
     }
     BotBackend backend(sdl);
+    CatchStopSignals();
+    auto stopped = [&] {
+        const int signo = StopSignalReceived();
+        if (signo) std::fprintf(stderr, "puffkin: stopped by %s; nothing written\n", StopSignalName(signo));
+        return signo ? 128 + signo : 0;
+    };
 
     // A practised player: calibrated, past the first-start questions. Nothing is stored on disk.
     MemoryPreferenceStore store;
@@ -216,13 +224,14 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
         std::vector<double> update, render;
         update.reserve(std::size_t(run.benchFrames));
         render.reserve(std::size_t(run.benchFrames));
-        for (int i = 0; i < run.benchFrames && r.game().isRunning(); ++i) {
+        for (int i = 0; i < run.benchFrames && r.game().isRunning() && !StopSignalReceived(); ++i) {
             const double t0 = Now();
             engine.RunFrame(kFrame);
             const double total = Now() - t0;
             render.push_back(backend.lastPresentSeconds * 1000);
             update.push_back((total - backend.lastPresentSeconds) * 1000);
         }
+        if (const int status = stopped()) return status;
         std::printf("frames %zu at %dx%d (%s %s), drawn items in the last frame %zu\n", update.size(),
                     sdl.PixelWidth(), sdl.PixelHeight(),
                     song >= 0 ? r.game().levelContainers()[std::size_t(song)]->_uniqueId.c_str() : "tutorial",
@@ -270,6 +279,7 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
         reached = reached && r.RunUntil([&] { return won; }, 600);
         if (reached) r.Run(1.6);  // the stars have popped
     }
+    if (const int status = stopped()) return status;
     if (!reached) {
         std::fprintf(stderr, "puffkin: could not reach the %s screen\n", run.at.c_str());
         return 1;

@@ -12,6 +12,7 @@
 
 #include "gameplay/GameController.h"
 #include "levels/ContentLoader.h"
+#include "platform/CommandLine.h"
 #include "platform/Engine.h"
 #include "platform/FilePreferenceStore.h"
 #include "platform/Log.h"
@@ -62,6 +63,9 @@ void Usage() {
         "  --bench-frames N   time update and drawing of N frames of the level (default size 1920x1080)");
 }
 
+// Over four hours at 60 frames per second; more is a typing slip.
+constexpr int kMaxFrames = 1000000;
+
 bool Parse(int argc, char** argv, Options& o) {
     if (const char* env = std::getenv("PUFFKIN_MIC")) o.mic = env;
     for (int i = 1; i < argc; ++i) {
@@ -73,6 +77,11 @@ bool Parse(int argc, char** argv, Options& o) {
             }
             return argv[++i];
         };
+        std::string error;
+        auto number = [&](bool ok) {
+            if (!ok) std::fprintf(stderr, "puffkin: %s\n", error.c_str());
+            return ok;
+        };
         if (a == "--screenshot") {
             const char* v = value("a file name");
             if (!v) return false;
@@ -80,21 +89,11 @@ bool Parse(int argc, char** argv, Options& o) {
         } else if (a == "--frames") {
             const char* v = value("a number");
             if (!v) return false;
-            o.frames = std::atoi(v);
-            if (o.frames <= 0) {
-                std::fprintf(stderr, "puffkin: --frames needs a positive number, not \"%s\"\n", v);
-                return false;
-            }
+            if (!number(ReadIntArg(a, v, 1, kMaxFrames, o.frames, error))) return false;
         } else if (a == "--size") {
             const char* v = value("WIDTHxHEIGHT");
             if (!v) return false;
-            int w = 0, h = 0;
-            if (std::sscanf(v, "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
-                std::fprintf(stderr, "puffkin: --size wants WIDTHxHEIGHT such as 1280x720, not \"%s\"\n", v);
-                return false;
-            }
-            o.width = w;
-            o.height = h;
+            if (!number(ReadSizeArg(a, v, 16, 16, 8192, o.width, o.height, error))) return false;
             o.sizeGiven = true;
         } else if (a == "--mic") {
             const char* v = value("a device name");
@@ -128,20 +127,11 @@ bool Parse(int argc, char** argv, Options& o) {
         } else if (a == "--seconds") {
             const char* v = value("a number of seconds");
             if (!v) return false;
-            char* end = nullptr;
-            o.seconds = std::strtod(v, &end);
-            if (*end || !(o.seconds > 0 && o.seconds < 600)) {
-                std::fprintf(stderr, "puffkin: --seconds needs a number of seconds above 0, not \"%s\"\n", v);
-                return false;
-            }
+            if (!number(ReadRealArg(a, v, 0.01, 600, o.seconds, error))) return false;
         } else if (a == "--bench-frames") {
             const char* v = value("a number");
             if (!v) return false;
-            o.benchFrames = std::atoi(v);
-            if (o.benchFrames <= 0) {
-                std::fprintf(stderr, "puffkin: --bench-frames needs a positive number, not \"%s\"\n", v);
-                return false;
-            }
+            if (!number(ReadIntArg(a, v, 1, kMaxFrames, o.benchFrames, error))) return false;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--help" || a == "-h") {
@@ -154,6 +144,12 @@ bool Parse(int argc, char** argv, Options& o) {
         }
     }
     return true;
+}
+
+int StoppedBySignal(int signo, const std::string& picture, int frames) {
+    std::fprintf(stderr, "puffkin: stopped by %s after %d frames; %s not written\n", StopSignalName(signo), frames,
+                 picture.c_str());
+    return 128 + signo;
 }
 
 }  // namespace
@@ -244,8 +240,11 @@ int main(int argc, char** argv) {
     GameScene scene = BuildGameScene(engine, GameplayContent::From(content), *store, options);
 
     if (shot) {
+        // Stopping between frames: the picture is written whole or not at all.
+        CatchStopSignals();
         const int frames = o.frames > 0 ? o.frames : 90;
         for (int i = 0; i < frames; ++i) {
+            if (const int signo = StopSignalReceived()) return StoppedBySignal(signo, o.screenshot, i);
             if (i == frames - 1) backend.RequestScreenshot(o.screenshot);
             engine.RunFrame(1.0 / 60.0);
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -94,10 +95,39 @@ TEST_F(GameScreenshot, BadOptionsAreExplained) {
         EXPECT_EQ(r.status, 2) << args << ": " << r.output;
         EXPECT_NE(r.output.find("puffkin:"), std::string::npos) << args << ": " << r.output;
     }
+    // Numbers are read whole and in range: 99999999999 once ran for minutes, "12abc" as 12.
+    const struct {
+        const char* args;
+        const char* option;
+    } numbers[] = {{"--frames 99999999999", "--frames"}, {"--frames 12abc", "--frames"}, {"--frames 1e3", "--frames"},
+                   {"--frames ' 5'", "--frames"},        {"--size 640x360x", "--size"},  {"--size 99999999999x9", "--size"},
+                   {"--seconds nan", "--seconds"},       {"--seconds 1e999", "--seconds"},
+                   {"--bench-frames -5", "--bench-frames"}};
+    for (const auto& n : numbers) {
+        const Outcome r = Sh(kEnv + "timeout 20 '" + kProgram + "' " + n.args);
+        EXPECT_EQ(r.status, 2) << n.args << ": " << r.output;
+        EXPECT_NE(r.output.find(std::string("puffkin: ") + n.option), std::string::npos) << n.args << ": " << r.output;
+    }
     const std::string file = (_dir / "nowhere" / "x.png").string();
     const Outcome r = Sh(kEnv + "'" + kProgram + "' --frames 2 --screenshot '" + file + "'");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("x.png"), std::string::npos) << r.output;
+}
+
+TEST_F(GameScreenshot, StopsCleanlyOnSigtermAndSigintWithoutAPicture) {
+    for (const char* signal : {"TERM", "INT"}) {
+        const std::string file = (_dir / "stopped.png").string();
+        // A run of a million frames, stopped a moment after it starts; it must end within
+        // seconds, say so, leave no picture and exit with 128 + the signal's number.
+        const Outcome r = Sh(kEnv + "'" + kProgram + "' --screenshot '" + file +
+                             "' --frames 1000000 2>&1 & pid=$!; sleep 2; kill -" + signal +
+                             " $pid; for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done;"
+                             " kill -0 $pid 2>/dev/null && { kill -KILL $pid; echo still running; exit 99; };"
+                             " wait $pid; exit $?");
+        EXPECT_EQ(r.status, std::string(signal) == "TERM" ? 128 + SIGTERM : 128 + SIGINT) << signal << ": " << r.output;
+        EXPECT_NE(r.output.find(std::string("stopped by SIG") + signal), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(file)) << signal;
+    }
 }
 
 TEST_F(GameScreenshot, OpensARealWindowUnderAVirtualDisplay) {
