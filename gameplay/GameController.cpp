@@ -202,7 +202,14 @@ void GameController::ClearGame() {
     _skipSoundHints = false;
 }
 
+void GameController::PauseForMicrophone(bool paused) {
+    if (paused != _pausedForMicrophone)
+        Debug::Log(paused ? "Level paused: the microphone is gone" : "Level goes on: the microphone records again");
+    _pausedForMicrophone = paused;
+}
+
 void GameController::FadeOutGame() {
+    PauseForMicrophone(false);
     LevelSO* level = currentLevel();
     RampSpeed(level ? level->speed() : _speed, 0.0f, Ease::InSine);
     _state = State::Stopped;
@@ -235,6 +242,8 @@ void GameController::DetachSteering() {
 
 void GameController::Update() {
     if (_state == State::Stopped) return;
+    PauseForMicrophone(_pitchDetector && _pitchDetector->microphoneLost());
+    if (_pausedForMicrophone) return;
     _beatRemainingTime -= engine().DeltaTime();
     if (_beatRemainingTime > 0) return;
     Schedule();

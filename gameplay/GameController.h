@@ -67,7 +67,9 @@ public:
     void OnDestroy() override;
 
     // Read every frame by the scrolling objects, the avatar and the screens.
-    float speed() const { return _speed; }
+    float speed() const { return _pausedForMicrophone ? 0.0f : _speed; }
+    // While the microphone is lost nothing scrolls and nothing is scheduled: the level waits.
+    bool pausedForMicrophone() const { return _pausedForMicrophone; }
     bool isCurrentLevelTutorial() const { return _selectedLevelIdx < 0; }
     // Number of lanes of the current level (not the number of songs).
     std::int32_t levelContainersCount() const;
@@ -140,6 +142,7 @@ private:
     void DetachSteering();
     void EnableMicrophone();
     void RampSpeed(float from, float to, Ease ease);
+    void PauseForMicrophone(bool paused);
 
     // Services.
     Puffkin* _puffkin = nullptr;
@@ -162,6 +165,7 @@ private:
     Vec2 _verticalBounds{0, 0};
     std::deque<std::int32_t> _lastTones;
     bool _skipSoundHints = false;
+    bool _pausedForMicrophone = false;
 
     // Listener handles and tweens, so detaching twice does nothing.
     std::size_t _pitchHandle = 0;

@@ -14,9 +14,10 @@ IMicrophone& MicrophonePitchDetector::Mic() const { return engine().Microphone()
 bool MicrophonePitchDetector::Record() const { return attached() && Mic().IsRecording(); }
 
 void MicrophonePitchDetector::Record(bool on) {
+    // A lost device already has a loop waiting for it to come back.
     if (on) {
-        if (!Mic().IsRecording()) StartMic();
-    } else if (Mic().IsRecording()) {
+        if (!Mic().IsRecording() && !_lost) StartMic();
+    } else if (Mic().IsRecording() || _lost) {
         recording = false;
     }
 }
@@ -54,7 +55,7 @@ Routine MicrophonePitchDetector::RecordingLoop() {
         ~RunGuard() { --active; }
     } guard{_runsActive};
 
-    const int L = mic.SampleCount();
+    int L = mic.SampleCount();
     std::vector<float> readBuffer(static_cast<std::size_t>(L), 0.0f);
     std::vector<float> pitchList;
     pitchList.reserve(64);
@@ -69,9 +70,38 @@ Routine MicrophonePitchDetector::RecordingLoop() {
         prevRecPos = pos;
         // Also wakes when the device stopped under this run (another run ended it): the
         // position then stands still and the wait would never end.
-        co_await WaitUntil([&mic, &prevRecPos, L, required] {
+        co_await WaitUntil([&mic, &prevRecPos, &L, required] {
             return !mic.IsRecording() || ((mic.GetPosition() - prevRecPos + L) % L) > required;
         });
+        if (mic.IsLost()) {
+            _lost = true;
+            Debug::LogWarning("Microphone lost (" + mic.DeviceName() +
+                              "): unplugged or its sound server stopped; waiting for a microphone to record again");
+            mic.End();
+            // Until one records again, or recording is switched off.
+            auto back = [&mic] { return !mic.IsLost() && mic.IsRecording(); };
+            while (recording) {
+                // Some devices answer later (a browser asks the system first), and some come
+                // back by themselves (the desktop's device-added event): wait for either.
+                if (!mic.Start(1, micSampleRate) || !back()) {
+                    const double until = engine().Time() + kReopenSeconds;
+                    co_await WaitUntil([this, back, until] { return back() || !recording || engine().Time() >= until; });
+                }
+                if (back()) break;
+            }
+            _lost = false;
+            if (!recording) {
+                mic.End();
+                co_return;
+            }
+            Debug::Log("Microphone recording again (" + mic.DeviceName() + ")");
+            // A new buffer from index 0, and a tracker without the half-analysed sound from before.
+            L = mic.SampleCount();
+            readBuffer.assign(static_cast<std::size_t>(L), 0.0f);
+            pitchDetector.reset();
+            pos = mic.GetPosition();
+            continue;
+        }
         if (!mic.IsRecording()) co_return;
         pos = mic.GetPosition();
         mic.GetData(readBuffer);

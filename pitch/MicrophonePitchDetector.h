@@ -37,6 +37,11 @@ public:
     void StartMic();  // a new run of the loop, whatever the device is doing
     void StopMic();
 
+    // The device went away while recording: the loop tries to open one again every
+    // kReopenSeconds and goes on with a fresh tracker once one records.
+    bool microphoneLost() const { return _lost; }
+    static constexpr double kReopenSeconds = 1.0;
+
     // Capture runs started and how many are running now (diagnostics, tests).
     int RunsStarted() const { return _runsStarted; }
     int RunsActive() const { return _runsActive; }
@@ -46,6 +51,7 @@ public:
 private:
     Routine RecordingLoop();
     IMicrophone& Mic() const;
+    bool _lost = false;
     int _runsStarted = 0;
     int _runsActive = 0;
 };

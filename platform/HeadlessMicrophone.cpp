@@ -75,6 +75,9 @@ bool HeadlessMicrophone::Start(int lengthSeconds, int sampleRate) {
         return false;
     }
     if (lengthSeconds <= 0 || sampleRate <= 0) return false;
+    // After a loss a generated voice goes on where it stopped, as a singer who waited would.
+    _generatorBase = _lost && sampleRate == _rate ? _generatorBase + _written : 0;
+    _lost = false;
     _rate = sampleRate;
     _buffer.assign(std::size_t(lengthSeconds) * std::size_t(sampleRate), 0.0f);
     _recording = true;
@@ -92,6 +95,14 @@ bool HeadlessMicrophone::Start(int lengthSeconds, int sampleRate) {
 
 void HeadlessMicrophone::End() { _recording = false; }
 
+void HeadlessMicrophone::Unplug() {
+    _available = false;
+    if (!_recording) return;
+    _recording = false;
+    _lost = true;
+    ++_losses;
+}
+
 int HeadlessMicrophone::GetPosition() const {
     if (!_recording || _buffer.empty()) return 0;
     return int(_written % std::int64_t(_buffer.size()));
@@ -102,7 +113,7 @@ void HeadlessMicrophone::GetData(std::vector<float>& target) const { target = _b
 float HeadlessMicrophone::NextSample() {
     switch (_source) {
         case Source::None: return 0;
-        case Source::Generator: return _generator(double(_written) / double(_rate));
+        case Source::Generator: return _generator(double(_generatorBase + _written) / double(_rate));
         case Source::File: return _readIndex < _fileResampled.size() ? _fileResampled[_readIndex++] : 0.0f;
         case Source::Pushed: return _readIndex < _pushed.size() ? _pushed[_readIndex++] : 0.0f;
     }

@@ -21,7 +21,8 @@ public:
     // Reads the file (any usual rate, mixed to mono, resampled to the recording rate); false with
     // the reason in error when it cannot be read, and the microphone then records silence.
     bool SetWavFile(const std::string& path, std::string* error = nullptr);
-    // Called with the time in seconds since Start for every sample.
+    // Called with the time in seconds since Start for every sample (after a loss, since the Start
+    // before it, less the time the device was away).
     void SetGenerator(std::function<float(double t)> generator);
     // Samples at the recording rate, consumed in order as the clock advances.
     void PushSamples(const std::vector<float>& samples);
@@ -30,6 +31,10 @@ public:
     bool SourceExhausted() const;
 
     void SetAvailable(bool available) { _available = available; }
+    // The device goes away as a USB headset does when pulled out: a running recording stops and
+    // counts as lost, and Start fails until Plug. Samples due meanwhile are never heard.
+    void Unplug();
+    void Plug() { _available = true; }
     void SetDeviceName(std::string name) { _deviceName = std::move(name); }
     // Mixer output at this gain is added to the signal (0 = off).
     void SetMixerLeakGain(float gain) { _leakGain = gain; }
@@ -45,6 +50,8 @@ public:
     bool Start(int lengthSeconds, int sampleRate) override;
     void End() override;
     bool IsRecording() const override { return _recording; }
+    bool IsLost() const override { return _lost; }
+    int LossCount() const override { return _losses; }
     int GetPosition() const override;
     int SampleCount() const override { return int(_buffer.size()); }
     void GetData(std::vector<float>& target) const override;
@@ -74,9 +81,12 @@ private:
     int _rate = 0;
     bool _recording = false;
     bool _available = true;
+    bool _lost = false;
+    int _losses = 0;
     std::string _deviceName = "Headless microphone";
     std::int64_t _startFlicks = 0, _nowFlicks = 0;
     std::int64_t _written = 0;        // samples recorded since Start
+    std::int64_t _generatorBase = 0;  // samples generated before the latest loss
     float _leakGain = 0;
 };
 

@@ -26,6 +26,12 @@ public:
     // The line the title shows while nothing records: what is wrong and how to fix it, in the
     // terms of this platform (a command-line option on the desktop, a site setting in a browser).
     virtual std::string UnavailableNotice() const = 0;
+    // True from the moment the recording device goes away (unplugged, its sound server stopped,
+    // or it stopped delivering samples) until Start records again; IsRecording is false meanwhile.
+    // Start then opens the same device if it is back, else another one.
+    virtual bool IsLost() const { return false; }
+    // How often that has happened since the program started (a capture health figure).
+    virtual int LossCount() const { return 0; }
 };
 
 // The desktop's line: the device is chosen with --mic NAME.

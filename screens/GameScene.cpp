@@ -186,6 +186,12 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
                                    ScreenLayer::kMenu + 10);
     notice.color = {1.0f, 0.82f, 0.45f, 1};
     ui._micNotice = &notice;
+    // Over a level that waits for its lost microphone.
+    TextLabel& lost = BuildTextBanner(engine, scene.widgets.root, "MicrophoneLostBanner", ScreenTexts::kMicrophoneLost,
+                                      "art/ui/banner-fail.svg");
+    BuildLabel(engine, &lost.gameObject(), "MicrophoneLostHint", ScreenTexts::kMicrophoneLostHint, {0, -1.2f}, 0.34f,
+               ScreenLayer::kOverlay);
+    ui._micLost = &lost;
 
     if (options.keyboard) {
         GameObject& keys = engine.CreateObject("KeyboardControls", &screens);

@@ -38,6 +38,8 @@ namespace ScreenTexts {
 inline const std::string kSuccess = "Well done!";
 inline const std::string kFail = "Oops! Try again?";
 inline const std::string kCancel = "Level cancelled";
+inline const std::string kMicrophoneLost = "Microphone disconnected";
+inline const std::string kMicrophoneLostHint = "Plug it in again: the level goes on as soon as it hears you";
 inline const std::string kTutorialDone = "Now pick a song and sing along!";
 inline const std::string kGameBy = "A game by the Puffkin team";
 inline const std::string kCalibrate = "Voice range";

@@ -36,7 +36,7 @@ UIController::UIController(const UIController& o)
       _playButton(o._playButton), _playButtonImage(o._playButtonImage), _calibrationButton(o._calibrationButton),
       _tutorialButton(o._tutorialButton), _exitButton(o._exitButton),
       _upperButtonContainer(o._upperButtonContainer), _successText(o._successText), _failText(o._failText),
-      _cancelText(o._cancelText), _logo(o._logo), _gameBy(o._gameBy), _micNotice(o._micNotice),
+      _cancelText(o._cancelText), _logo(o._logo), _gameBy(o._gameBy), _micNotice(o._micNotice), _micLost(o._micLost),
       _isWindows(o._isWindows),
       _puffkin(o._puffkin), _gameController(o._gameController), _analytics(o._analytics) {}
 
@@ -77,6 +77,7 @@ void UIController::ApplyVisibilityDefaults() {
     SetObjectActive(_cancelText, false);
     SetObjectActive(_upperButtonContainer, !_isWindows);
     SetObjectActive(_micNotice, false);
+    SetObjectActive(_micLost, false);
 
     if (_exitButton && _exitButton->button() && !_exitHandle)
         _exitHandle = _exitButton->button()->onClick.Add([this] { ExitGame(); });
@@ -257,6 +258,10 @@ bool UIController::isRelayoutPending() const {
 }
 
 void UIController::Update() {
+    if (_micLost) {
+        const bool waiting = _gameController && _gameController->pausedForMicrophone();
+        if (_micLost->gameObject().activeSelf() != waiting) _micLost->gameObject().SetActive(waiting);
+    }
     // The engine lays out its rectangles after the resize report, and a sliding widget waits for
     // its slide to end: both are caught up here.
     if (_placements.empty()) return;
@@ -331,6 +336,7 @@ void UIController::RemapReferences(const CloneMap& map) {
     map.Remap(_logo);
     map.Remap(_gameBy);
     map.Remap(_micNotice);
+    map.Remap(_micLost);
 }
 
 }  // namespace puffkin

@@ -56,6 +56,8 @@ public:
     TextLabel* _gameBy = nullptr;
     // One line on the title when no microphone records: what is wrong and how to choose one.
     TextLabel* _micNotice = nullptr;
+    // The banner (with its hint) shown while a level waits for a lost microphone.
+    TextLabel* _micLost = nullptr;
     // Whether the program counts as running on Windows (exit button instead of the top menu).
     bool _isWindows = System::IsWindows();
 
@@ -95,6 +97,7 @@ public:
     // What the title says about the microphone: empty while it records.
     static std::string MicrophoneNoticeText(const IMicrophone& mic);
     TextLabel* micNotice() const { return _micNotice; }
+    TextLabel* micLost() const { return _micLost; }
 
     // The window changed size: every widget goes where the new screen puts it, shown or parked
     // as it was. A widget that is sliding finishes its slide first and is placed afterwards.

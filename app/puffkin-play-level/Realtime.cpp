@@ -45,11 +45,25 @@ struct CaptureWatch {
     double firstArrival = -1, lastArrival = -1;
     double maxGap = 0;  // longest wait between two arrivals while measuring
     bool measureGaps = false;
+    // Losses of the device (unplugged, its server stopped) and the time spent without it.
+    int losses = 0;
+    bool lost = false;
+    double lostSince = 0, lostSeconds = 0;
     std::vector<float> buffer;
 
     // Returns the number of new samples; they end at mic.GetPosition().
     int Poll(double now) {
+        if (mic.IsLost()) {
+            if (!lost) ++losses, lostSince = now;
+            lost = true;
+            return 0;
+        }
         if (!mic.IsRecording() || mic.SampleCount() <= 0) return 0;
+        if (lost) {  // recording again into a new buffer, from index 0
+            lost = false;
+            lostSeconds += now - lostSince;
+            lastPos = 0;
+        }
         const int L = mic.SampleCount();
         const int pos = mic.GetPosition();
         const int fresh = ((pos - lastPos) % L + L) % L;
@@ -214,7 +228,8 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
     frameWork.clear();
     behind = 0;
     const int framesAtStart = frames;
-    while (!won && !failed && engine.Time() - t0 < limit) {
+    // The level waits while the device is gone; so does the limit.
+    while (!won && !failed && engine.Time() - t0 < limit + capture.lostSeconds + (capture.lost ? since(capture.lostSince) : 0)) {
         frame();
         if (!gc.isRunning() && endedAt < 0 && !won) endedAt = engine.Time() - t0;
     }
@@ -229,15 +244,17 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
 
     std::string json = sim::ResultJson(r);
     json.pop_back();
-    char extra[768];
+    char extra[1024];
     std::snprintf(extra, sizeof extra,
                   ",\"device\":\"%s\",\"firstCapture_ms\":%.1f,\"countInHeard_unix\":%.3f,\"countInAge_ms\":%.1f,"
                   "\"startLate_ms\":%.1f,\"capturedRate_hz\":%.0f,\"maxCaptureGap_ms\":%.1f,\"frames\":%d,"
-                  "\"frameMedian_ms\":%.1f,\"frame95_ms\":%.1f,\"longestFrame_ms\":%.1f,\"clockBehind_ms\":%.1f}",
+                  "\"frameMedian_ms\":%.1f,\"frame95_ms\":%.1f,\"longestFrame_ms\":%.1f,\"clockBehind_ms\":%.1f,"
+                  "\"captureLosses\":%d,\"captureLost_ms\":%.0f,\"deviceLosses\":%d}",
                   JsonEscape(mic.DeviceName()).c_str(), firstCaptureMs, heardUnix, onsetAgeMs, lateMs,
-                  wall > 0 ? double(capture.total - capturedAtStart) / wall : 0.0, capture.maxGap * 1000.0,
+                  wall > capture.lostSeconds ? double(capture.total - capturedAtStart) / (wall - capture.lostSeconds) : 0.0, capture.maxGap * 1000.0,
                   frames - framesAtStart, Percentile(frameWork, 0.5) * 1000.0, Percentile(frameWork, 0.95) * 1000.0,
-                  Percentile(frameWork, 1.0) * 1000.0, behind * 1000.0);
+                  Percentile(frameWork, 1.0) * 1000.0, behind * 1000.0, capture.losses, capture.lostSeconds * 1000.0,
+                  mic.LossCount());
     std::printf("%s%s\n", json.c_str(), extra);
     std::fflush(stdout);
     if (!r.completed) {

@@ -651,6 +651,12 @@ void SdlBackend::PumpEvents(std::vector<InputEvent>& out) {
                 out.push_back(ev);
                 break;
             }
+            case SDL_AUDIODEVICEREMOVED:
+                if (e.adevice.iscapture) _microphone.OnDeviceRemoved(e.adevice.which);
+                break;
+            case SDL_AUDIODEVICEADDED:
+                if (e.adevice.iscapture) _microphone.OnDeviceAdded();
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     ev.type = InputEvent::Type::Resize;

@@ -61,11 +61,27 @@ void SdlMicrophone::Callback(void* self, std::uint8_t* stream, int len) {
         if (pos == count) pos = 0;
     }
     mic._position.store(pos, std::memory_order_release);
+    mic._lastDeliveryMs.store(std::max<std::uint32_t>(1, SDL_GetTicks()), std::memory_order_relaxed);
 }
 
 bool SdlMicrophone::Start(int lengthSeconds, int sampleRate) {
     End();
-    if (!_audioInit || lengthSeconds <= 0 || sampleRate <= 0) return false;
+    if (lengthSeconds <= 0 || sampleRate <= 0) return false;
+    _lengthSeconds = lengthSeconds;
+    _sampleRate = sampleRate;
+    // Reopening after a loss tries once a second: one line for the first failure is enough.
+    const bool reopening = _lost;
+    if (!_audioInit) _audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (_audioInit && Open(lengthSeconds, sampleRate, reopening)) return true;
+    if (!reopening) return false;
+    // The audio driver may have lost its sound server with the device: start it afresh (this
+    // only takes effect when nothing else holds SDL's audio open).
+    if (_audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    _audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return _audioInit && Open(lengthSeconds, sampleRate, true);
+}
+
+bool SdlMicrophone::Open(int lengthSeconds, int sampleRate, bool quiet) {
     _buffer.assign(std::size_t(lengthSeconds) * std::size_t(sampleRate), 0.0f);
     _position = 0;
 
@@ -80,17 +96,47 @@ bool SdlMicrophone::Start(int lengthSeconds, int sampleRate) {
     // No ALLOW_* flags: SDL converts whatever the device delivers to exactly this format.
     _device = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 1, &want, &have, 0);
     if (_device == 0) {
-        Debug::Log("microphone: could not open " + (name.empty() ? std::string("the default capture device") : "\"" + name + "\"") +
-                   " (" + SDL_GetError() + "); the game goes on without voice input");
+        if (!quiet)
+            Debug::Log("microphone: could not open " +
+                       (name.empty() ? std::string("the default capture device") : "\"" + name + "\"") + " (" +
+                       SDL_GetError() + "); the game goes on without voice input");
         _buffer.clear();
-        _available = 0;
+        if (!_lost) _available = 0;
         return false;
     }
     _opened = name.empty() ? "default" : name;
     _available = 1;
+    _lost = false;
+    _lastDeliveryMs.store(0, std::memory_order_relaxed);
     SDL_PauseAudioDevice(_device, 0);
     Debug::Log("microphone: recording from " + _opened + " at " + std::to_string(sampleRate) + " Hz");
     return true;
+}
+
+bool SdlMicrophone::IsLost() const {
+    if (_lost || _device == 0) return _lost;
+    if (SDL_GetAudioDeviceStatus(_device) == SDL_AUDIO_STOPPED) MarkLost("the device was removed");
+    // A stream that delivered and then stopped; the first block of a new stream may take a
+    // while and is not counted. Unsigned ticks: the difference is right across a wrap-around.
+    else if (const std::uint32_t last = _lastDeliveryMs.load(std::memory_order_relaxed);
+             last != 0 && SDL_GetTicks() - last > kStalledStreamMs)
+        MarkLost("no sound has come from it for 2.5 s");
+    return _lost;
+}
+
+void SdlMicrophone::MarkLost(const char* why) const {
+    if (_lost) return;
+    _lost = true;
+    ++_losses;
+    Debug::LogWarning("microphone: " + DeviceName() + " is gone (" + why + "); waiting for it or another to return");
+}
+
+void SdlMicrophone::OnDeviceRemoved(std::uint32_t device) {
+    if (_device != 0 && device == _device) MarkLost("the device was removed");
+}
+
+void SdlMicrophone::OnDeviceAdded() {
+    if (_lost && _lengthSeconds > 0) Start(_lengthSeconds, _sampleRate);
 }
 
 void SdlMicrophone::End() {

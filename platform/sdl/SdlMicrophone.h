@@ -21,13 +21,23 @@ public:
 
     bool Start(int lengthSeconds, int sampleRate) override;
     void End() override;
-    bool IsRecording() const override { return _device != 0; }
+    bool IsRecording() const override { return _device != 0 && !IsLost(); }
     int GetPosition() const override { return _position.load(std::memory_order_acquire); }
     int SampleCount() const override { return int(_buffer.size()); }
     void GetData(std::vector<float>& target) const override;
     bool IsAvailable() const override;
     std::string DeviceName() const override;
     std::string UnavailableNotice() const override { return DesktopMicrophoneNotice(DeviceName()); }
+    // Lost when SDL reports the device removed or stopped, or when no samples came for
+    // kStalledStreamMs (a sound server that went away without a word).
+    bool IsLost() const override;
+    int LossCount() const override { return _losses; }
+
+    // From the backend's event loop (SDL_AUDIODEVICEREMOVED and SDL_AUDIODEVICEADDED, capture
+    // devices only): a removal of ours is a loss; an arrival while lost reopens at once.
+    void OnDeviceRemoved(std::uint32_t device);
+    void OnDeviceAdded();
+    static constexpr std::uint32_t kStalledStreamMs = 2500;
 
     // Names of the capture devices SDL can see now.
     static std::vector<std::string> ListDevices();
@@ -37,6 +47,8 @@ public:
 private:
     static void Callback(void* self, std::uint8_t* stream, int len);
     std::string Resolve() const;  // the name to open, empty for the default
+    bool Open(int lengthSeconds, int sampleRate, bool quiet);
+    void MarkLost(const char* why) const;
 
     std::string _wanted;
     std::string _opened;
@@ -44,6 +56,10 @@ private:
     std::vector<float> _buffer;
     std::atomic<int> _position{0};
     mutable int _available = -1;  // -1 not asked yet
+    std::atomic<std::uint32_t> _lastDeliveryMs{0};  // SDL ticks of the latest callback
+    mutable bool _lost = false;
+    mutable int _losses = 0;
+    int _lengthSeconds = 0, _sampleRate = 0;  // of the latest Start, for reopening
     bool _audioInit = false;
 };
 

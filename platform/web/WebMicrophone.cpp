@@ -37,7 +37,8 @@ WebMicrophone::~WebMicrophone() {
 }
 
 bool WebMicrophone::Start(int lengthSeconds, int sampleRate) {
-    if (lengthSeconds <= 0 || sampleRate <= 0 || !IsAvailable()) return false;
+    // After a loss the page is asked again even if the last answer was "no device".
+    if (lengthSeconds <= 0 || sampleRate <= 0 || (!IsAvailable() && !_lost)) return false;
     _capture.Start(lengthSeconds, sampleRate);
     if (_state != State::Recording) _state = State::Asking;
     puffkin_mic_js_open();
@@ -52,6 +53,11 @@ void WebMicrophone::End() {
 }
 
 void WebMicrophone::OnState(State state, std::string detail) {
+    if (_state == State::Recording && state == State::Failed && _capture.started() && !_lost) {
+        _lost = true;
+        ++_losses;
+    }
+    if (state == State::Recording) _lost = false;
     _state = state;
     if (state == State::Recording) _device = detail;
     Debug::Log(std::string("microphone: ") + StateName(state) + (detail.empty() ? "" : ": " + detail));

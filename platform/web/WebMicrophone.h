@@ -23,7 +23,7 @@ public:
 
     bool Start(int lengthSeconds, int sampleRate) override;
     void End() override;
-    bool IsRecording() const override { return _capture.started(); }
+    bool IsRecording() const override { return _capture.started() && !_lost; }
     int GetPosition() const override { return _capture.position(); }
     int SampleCount() const override { return _capture.sampleCount(); }
     void GetData(std::vector<float>& target) const override { target = _capture.buffer(); }
@@ -31,6 +31,10 @@ public:
     std::string DeviceName() const override { return _device; }
     // Before the player has answered; a refusal gets the page's own line, which says how to undo it.
     std::string UnavailableNotice() const override { return "Allow the microphone for this page to play."; }
+    // The track ended while recording (unplugged, or the system took it away); lost until the
+    // page reports recording again.
+    bool IsLost() const override { return _lost; }
+    int LossCount() const override { return _losses; }
 
     State state() const { return _state; }
     const LoopingCapture& capture() const { return _capture; }
@@ -43,6 +47,8 @@ private:
     LoopingCapture _capture;
     State _state = State::Idle;
     std::string _device;
+    bool _lost = false;
+    int _losses = 0;
 };
 
 }  // namespace puffkin

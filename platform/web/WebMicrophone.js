@@ -93,6 +93,11 @@ Module.puffkinMic = (function () {
     }).catch(() => {});
   }
 
+  // A microphone plugged in while none records is opened at once (the game also asks again
+  // every second while it waits for one).
+  if (navigator.mediaDevices && navigator.mediaDevices.addEventListener)
+    navigator.mediaDevices.addEventListener("devicechange", () => { if (wanted && !stream && !opening) open(); });
+
   function close() {
     wanted = false;
     if (!opening) release();

@@ -14,10 +14,13 @@
 #include "SimLevelCases.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"
+#include "gameplay/Obstacle.h"
 #include "gameplay/Puffkin.h"
+#include "pitch/MicrophonePitchDetector.h"
 #include "levels/ContentLoader.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/HeadlessMicrophone.h"
 #include "platform/Log.h"
 
 namespace puffkin::test {
@@ -152,6 +155,47 @@ TEST_F(SimulatorTest, AnUnreadableVoiceFileIsAnErrorWithItsReason) {
         EXPECT_NE(r.error.find(file), std::string::npos) << r.error;
         EXPECT_NE(r.error.find(reason), std::string::npos) << r.error;
     }
+}
+
+TEST_F(SimulatorTest, ALevelWaitsForAnUnpluggedMicrophoneAndIsWonOnceItIsBack) {
+    // Pulled out mid-level for eight seconds: nothing moves, nothing is lost, and once it is
+    // plugged in again (reopened by the capture loop) the level goes on and is won.
+    sim::RunOptions o = Level("twinkle", Difficulty::Kids);
+    double unpluggedAt = -1, pluggedAt = -1, resumedAt = -1;
+    int pausedFrames = 0;
+    float xAtPause = 0;
+    bool movedWhilePaused = false, failedWhilePaused = false;
+    o.onFrame = [&](Engine& engine, GameplayScene& scene, double now) {
+        auto& mic = static_cast<HeadlessMicrophone&>(engine.Microphone());
+        GameController& gc = *scene.controller;
+        if (unpluggedAt < 0 && now >= 6.0) {
+            mic.Unplug();
+            unpluggedAt = now;
+        } else if (pluggedAt < 0 && unpluggedAt >= 0 && now >= unpluggedAt + 8.0) {
+            mic.Plug();
+            pluggedAt = now;
+        }
+        if (gc.pausedForMicrophone()) {
+            if (!gc.obstacles().empty()) {
+                const float x = gc.obstacles().front()->transform().position().x;
+                if (pausedFrames == 0) xAtPause = x;
+                else if (x != xAtPause) movedWhilePaused = true;
+            }
+            ++pausedFrames;
+            if (!gc.isRunning()) failedWhilePaused = true;
+        } else if (pluggedAt >= 0 && resumedAt < 0) {
+            resumedAt = now;
+        }
+    };
+    const sim::RunResult r = sim::RunLevel(Content(), o);
+    ASSERT_GE(pluggedAt, 0) << sim::ResultJson(r);
+    EXPECT_TRUE(r.won) << sim::ResultJson(r);
+    EXPECT_FALSE(failedWhilePaused);
+    EXPECT_FALSE(movedWhilePaused);
+    // Paused for the whole time the device was away, and going on within the retry period.
+    EXPECT_GE(pausedFrames, int(8.0 * sim::kFrameRate) - 2);
+    ASSERT_GE(resumedAt, 0);
+    EXPECT_LE(resumedAt - pluggedAt, MicrophonePitchDetector::kReopenSeconds + 0.1);
 }
 
 // The bot plans from the timeline, so the timeline must agree with the game to the frame.

@@ -197,6 +197,50 @@ TEST(MicrophoneNotice, ANamedDeviceThatCannotBeOpenedIsNamed) {
     EXPECT_TRUE(UIController::MicrophoneNoticeText(mic).empty());
 }
 
+TEST(MicrophoneNotice, ALevelWhoseMicrophoneIsPulledOutSaysSoAndWaitsForIt) {
+    FlowGame g;
+    g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+    g.Build();
+    g.ReachMenuAsReturningPlayer();
+    g.Run(1.0);
+    g.TapRow(0);
+    g.Run(0.7);
+    g.ClickAndStep(g.DifficultyButton(0, LevelContainerSO::Difficulty::Kids));
+    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0));
+    g.SingCurrentLevel();
+    g.Run(3.0);
+    TextLabel* banner = g.ui().micLost();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->gameObject().activeInHierarchy());
+
+    HeadlessMicrophone& mic = g.backend.microphone();
+    mic.Unplug();
+    g.Run(0.1);
+    EXPECT_TRUE(g.game().pausedForMicrophone());
+    EXPECT_TRUE(banner->gameObject().activeInHierarchy());
+    EXPECT_EQ(banner->text, "Microphone disconnected");
+    EXPECT_LT(banner->bounds().width(), ScreenService::ScreenSizeWorld().x);
+    // Long enough to have lost the level twice over if it were still running.
+    g.Run(15.0);
+    EXPECT_TRUE(g.game().isRunning());
+    EXPECT_FALSE(g.ui().failText()->gameObject().activeInHierarchy());
+    EXPECT_EQ(g.game().speed(), 0.0f);
+
+    mic.Plug();
+    g.Run(1.2);
+    EXPECT_FALSE(g.game().pausedForMicrophone());
+    EXPECT_FALSE(banner->gameObject().activeInHierarchy());
+    EXPECT_GT(g.game().speed(), 0.0f);
+    EXPECT_EQ(mic.LossCount(), 1);
+    // Cancelling while it waits leaves no banner behind.
+    mic.Unplug();
+    g.Run(0.1);
+    ASSERT_TRUE(banner->gameObject().activeInHierarchy());
+    g.game().CancelGame();
+    g.Run(0.1);
+    EXPECT_FALSE(banner->gameObject().activeInHierarchy());
+}
+
 // ---- resizing ----
 
 float RestX(UILevelsTable& t) { return t.gameObject().GetComponent<LayoutRect>()->LayoutRectWorld().center().x; }
