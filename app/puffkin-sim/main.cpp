@@ -96,17 +96,15 @@ int SimMain(int argc, char** argv) {
             if (!need(1)) return Bad("--voice needs bot, human, careless or a WAV file");
             voice = argv[++i];
         } else if (a == "--seed") {
-            int seed = 0;
-            if (!need(1) || !ParseInt(argv[i + 1], seed) || seed < 0) return Bad("--seed needs a number from 0");
+            long long seed = 0;
+            if (!need(1)) return Bad("--seed needs a number from 0");
+            if (!ReadWholeNumberArg(a, argv[++i], 0, 4294967295LL, seed, error)) return Bad(error);
             o.seed = std::uint32_t(seed);
-            ++i;
         } else if (a == "--late" || a == "--detune") {
-            char* end = nullptr;
             if (!need(1)) return Bad(a + " needs a number");
-            const double v = std::strtod(argv[++i], &end);
             const bool late = a == "--late";
-            if (*end || !(late ? v >= -1 && v <= 2 : v >= -200 && v <= 200))
-                return Bad(late ? "--late needs seconds from -1 to 2" : "--detune needs cents from -200 to 200");
+            double v = 0;
+            if (!ReadRealArg(a, argv[++i], late ? -1 : -200, late ? 2 : 200, v, error)) return Bad(error);
             (late ? o.late : o.detuneCents) = v;
         } else if (a == "--wrong") {
             if (!need(1)) return Bad("--wrong needs an obstacle number from 1");
