@@ -79,14 +79,15 @@ Routine MicrophonePitchDetector::RecordingLoop() {
                               "): unplugged or its sound server stopped; waiting for a microphone to record again");
             mic.End();
             // Until one records again, or recording is switched off.
-            auto back = [&mic] { return !mic.IsLost() && mic.IsRecording(); };
+            // Back once sound flows again: an opened device can take a while for its first block.
+            auto open = [&mic] { return !mic.IsLost() && mic.IsRecording(); };
+            auto back = [&mic, open] { return open() && mic.GetPosition() > 0; };
             while (recording) {
                 // Some devices answer later (a browser asks the system first), and some come
                 // back by themselves (the desktop's device-added event): wait for either.
-                if (!mic.Start(1, micSampleRate) || !back()) {
-                    const double until = engine().Time() + kReopenSeconds;
-                    co_await WaitUntil([this, back, until] { return back() || !recording || engine().Time() >= until; });
-                }
+                const bool opened = mic.Start(1, micSampleRate);
+                const double until = engine().Time() + (opened ? kFirstSoundSeconds : kReopenSeconds);
+                co_await WaitUntil([this, back, until] { return back() || !recording || engine().Time() >= until; });
                 if (back()) break;
             }
             _lost = false;

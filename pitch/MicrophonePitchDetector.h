@@ -38,9 +38,10 @@ public:
     void StopMic();
 
     // The device went away while recording: the loop tries to open one again every
-    // kReopenSeconds and goes on with a fresh tracker once one records.
+    // kReopenSeconds and goes on with a fresh tracker once sound comes from it.
     bool microphoneLost() const { return _lost; }
     static constexpr double kReopenSeconds = 1.0;
+    static constexpr double kFirstSoundSeconds = 5.0;  // an opened device's first block may be late
 
     // Capture runs started and how many are running now (diagnostics, tests).
     int RunsStarted() const { return _runsStarted; }

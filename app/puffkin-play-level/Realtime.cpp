@@ -59,7 +59,8 @@ struct CaptureWatch {
             return 0;
         }
         if (!mic.IsRecording() || mic.SampleCount() <= 0) return 0;
-        if (lost) {  // recording again into a new buffer, from index 0
+        if (lost) {  // recording again into a new buffer, from index 0, once sound comes
+            if (mic.GetPosition() == 0) return 0;
             lost = false;
             lostSeconds += now - lostSince;
             lastPos = 0;
@@ -228,9 +229,20 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
     frameWork.clear();
     behind = 0;
     const int framesAtStart = frames;
-    // The level waits while the device is gone; so does the limit.
+    // The level waits while the device is gone; so does the limit. A line at each pause and
+    // each resumption gives the level's own time, so that a player of the voice file can stop
+    // and go on where the level does.
+    double pausedSeconds = 0, pausedAt = -1;
     while (!won && !failed && engine.Time() - t0 < limit + capture.lostSeconds + (capture.lost ? since(capture.lostSince) : 0)) {
         frame();
+        if (gc.pausedForMicrophone() != (pausedAt >= 0)) {
+            const double now = engine.Time();
+            if (pausedAt < 0) pausedAt = now;
+            else pausedSeconds += now - pausedAt, pausedAt = -1;
+            std::printf("{\"%s\":true,\"level_s\":%.3f,\"unix\":%.3f}\n", pausedAt >= 0 ? "paused" : "resumed",
+                        (pausedAt >= 0 ? pausedAt : now) - t0 - pausedSeconds, UnixSeconds());
+            std::fflush(stdout);
+        }
         if (!gc.isRunning() && endedAt < 0 && !won) endedAt = engine.Time() - t0;
     }
     const double wall = backend.NowSeconds() - wallStart;

@@ -72,13 +72,7 @@ bool SdlMicrophone::Start(int lengthSeconds, int sampleRate) {
     // Reopening after a loss tries once a second: one line for the first failure is enough.
     const bool reopening = _lost;
     if (!_audioInit) _audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (_audioInit && Open(lengthSeconds, sampleRate, reopening)) return true;
-    if (!reopening) return false;
-    // The audio driver may have lost its sound server with the device: start it afresh (this
-    // only takes effect when nothing else holds SDL's audio open).
-    if (_audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    _audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return _audioInit && Open(lengthSeconds, sampleRate, true);
+    return _audioInit && Open(lengthSeconds, sampleRate, reopening);
 }
 
 bool SdlMicrophone::Open(int lengthSeconds, int sampleRate, bool quiet) {

@@ -122,12 +122,12 @@ TEST(GameCommandLine, BenchFramesPrintsUpdateRenderAndStartUpFigures) {
         const char* says;
     };
     const Bad bad[] = {
-        {"--bench-frames 0", "--bench-frames needs a positive number"},
+        {"--bench-frames 0", "--bench-frames needs a whole number from 1"},
         {"--at lobby --screenshot x.png", "--at wants one of title, menu, calibration, level, success"},
         {"--at menu", "--at needs --screenshot FILE"},
         {"--level twinkle Hard --bench-frames 5", "Kids, Normal or Maestro"},
         {"--level no-such-song Kids --bench-frames 5", "no song \"no-such-song\""},
-        {"--seconds -3 --at level --screenshot x.png", "--seconds needs a number of seconds"},
+        {"--seconds -3 --at level --screenshot x.png", "--seconds needs a number from 0.01 to 600"},
     };
     for (const Bad& b : bad) {
         const int rc = Shell(game + " " + b.args, dir, out);
