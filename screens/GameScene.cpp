@@ -189,8 +189,8 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
     // Over a level that waits for its lost microphone.
     TextLabel& lost = BuildTextBanner(engine, scene.widgets.root, "MicrophoneLostBanner", ScreenTexts::kMicrophoneLost,
                                       "art/ui/banner-fail.svg");
-    BuildLabel(engine, &lost.gameObject(), "MicrophoneLostHint", ScreenTexts::kMicrophoneLostHint, {0, -1.2f}, 0.34f,
-               ScreenLayer::kOverlay);
+    ui._micLostHint = &BuildLabel(engine, &lost.gameObject(), "MicrophoneLostHint", ScreenTexts::kMicrophoneLostHint,
+                                  {0, -1.2f}, 0.34f, ScreenLayer::kOverlay);
     ui._micLost = &lost;
 
     if (options.keyboard) {

@@ -37,6 +37,7 @@ UIController::UIController(const UIController& o)
       _tutorialButton(o._tutorialButton), _exitButton(o._exitButton),
       _upperButtonContainer(o._upperButtonContainer), _successText(o._successText), _failText(o._failText),
       _cancelText(o._cancelText), _logo(o._logo), _gameBy(o._gameBy), _micNotice(o._micNotice), _micLost(o._micLost),
+      _micLostHint(o._micLostHint),
       _isWindows(o._isWindows),
       _puffkin(o._puffkin), _gameController(o._gameController), _analytics(o._analytics) {}
 
@@ -261,6 +262,7 @@ void UIController::Update() {
     if (_micLost) {
         const bool waiting = _gameController && _gameController->pausedForMicrophone();
         if (_micLost->gameObject().activeSelf() != waiting) _micLost->gameObject().SetActive(waiting);
+        if (waiting) FitMicrophoneBanner();
     }
     // The engine lays out its rectangles after the resize report, and a sliding widget waits for
     // its slide to end: both are caught up here.
@@ -316,6 +318,17 @@ bool UIController::Place(Placement& p, const Rect& screen) {
     return true;
 }
 
+void UIController::FitMicrophoneBanner() {
+    // The ribbon reaches beyond its text by this share; the hint hangs below at the same scale.
+    constexpr float kRibbon = 1.45f;
+    Transform& t = _micLost->transform();
+    const float k = std::max(1e-3f, t.localScale().x);
+    float widest = _micLost->bounds().width() * kRibbon;
+    if (_micLostHint) widest = std::max(widest, _micLostHint->bounds().width());
+    const float fit = std::min(1.0f, 0.94f * ScreenService::ScreenSizeWorld().x / std::max(1e-3f, widest / k));
+    if (fit != k) t.SetLocalScale(Vec3{fit, fit, 1});
+}
+
 void UIController::ExitGame() { engine().System().Quit(); }
 
 void UIController::RemapReferences(const CloneMap& map) {
@@ -337,6 +350,7 @@ void UIController::RemapReferences(const CloneMap& map) {
     map.Remap(_gameBy);
     map.Remap(_micNotice);
     map.Remap(_micLost);
+    map.Remap(_micLostHint);
 }
 
 }  // namespace puffkin

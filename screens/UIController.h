@@ -58,6 +58,7 @@ public:
     TextLabel* _micNotice = nullptr;
     // The banner (with its hint) shown while a level waits for a lost microphone.
     TextLabel* _micLost = nullptr;
+    TextLabel* _micLostHint = nullptr;
     // Whether the program counts as running on Windows (exit button instead of the top menu).
     bool _isWindows = System::IsWindows();
 
@@ -91,6 +92,8 @@ public:
     void ShowUpperButtonContainer();
     void HideUpperButtonContainer();
     void ExitGame();
+    // The lost-microphone banner, shrunk to fit a narrow screen.
+    void FitMicrophoneBanner();
 
     float playButtonAlpha() const;
 
