@@ -29,8 +29,8 @@ public:
     virtual void Draw(DrawList& out, std::size_t& count) const = 0;
 
 protected:
-    // Slot `count` of out, grown when needed, then count + 1.
-    static DrawItem& NextItem(DrawList& out, std::size_t& count);
+    // Slot `count` of out, grown when needed, then count + 1; marked as drawn by this object.
+    DrawItem& NextItem(DrawList& out, std::size_t& count) const;
     // Fills centre, size, rotation and flip from the object's world matrix for a local rectangle.
     void PlaceItem(DrawItem& d, Vec2 localCenter, Vec2 localSize) const;
     Color DrawColor() const;  // colour with the group opacity applied
@@ -75,7 +75,7 @@ public:
     bool screenSpace = true;
 
     void SetText(std::string t) { text = std::move(t); }
-    // Estimated extent: 0.55 line heights per character, one line high.
+    // Extent as the UI font draws it (TextMetrics); '\n' starts a new line.
     Rect bounds() const override;
     void Draw(DrawList& out, std::size_t& count) const override;
 };

@@ -373,6 +373,9 @@ struct SdlBackend::Impl {
             fontBroken = true;
             return nullptr;
         }
+#if SDL_TTF_VERSION_ATLEAST(2, 20, 0)
+        TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);  // lines of a wrapped label centred
+#endif
         fonts.emplace(points, f);
         return f;
     }
