@@ -192,11 +192,19 @@ void GameController::StartGame() {
 }
 
 void GameController::ClearGame() {
+    // Destruction waits for the end of the frame; switched off now, a cleared obstacle cannot hit
+    // the Puffkin of a level restarted in the same frame.
     for (Obstacle* o : _obstacles)
-        if (o) engine().Destroy(o->gameObject());
+        if (o) {
+            o->gameObject().SetActive(false);
+            engine().Destroy(o->gameObject());
+        }
     _obstacles.clear();
     for (Bonus* b : _bonuses)
-        if (b) engine().Destroy(b->gameObject());
+        if (b) {
+            b->gameObject().SetActive(false);
+            engine().Destroy(b->gameObject());
+        }
     _bonuses.clear();
     if (_puffkin) _puffkin->ClearGameValues();
     _skipSoundHints = false;
