@@ -99,6 +99,25 @@ std::string WrapText(std::string_view text, float lineHeight, float maxWidth) {
     return out;
 }
 
+std::string EllipsizeText(std::string_view text, float lineHeight, float maxWidth) {
+    if (TextLineWidth(text, lineHeight) <= maxWidth) return std::string(text);
+    const std::string_view dots = "\u2026";
+    const float room = maxWidth - TextLineWidth(dots, lineHeight);
+    std::size_t end = 0, i = 0;
+    float w = 0;
+    while (i < text.size()) {
+        std::size_t next = i;
+        const float a = Advance(Next(text, next)) * lineHeight;
+        if (w + a > room) break;
+        w += a;
+        i = next;
+        end = i;
+    }
+    std::string out(text.substr(0, end));
+    while (!out.empty() && (out.back() == ' ' || out.back() == ',')) out.pop_back();
+    return out + std::string(dots);
+}
+
 float FittingLineHeight(std::string_view text, float wanted, float minimum, float maxWidth) {
     const float perUnit = TextExtent(text, 1.0f).x;
     if (perUnit <= 0) return wanted;

@@ -16,6 +16,9 @@ Vec2 TextExtent(std::string_view text, float lineHeight);
 // Breaks text at spaces so that no line is wider than maxWidth (a single word wider than that
 // keeps a line of its own). Existing line breaks are kept.
 std::string WrapText(std::string_view text, float lineHeight, float maxWidth);
+// The text cut at a word or letter and ended with an ellipsis so that it fits maxWidth; the text
+// itself when it fits.
+std::string EllipsizeText(std::string_view text, float lineHeight, float maxWidth);
 // The largest line height up to `wanted` at which text fits maxWidth on one line, but no smaller
 // than `minimum`.
 float FittingLineHeight(std::string_view text, float wanted, float minimum, float maxWidth);

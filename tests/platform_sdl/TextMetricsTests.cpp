@@ -54,6 +54,12 @@ TEST(TextMetrics, WrapsAtSpacesWithinTheWidthAndKeepsLineBreaks) {
     // A word wider than the room stands on its own line rather than being cut.
     EXPECT_EQ(WrapText("Supercalifragilistic is long", 1.0f, 2.0f), "Supercalifragilistic\nis\nlong");
     EXPECT_FLOAT_EQ(TextExtent("ab\nabcd", 2.0f).y, 4.0f);
+    // Too long for its row: cut with an ellipsis inside the width; short enough: unchanged.
+    const std::string cut = EllipsizeText("London Bridge Is Falling Down", 0.4f, 3.0f);
+    EXPECT_LE(TextLineWidth(cut, 0.4f), 3.0f);
+    EXPECT_EQ(cut.rfind("London Bridge", 0), 0u) << cut;
+    EXPECT_NE(cut.find("\u2026"), std::string::npos);
+    EXPECT_EQ(EllipsizeText("Frère Jacques", 0.4f, 30.0f), "Frère Jacques");
     EXPECT_FLOAT_EQ(TextExtent("ab\nabcd", 2.0f).x, TextLineWidth("abcd", 2.0f));
 }
 

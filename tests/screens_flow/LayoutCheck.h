@@ -198,7 +198,7 @@ private:
                 if (ButtonAbove(t.owner) != b.object->GetComponent<Button>() && Overlap(t.visible, b.visible))
                     p.Add(what + " lies on the button " + b.name);
             for (const Picture& s : _pictures)
-                if (s.image.find("star") != std::string::npos && !IsUnder(s.owner, t.owner) &&
+                if (s.image.find("art/ui/star") == 0 && !IsUnder(s.owner, t.owner) &&
                     Overlap(t.visible, s.rect))
                     p.Add(what + " lies under a star " + Px(s.rect));
         }
@@ -241,10 +241,13 @@ private:
         bool any = false;
         const Rect a = AvatarRect(any);
         if (!any) return;
-        // A dialog drawn over the whole Puffkin hides it: what is on the dialog is not on the fish.
+        // A dialog drawn over the Puffkin hides it: what is on the dialog is not on the fish.
+        std::size_t last = 0;
+        for (const Picture& s : _pictures)
+            if (IsUnder(s.owner, _avatar)) last = std::max(last, s.order);
         auto hidden = [&](const GameObject* o) {
             const Picture* panel = PanelAbove(o);
-            return panel && Inside(a, panel->rect);
+            return panel && panel->order > last;
         };
         for (const ButtonBox& b : _buttons)
             if (b.object != _exempt && !hidden(b.object) && Overlap(a, b.visible))
