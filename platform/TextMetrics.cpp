@@ -70,7 +70,8 @@ Vec2 TextExtent(std::string_view text, float lineHeight) {
     return {widest, float(lines) * lineHeight};
 }
 
-std::string WrapText(std::string_view text, float lineHeight, float maxWidth) {
+namespace {
+std::string GreedyWrap(std::string_view text, float lineHeight, float maxWidth) {
     std::string out;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -97,6 +98,22 @@ std::string WrapText(std::string_view text, float lineHeight, float maxWidth) {
         start = end + 1;
     }
     return out;
+}
+
+}  // namespace
+
+std::string WrapText(std::string_view text, float lineHeight, float maxWidth) {
+    // As few lines as the width allows, then as even as they can be: the narrowest width that
+    // still needs no more lines, so no word is left alone on the last one.
+    const std::string greedy = GreedyWrap(text, lineHeight, maxWidth);
+    const float lines = TextExtent(greedy, lineHeight).y;
+    float lo = 0, hi = maxWidth;
+    for (int i = 0; i < 20; ++i) {
+        const float mid = (lo + hi) / 2;
+        if (TextExtent(GreedyWrap(text, lineHeight, mid), lineHeight).y <= lines) hi = mid;
+        else lo = mid;
+    }
+    return GreedyWrap(text, lineHeight, hi);
 }
 
 std::string EllipsizeText(std::string_view text, float lineHeight, float maxWidth) {

@@ -312,6 +312,10 @@ void MenuController::TransitToGame() {
     else
         engine().DelayedCall(0.5, start, &gameObject());
     HideLogoSide();
+    // Where the menu shows the Puffkin elsewhere (a narrow screen), it swims to its play pose.
+    GameObject& avatar = _puffkin->gameObject();
+    if (std::fabs(avatar.transform().position().x - _puffkin->playPosition().x) > 1e-3f)
+        engine().Tweens().MoveX(avatar, _puffkin->playPosition().x, 0.45).SetEase(Ease::InOutSine);
 }
 
 void MenuController::TransitToCalibration() {

@@ -210,7 +210,7 @@ UICalibration& BuildCalibrationScreen(Engine& engine, GameObject* parent) {
     const float font = std::max(0.36f, ScreenLayout::kMinText / column.scale);
     auto message = [&](const char* name, const std::string& text) {
         const std::string lines = WrapText(text, font, UICalibration::kPanelWidth - 1.0f);
-        const float y = 1.35f - TextExtent(lines, font).y / 2;
+        const float y = 1.55f - TextExtent(lines, font).y / 2;
         return &BuildLabel(engine, &panel, name, lines, {0, y}, font, ScreenLayer::kDialog + 1);
     };
     cal._lowestToneHintText = message("LowestHint", ScreenTexts::kLowestToneHint);
@@ -278,6 +278,9 @@ UIInGame& BuildInGameOverlay(Engine& engine, GameObject* parent) {
     GameObject& row = engine.CreateObject("Bonuses", &root);
     LayoutRect& rect = row.AddComponent<LayoutRect>();
     rect.SetAnchored({0.5f, 1.0f}, {7.0f, 0.8f}, {0, -0.75f});
+    // Between the cancel and forward buttons of the top corners, however narrow the screen.
+    const float fit = std::min(1.0f, (screen.width() - 2 * 1.4f) / 7.0f);
+    row.transform().SetLocalScale(Vec3{fit, fit, 1});
     UIBonuses& bonuses = row.AddComponent<UIBonuses>();
     bonuses._rectTransform = &rect;
     bonuses._bonusTemplate = &BuildBonusSlotTemplate(engine);
@@ -286,20 +289,30 @@ UIInGame& BuildInGameOverlay(Engine& engine, GameObject* parent) {
 }
 
 namespace {
-// A banner word as large as it may be beside the Puffkin: its ribbon fits the room right of the
-// Puffkin's column, down to the smallest readable size.
-float BannerFont(const std::string& text, float wanted, const ScreenLayout& layout) {
-    const float room = layout.EndOfLevelRoom() * 0.82f - 0.6f;
-    return FittingLineHeight(text, wanted, ScreenLayout::kMinText, room);
+// Where a banner word stands and how large: beside the Puffkin as large as its ribbon fits there;
+// where it would have to shrink to half its size for that (a narrow screen), across the middle,
+// and the screen controller moves it off the fish when it is shown.
+struct BannerPlace {
+    float font, x;
+};
+BannerPlace PlaceBanner(const std::string& text, float wanted, float minHalfWidth, const ScreenLayout& layout) {
+    auto textRoom = [](float ribbon) { return ribbon * 0.82f - 0.6f; };
+    const float beside = layout.EndOfLevelRoom();
+    const float font = FittingLineHeight(text, wanted, ScreenLayout::kMinText, textRoom(beside));
+    if (font >= 0.55f * wanted && TextLineWidth(text, font) <= textRoom(beside)) {
+        const float half = std::max(RibbonWidth(TextLineWidth(text, font)) / 2, minHalfWidth * font / wanted);
+        return {font, layout.EndOfLevelCentre(half)};
+    }
+    return {FittingLineHeight(text, wanted, ScreenLayout::kMinText, textRoom(layout.size.x - 0.6f)), 0.0f};
 }
 }  // namespace
 
 UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
     const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
-    const float font = BannerFont(ScreenTexts::kSuccess, 0.9f, layout);
+    const BannerPlace place = PlaceBanner(ScreenTexts::kSuccess, 0.9f, 1.8f, layout);
+    const float font = place.font;
     const float k = std::min(1.0f, font / 0.9f);
-    const float half = std::max(RibbonWidth(TextLineWidth(ScreenTexts::kSuccess, font)), 3.6f * k) / 2;
-    GameObject& root = Child(engine, parent, "SuccessBanner", {layout.EndOfLevelCentre(half), 1.4f});
+    GameObject& root = Child(engine, parent, "SuccessBanner", {place.x, 1.4f});
     UISuccess& banner = root.AddComponent<UISuccess>();
     banner._text = &BuildLabel(engine, &root, "Text", ScreenTexts::kSuccess, {0, 1.0f}, font, ScreenLayer::kOverlay);
     banner._text->color = kBannerColor;
@@ -316,7 +329,7 @@ UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
     banner._star2RT = &banner._star2->gameObject();
     banner._star3RT = &banner._star3->gameObject();
     // The tutorial's closing line, in two lines where one would be too wide.
-    const float lineWidth = 2 * std::min(half * 1.6f, layout.EndOfLevelRoom() / 2);
+    const float lineWidth = std::min(layout.size.x - 0.8f, 9.0f);
     banner._tutorialText = &BuildLabel(engine, &root, "TutorialLine", WrapText(ScreenTexts::kTutorialDone, 0.45f, lineWidth),
                                        {0, -0.2f}, 0.45f, ScreenLayer::kOverlay);
     return banner;
@@ -325,10 +338,8 @@ UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
 TextLabel& BuildTextBanner(Engine& engine, GameObject* parent, const std::string& name, const std::string& text,
                            const std::string& ribbon) {
     const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
-    const float font = BannerFont(text, 0.8f, layout);
-    const float half = RibbonWidth(TextLineWidth(text, font)) / 2;
-    TextLabel& label = BuildLabel(engine, parent, name, text, {layout.EndOfLevelCentre(half), 2.4f}, font,
-                                  ScreenLayer::kOverlay);
+    const BannerPlace place = PlaceBanner(text, 0.8f, 0, layout);
+    TextLabel& label = BuildLabel(engine, parent, name, text, {place.x, 2.4f}, place.font, ScreenLayer::kOverlay);
     label.color = kBannerColor;
     if (!ribbon.empty()) AddRibbon(engine, label, ribbon);
     return label;
