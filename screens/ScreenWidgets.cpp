@@ -210,7 +210,7 @@ UICalibration& BuildCalibrationScreen(Engine& engine, GameObject* parent) {
     const float font = std::max(0.36f, ScreenLayout::kMinText / column.scale);
     auto message = [&](const char* name, const std::string& text) {
         const std::string lines = WrapText(text, font, UICalibration::kPanelWidth - 1.0f);
-        const float y = 1.55f - TextExtent(lines, font).y / 2;
+        const float y = 1.3f - TextExtent(lines, font).y / 2;
         return &BuildLabel(engine, &panel, name, lines, {0, y}, font, ScreenLayer::kDialog + 1);
     };
     cal._lowestToneHintText = message("LowestHint", ScreenTexts::kLowestToneHint);
@@ -218,7 +218,7 @@ UICalibration& BuildCalibrationScreen(Engine& engine, GameObject* parent) {
     cal._doneText = message("Done", ScreenTexts::kCalibrationDone);
 
     constexpr float kMeterWidth = 5.0f, kMeterHeight = 0.22f;
-    GameObject& meterFrame = Child(engine, &panel, "LevelMeter", {0, 0.1f});
+    GameObject& meterFrame = Child(engine, &panel, "LevelMeter", {0, 0.0f});
     AddImage(meterFrame, "art/ui/meter-frame.svg", {kMeterWidth + 0.1f, kMeterHeight + 0.1f}, ScreenLayer::kDialog + 1);
     GameObject& meterFill = Child(engine, &meterFrame, "Fill", {-kMeterWidth / 2, 0});
     cal._levelMeter = &AddImage(meterFill, "art/ui/meter-fill.svg", {kMeterWidth, kMeterHeight}, ScreenLayer::kDialog + 2);

@@ -92,7 +92,7 @@ Tour::Tour(Engine& engine, GameScene& scene, HeadlessMicrophone& mic, Options op
     }
 }
 
-void Tour::Frame() { _engine.RunFrame(kFrame); }
+void Tour::Frame() { _engine.RunFrame(kFrame, _options.drawEveryFrame); }
 
 bool Tour::RunUntil(const std::function<bool()>& pred, double maxSeconds) {
     for (int i = 0, n = int(maxSeconds / kFrame + 0.5); i < n; ++i) {
@@ -139,6 +139,7 @@ bool Tour::Run(const std::function<void(Stop)>& atStop, Stop last) {
     GameController& game = *_scene.gameplay.controller;
     MenuController& menu = *_scene.menu;
     auto stop = [&](Stop s) {
+        if (!_options.drawEveryFrame) _engine.RunFrame(kFrame);  // the stop as it is drawn
         if (atStop) atStop(s);
         return s == last;
     };

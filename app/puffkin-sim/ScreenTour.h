@@ -43,6 +43,8 @@ struct Options {
     std::string songId;  // song of the menu and the levels; empty: the pack's first song
     LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Kids;
     double levelSeconds = 12;  // how far into the level the Level stop is
+    // false: only the frame at each stop is drawn (pictures of slow backends come much sooner).
+    bool drawEveryFrame = true;
 };
 
 // What a first start stores before the tour begins: nothing (the questions are asked).

@@ -134,6 +134,8 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
     to.difficulty = run.difficulty;
     if (run.seconds > 0) to.levelSeconds = run.seconds;
     if (run.benchFrames > 0) to.levelSeconds = 4.0;  // the first obstacles are on the screen
+    // A picture needs only its own frame drawn; timed frames are all drawn, as the game draws them.
+    to.drawEveryFrame = run.benchFrames > 0;
     tour::Tour t(engine, scene, backend.mic, to);
     if (t.songIndex() < -1) {
         std::fprintf(stderr, "puffkin: no song \"%s\" in the pack (see puffkin-sim --list)\n", run.levelId.c_str());

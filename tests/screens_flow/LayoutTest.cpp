@@ -81,6 +81,18 @@ TEST_P(LayoutAtShape, EveryScreenReadsWithoutOverlapsOrCuts) {
         ++stops;
         const layout::Problems p = game.Check();
         EXPECT_TRUE(p.empty()) << s.width << "x" << s.height << " " << tour::StopName(stop) << ":\n" << p.Text();
+        // The title and the menu show the whole logo, never the fish alone.
+        if (stop == tour::Stop::Title || stop == tour::Stop::Menu) {
+            const Rect screen = ScreenService::ScreenRectWorld();
+            int pieces = 0;
+            for (std::size_t i = 0; i < game.engine.drawCount(); ++i) {
+                const DrawItem& d = game.engine.drawList()[i];
+                if (d.image.rfind("art/ui/logo-", 0) != 0) continue;
+                const Rect r = Rect::FromCenterSize({d.x, d.y}, {d.width, d.height});
+                pieces += d.color.a > 0.9f && r.xMin >= screen.xMin && r.xMax <= screen.xMax;
+            }
+            EXPECT_EQ(pieces, 4) << s.width << "x" << s.height << " " << tour::StopName(stop) << ": logo pieces seen";
+        }
     });
     ASSERT_TRUE(done) << t.error();
     EXPECT_EQ(stops, int(tour::AllStops().size()));
