@@ -106,9 +106,28 @@ Rect TextLabel::bounds() const {
 
 void TextLabel::Draw(DrawList& out, std::size_t& count) const {
     if (text.empty()) return;
+    Rect b = bounds();
+    const Color c = DrawColor();
+    if (backing.a > 0) {
+        DrawItem& r = NextItem(out, count);
+        r.kind = DrawItem::Kind::Rect;
+        const Vec2 s = transform().lossyScale();
+        r.x = b.center().x;
+        r.y = b.center().y;
+        r.width = b.width() + 2 * backingPadding.x * std::fabs(s.x);
+        r.height = b.height() + 2 * backingPadding.y * std::fabs(s.y);
+        r.rotation = transform().rotation();
+        r.flipX = false;
+        r.color = backing;
+        r.color.a *= c.a;
+        r.image.clear();
+        r.text.clear();
+        r.tileWidth = r.tileHeight = 0;
+        r.align = 0;
+        r.screenSpace = screenSpace;
+    }
     DrawItem& d = NextItem(out, count);
     d.kind = DrawItem::Kind::Text;
-    Rect b = bounds();
     Vec3 p = transform().position();
     d.x = p.x;
     d.y = p.y;
@@ -116,7 +135,7 @@ void TextLabel::Draw(DrawList& out, std::size_t& count) const {
     d.height = b.height();
     d.rotation = transform().rotation();
     d.flipX = false;
-    d.color = DrawColor();
+    d.color = c;
     d.image.clear();
     d.text = text;
     d.fontSize = fontSize * std::fabs(transform().lossyScale().y);

@@ -73,6 +73,10 @@ public:
     float fontSize = 0.5f;
     int align = 0;
     bool screenSpace = true;
+    // A band drawn right behind the text (alpha 0: none), as large as the text plus the padding
+    // on each side and fading with it: the text reads on any background.
+    Color backing{0, 0, 0, 0};
+    Vec2 backingPadding{0.3f, 0.1f};
 
     void SetText(std::string t) { text = std::move(t); }
     // Extent as the UI font draws it (TextMetrics); '\n' starts a new line.

@@ -239,6 +239,7 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
     TextLabel& notice = BuildLabel(engine, scene.widgets.root, "MicrophoneNotice", "", {0, screen.yMin + 1.15f}, 0.34f,
                                    ScreenLayer::kMenu + 10);
     notice.color = {1.0f, 0.82f, 0.45f, 1};
+    notice.backing = {0.03f, 0.14f, 0.28f, 0.7f};  // over the sand
     ui._micNotice = &notice;
 
     if (options.keyboard) {

@@ -30,7 +30,7 @@ namespace {
 constexpr Color kCaptionColor{0.1f, 0.15f, 0.3f, 1};
 constexpr Color kBannerColor{1, 0.95f, 0.6f, 1};
 constexpr Color kTextColor{1, 1, 1, 1};
-constexpr Color kInkColor{0.043f, 0.137f, 0.251f, 1};  // the art's navy ink
+constexpr Color kSandBacking{0.03f, 0.14f, 0.28f, 0.6f};  // behind words on the sand
 
 GameObject& Child(Engine& engine, GameObject* parent, const std::string& name, Vec2 localPosition) {
     GameObject& o = engine.CreateObject(name, parent);
@@ -386,12 +386,7 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
     w.gameBy = &BuildLabel(engine, w.root, "GameBy", ScreenTexts::kGameBy, {0, screen.yMin + 0.5f}, 0.35f,
                            ScreenLayer::kMenu + 1);
     // It stands on the busy sand: a dark band behind it, fading with it.
-    {
-        GameObject& band = Child(engine, &w.gameBy->gameObject(), "Backing", {0, 0});
-        AddImage(band, "art/ui/row-background.svg", {w.gameBy->bounds().width() + 0.6f, 0.55f}, ScreenLayer::kMenu).color =
-            Color{0.03f, 0.14f, 0.28f, 0.6f};
-        (void)kInkColor;
-    }
+    w.gameBy->backing = kSandBacking;
 
     // The menu buttons stand on the logo side, under the logo; on a narrow screen side by side
     // between the logo and the song table.

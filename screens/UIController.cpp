@@ -10,6 +10,7 @@
 #include "platform/Engine.h"
 #include "platform/Microphone.h"
 #include "platform/Renderer.h"
+#include "platform/TextMetrics.h"
 #include "platform/Widgets.h"
 #include "screens/ScreenLayout.h"
 #include "screens/UIBonuses.h"
@@ -216,7 +217,13 @@ void UIController::ShowPlayButton(bool animated) {
         const std::string text = MicrophoneNoticeText(engine().Microphone());
         _micNotice->gameObject().SetActive(!text.empty());
         if (!text.empty()) {
-            _micNotice->SetText(text);
+            // In as many lines as the screen's width needs, its last line just above the credit.
+            const Rect screen = ScreenService::ScreenRectWorld();
+            const std::string lines = WrapText(text, _micNotice->fontSize, screen.width() - 1.2f);
+            _micNotice->SetText(lines);
+            const float height = TextExtent(lines, _micNotice->fontSize).y;
+            Transform& t = _micNotice->transform();
+            t.SetPosition(Vec3{t.position().x, screen.yMin + 0.98f + height / 2, t.position().z});
             notice = _micNotice;
         }
     }

@@ -154,7 +154,7 @@ private:
                 Text t{d.text, r, d.clip ? Intersect(r, clip) : r, d.clip, clip, d.fontSize * _ppu, owner, i};
                 if (Empty(t.visible) || Empty(Intersect(t.visible, _screen))) continue;  // scrolled out, parked
                 _texts.push_back(t);
-            } else if (d.kind == DrawItem::Kind::Sprite) {
+            } else if (d.kind == DrawItem::Kind::Sprite || (d.kind == DrawItem::Kind::Rect && d.screenSpace)) {
                 Rect v = d.clip ? Intersect(r, clip) : r;
                 if (Empty(v) || Empty(Intersect(v, _screen))) continue;
                 _pictures.push_back({d.image, v, d.color.a, d.screenSpace, owner, i});

@@ -49,8 +49,9 @@ struct Game {
     MemoryPreferenceStore store;
     GameScene scene;
 
-    Game(int w, int h) : backend(w, h) {
+    Game(int w, int h, bool microphone = true) : backend(w, h) {
         Debug::SetSilent(true);
+        backend.microphone().SetAvailable(microphone);
         tour::PrepareStore(store);
         scene = BuildGameScene(engine, GameplayContent::Fresh(Content()), store, {});
     }
@@ -96,6 +97,17 @@ TEST_P(LayoutAtShape, EveryScreenReadsWithoutOverlapsOrCuts) {
     });
     ASSERT_TRUE(done) << t.error();
     EXPECT_EQ(stops, int(tour::AllStops().size()));
+}
+
+// Without a microphone the title says so, under the play button and over the sand.
+TEST_P(LayoutAtShape, TheTitleWithoutAMicrophone) {
+    const Shape s = GetParam();
+    auto game = std::make_unique<Game>(s.width, s.height, /*microphone=*/false);
+    tour::Tour t(game->engine, game->scene, game->backend.microphone(), {});
+    ASSERT_TRUE(t.Run({}, tour::Stop::Title)) << t.error();
+    ASSERT_TRUE(game->scene.widgets.controller->micNotice()->gameObject().activeInHierarchy());
+    const layout::Problems p = game->Check();
+    EXPECT_TRUE(p.empty()) << s.width << "x" << s.height << " title without a microphone:\n" << p.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LayoutAtShape, ::testing::ValuesIn(kShapes),
