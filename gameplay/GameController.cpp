@@ -194,6 +194,7 @@ void GameController::StartGame() {
     AttachSteering();
     _beatRemainingTime = level ? level->pauseLength() : 0.0f;
     markIdx = 0;
+    _lastTones.clear();
     _state = State::Running;
 }
 
