@@ -17,6 +17,7 @@ void Analytics::LevelComplete(const std::string& levelName) { Append("level_comp
 void Analytics::LevelFail(const std::string& levelName) { Append("level_fail", levelName); }
 
 void Analytics::Append(const char* event, const std::string& levelName) {
+    if (_path.empty()) return;
     std::error_code ec;
     auto dir = std::filesystem::path(_path).parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);

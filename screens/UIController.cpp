@@ -53,7 +53,7 @@ void UIController::Inject(Container& c) {
 
 Analytics& UIController::analytics() {
     if (_analytics) return *_analytics;
-    if (!_ownAnalytics) _ownAnalytics = std::make_unique<Analytics>();
+    if (!_ownAnalytics) _ownAnalytics = std::make_unique<Analytics>(std::string());
     return *_ownAnalytics;
 }
 
