@@ -194,7 +194,7 @@ TEST(MenuFlow, CalibrationCancelledHalfwayGivesBackTheStoredRange) {
 
     g.Sing(45);
     ASSERT_TRUE(g.RunUntil([&] { return calibration.state() == UICalibration::State::HighestTone; }, 8.0));
-    EXPECT_EQ(g.save().GetLowestTone(), 45);
+    EXPECT_EQ(g.save().GetLowestTone(), 50) << "stored only with the high tone";
     g.Silence();
     g.ClickAndStep(*calibration._cancelButton);
     ASSERT_TRUE(g.RunUntilState(FlowState::Menu, 2.5));

@@ -53,7 +53,8 @@ TEST(SimFlow, AFlowThatSticksSaysWhere) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("\"result\":\"failed\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"stuck\":\"first calibration\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"rangeLowest\":52,\"rangeHighest\":-1"), std::string::npos) << r.out;
+    // Nothing is stored before both tones are found.
+    EXPECT_NE(r.out.find("\"rangeLowest\":-1,\"rangeHighest\":-1"), std::string::npos) << r.out;
 }
 
 TEST(SimFlow, BadArgumentsAreExplained) {
