@@ -313,6 +313,15 @@ bool UIController::Place(Placement& p, const Rect& screen) {
 
 void UIController::ExitGame() { engine().System().Quit(); }
 
+void UIController::AskToQuit() {
+    if (!_question) {
+        ExitGame();
+        return;
+    }
+    if (_question->isWaitingForAnswer()) return;
+    _question->Show(UIQuestion::kQuit, [this] { ExitGame(); }, [] {});
+}
+
 void UIController::RemapReferences(const CloneMap& map) {
     map.Remap(_levelTable);
     map.Remap(_calibration);

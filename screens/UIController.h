@@ -89,6 +89,8 @@ public:
     void ShowUpperButtonContainer();
     void HideUpperButtonContainer();
     void ExitGame();
+    // Asks with the question panel first (a stray Escape must not end the game); quits on yes.
+    void AskToQuit();
 
     float playButtonAlpha() const;
 
