@@ -175,6 +175,43 @@ TEST(MenuFlow, FailCancelReplayAndQuitBackToTheMenu) {
     EXPECT_EQ(g.probe->historyNames(), expected);
 }
 
+// The cancel button pressed during the crash animation is too late: the loss stands, with one
+// fail banner and one level_fail line, and a replay is never interrupted by a stale loss.
+TEST(MenuFlow, ACancelDuringTheCrashLeavesOneLossAndAReplayRunsOn) {
+    FlowGame g;
+    g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+    g.Build();
+    g.ReachMenuAsReturningPlayer();
+    g.Run(1.0);
+    UIInGame& inGame = *g.ui().inGame();
+    g.TapRow(0);
+    g.Run(0.7);
+    g.Silence();
+    g.ClickAndStep(g.DifficultyButton(0, Difficulty::Kids));
+    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0));
+    ASSERT_TRUE(g.RunUntil([&] { return !g.game().isRunning(); }, 60.0));
+    EXPECT_EQ(g.fails, 0) << "the crash animation is still playing";
+    if (inGame.cancelButton()->gameObject().activeInHierarchy()) g.ClickAndStep(*inGame.cancelButton());
+    g.game().CancelGame();  // the keyboard's way, whatever the button shows
+    ASSERT_TRUE(g.RunUntilState(FlowState::LevelOver, 2.0));
+    g.Run(1.5);
+    EXPECT_EQ(g.fails, 1);
+    EXPECT_EQ(g.cancels, 0);
+    EXPECT_TRUE(g.ui().failText()->gameObject().activeSelf());
+    EXPECT_FALSE(g.ui().cancelText()->gameObject().activeSelf());
+    EXPECT_EQ(g.AnalyticsLines().size(), 1u);
+
+    g.ClickAndStep(*inGame.replayButton());
+    EXPECT_EQ(g.restarts, 1);
+    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0)) << g.probe->historyNames().back();
+    g.SingCurrentLevel();
+    g.Run(2.0);
+    EXPECT_TRUE(g.game().isRunning());
+    EXPECT_EQ(g.fails, 1);
+    EXPECT_FALSE(g.ui().failText()->gameObject().activeSelf());
+    EXPECT_EQ(g.AnalyticsLines().size(), 1u);
+}
+
 TEST(MenuFlow, CalibrationCancelledHalfwayGivesBackTheStoredRange) {
     FlowGame g;
     g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
