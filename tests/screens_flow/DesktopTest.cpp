@@ -56,6 +56,15 @@ TEST(Keyboard, EnterOnTheTitlePlaysAndEscapeThereAsksBeforeLeaving) {
     Key(g, puffkin::Key::Escape);
     EXPECT_FALSE(g.engine.QuitRequested());
     ASSERT_TRUE(g.RunUntilState(FlowState::Title, 3.0));
+    // While it asks, the play button beneath the panel takes no click.
+    Key(g, puffkin::Key::Escape);
+    g.Run(0.6);
+    g.ClickAndStep(*g.ui().playButton());
+    g.Run(0.5);
+    EXPECT_TRUE(g.ui().question()->isWaitingForAnswer());
+    EXPECT_EQ(g.state(), FlowState::Title);
+    Key(g, puffkin::Key::Escape);
+    g.Run(1.0);
     ExpectEscapeAsksBeforeQuitting(g);
 }
 
