@@ -30,9 +30,7 @@ void SaveGame::Set(const std::string& key, std::int32_t value) {
 }
 
 void SaveGame::WarnOnce(const std::string& message) const {
-    if (message == _lastWarning) return;
-    _lastWarning = message;
-    Debug::LogWarning(message);
+    if (_warned.insert(message).second) Debug::LogWarning(message);
 }
 
 std::int32_t SaveGame::GetStarsForLevel(const std::string& levelId) const {

@@ -4,6 +4,7 @@
 // straight to the preference store; there is no cache. In the scene the store comes from the
 // injection container (the IPreferenceStore bound there) unless one was set beforehand.
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "platform/Component.h"
@@ -60,7 +61,7 @@ private:
     void Set(const std::string& key, std::int32_t value);
 
     IPreferenceStore* _store = nullptr;
-    mutable std::string _lastWarning;  // one line per distinct bad value, not one per read
+    mutable std::set<std::string> _warned;  // one line per bad value, not one per read
 };
 
 }  // namespace puffkin

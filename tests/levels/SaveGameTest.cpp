@@ -124,6 +124,19 @@ TEST(SaveGame, ValuesThatCannotBeRightAreIgnoredWhenRead) {
         EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 1) << "one line, not one per read: " << log;
         EXPECT_EQ(store.GetInt("Level_odeNormal", -9), c.stored) << "nothing is rewritten behind the player's back";
     }
+    {
+        // The level table reads every row on each redraw: two bad rows still give one line each.
+        MemoryPreferenceStore store;
+        SaveGame save(&store);
+        store.SetInt("Level_aKids", 7);
+        store.SetInt("Level_bKids", -2);
+        Debug::StartCapture();
+        for (int redraw = 0; redraw < 3; ++redraw)
+            for (const char* id : {"aKids", "bKids"}) save.GetStarsForLevel(id);
+        const std::string log = Debug::TakeCaptured();
+        Debug::SetSinkStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    }
 
     struct Range {
         std::int32_t low, high;
