@@ -360,14 +360,9 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
 std::int32_t GameController::GetUpfrontLevel() const {
     LevelSO* level = currentLevel();
     if (!level) return 0;
-    const auto& lanes = level->levels();
     const auto& marks = level->notation();
-    const std::int32_t n = std::int32_t(lanes.size());
-    if (n == 0) return 0;
     const std::uint32_t p = std::size_t(markIdx) < marks.size() ? marks[std::size_t(markIdx)].midi : 0;
-    for (std::int32_t i = 0; i <= n - 2; ++i)
-        if (lanes[std::size_t(i)].note == p) return i;
-    return n - 1;
+    return std::int32_t(level->LaneOf(p));
 }
 
 float GameController::TravelTimeToPlayPosition() const {
