@@ -251,7 +251,10 @@ bool FilePreferenceStore::LoadLocked() {
     std::map<std::string, std::int32_t> parsed;
     const bool whole = Parse(text, parsed);
     _values = std::move(parsed);
-    if (whole) return false;
+    if (whole) {
+        NoteVersion();
+        return false;
+    }
     // Keep a copy of the damaged file for inspection; its good lines stay in use and are written
     // back at once, so the file is whole again.
     std::string aside = _path + ".broken-" + Timestamp();
@@ -327,7 +330,50 @@ bool FilePreferenceStore::Save() {
     _changed.clear();
     _clearedAll = false;
     _lastWriteOk = true;
+    NoteVersion();
     return true;
+}
+
+namespace {
+bool Version(const std::string& path, std::uint64_t& inode, std::int64_t& timeNs) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    inode = std::uint64_t(st.st_ino);
+    timeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+}  // namespace
+
+void FilePreferenceStore::NoteVersion() const {
+    if (!Version(_path, _seenInode, _seenTimeNs)) _seenTimeNs = -1;
+}
+
+void FilePreferenceStore::Refresh() const {
+    if (_readOnly || _clearedAll) return;
+    std::uint64_t inode = 0;
+    std::int64_t timeNs = 0;
+    if (!Version(_path, inode, timeNs) || (inode == _seenInode && timeNs == _seenTimeNs)) return;
+    // Replaced by another game (writes rename a whole file into place, so no lock is needed).
+    std::string text, why;
+    std::map<std::string, std::int32_t> disk;
+    if (ReadWhole(_path, text, why) != ReadResult::Read || !Parse(text, disk)) return;
+    for (const std::string& key : _changed) {  // not yet saved here: ours stay
+        auto it = _values.find(key);
+        if (it != _values.end()) disk[key] = it->second;
+    }
+    _values = std::move(disk);
+    _seenInode = inode;
+    _seenTimeNs = timeNs;
+}
+
+std::int32_t FilePreferenceStore::GetInt(const std::string& key, std::int32_t defaultValue) const {
+    Refresh();
+    return MemoryPreferenceStore::GetInt(key, defaultValue);
+}
+
+bool FilePreferenceStore::HasKey(const std::string& key) const {
+    Refresh();
+    return MemoryPreferenceStore::HasKey(key);
 }
 
 void FilePreferenceStore::SetInt(const std::string& key, std::int32_t value) {

@@ -24,6 +24,10 @@ public:
     // else ~/.local/share/puffkin/preferences.txt.
     static std::string DefaultPath();
 
+    // Reads take in what another running game wrote since (the file is checked for a new version
+    // first), so a comparison such as the star rule sees the other game's newer values.
+    std::int32_t GetInt(const std::string& key, std::int32_t defaultValue) const override;
+    bool HasKey(const std::string& key) const override;
     void SetInt(const std::string& key, std::int32_t value) override;
     void DeleteAll() override;
 
@@ -45,6 +49,8 @@ private:
     bool LoadLocked();
     bool Save();
     bool Fail(const std::string& what);
+    void Refresh() const;
+    void NoteVersion() const;
     std::string _path;
     std::string _movedAside;
     bool _lastWriteOk = true;
@@ -52,6 +58,9 @@ private:
     // Changed here since the last write; everything else follows the file.
     std::set<std::string> _changed;
     bool _clearedAll = false;
+    // The version of the file last read or written: its inode (each write makes a new one) and time.
+    mutable std::uint64_t _seenInode = 0;
+    mutable std::int64_t _seenTimeNs = -1;
 };
 
 }  // namespace puffkin

@@ -262,8 +262,14 @@ TEST(FilePreferenceStore, TwoStoresOnOneFileKeepEachOthersNewerValues) {
     FilePreferenceStore reread(path);
     EXPECT_EQ(reread.values(), (std::map<std::string, std::int32_t>{
                                    {"Level_odeKids", 3}, {"RangeLowest", 48}, {"RangeHighest", 67}}));
+    // Reading takes in the other game's writes, so the star rule compares with a's 3.
+    EXPECT_EQ(b.GetInt("Level_odeKids", 0), 3);
+    a.SetInt("RangeLowest", 50);
+    EXPECT_EQ(b.GetInt("RangeLowest", 0), 50);
+    EXPECT_TRUE(b.HasKey("Level_odeKids"));
     b.SetInt("Level_odeKids", 1);  // b's own write is the newer one
     EXPECT_EQ(FilePreferenceStore(path).GetInt("Level_odeKids", 0), 1);
+    EXPECT_EQ(a.GetInt("Level_odeKids", 0), 1);
     a.DeleteAll();
     EXPECT_TRUE(FilePreferenceStore(path).values().empty());
 }
