@@ -72,19 +72,23 @@ TEST(LaterStart, NoQuestionAndTheMenuButtonsFadeInInOrder) {
     }
 }
 
-TEST(MenuFlow, FailCancelReplayAndQuitBackToTheMenu) {
-    FlowGame g;
+// A returning player opens the first row and picks Kids; silence lets the avatar inflate into the
+// first obstacle.
+void PickTheFirstKidsLevelInSilence(FlowGame& g) {
     g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
     g.Build();
     g.ReachMenuAsReturningPlayer();
     g.Run(1.0);
-    UIInGame& inGame = *g.ui().inGame();
-
-    // Open the first row and pick Kids; silence lets the avatar inflate into the first obstacle.
     g.TapRow(0);
     g.Run(0.7);
     g.Silence();
     g.ClickAndStep(g.DifficultyButton(0, Difficulty::Kids));
+}
+
+TEST(MenuFlow, FailCancelReplayAndQuitBackToTheMenu) {
+    FlowGame g;
+    PickTheFirstKidsLevelInSilence(g);
+    UIInGame& inGame = *g.ui().inGame();
     EXPECT_EQ(g.menu().selectedLevelIdx(), 0);
     EXPECT_EQ(g.menu().selectedDifficulty(), Difficulty::Kids);
     // The level starts only once the table has left the screen, 0.5 s after the click.
@@ -179,20 +183,13 @@ TEST(MenuFlow, FailCancelReplayAndQuitBackToTheMenu) {
 // fail banner and one level_fail line, and a replay is never interrupted by a stale loss.
 TEST(MenuFlow, ACancelDuringTheCrashLeavesOneLossAndAReplayRunsOn) {
     FlowGame g;
-    g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
-    g.Build();
-    g.ReachMenuAsReturningPlayer();
-    g.Run(1.0);
+    PickTheFirstKidsLevelInSilence(g);
     UIInGame& inGame = *g.ui().inGame();
-    g.TapRow(0);
-    g.Run(0.7);
-    g.Silence();
-    g.ClickAndStep(g.DifficultyButton(0, Difficulty::Kids));
     ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0));
     ASSERT_TRUE(g.RunUntil([&] { return !g.game().isRunning(); }, 60.0));
     EXPECT_EQ(g.fails, 0) << "the crash animation is still playing";
     if (inGame.cancelButton()->gameObject().activeInHierarchy()) g.ClickAndStep(*inGame.cancelButton());
-    g.game().CancelGame();  // the keyboard's way, whatever the button shows
+    g.game().CancelGame();  // and directly, whatever the button shows
     ASSERT_TRUE(g.RunUntilState(FlowState::LevelOver, 2.0));
     g.Run(1.5);
     EXPECT_EQ(g.fails, 1);
