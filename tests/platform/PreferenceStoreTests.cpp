@@ -199,16 +199,9 @@ TEST(FilePreferenceStore, AnUnreadableFileStaysInPlaceAndTheRunSavesNothing) {
         std::function<void(const std::string&)> make;
         const char* cause;
     };
-    std::vector<Case> cases = {
+    const std::vector<Case> cases = {
         {"a folder in its place", [](const std::string& p) { fs::create_directory(p); }, "Is a directory"},
     };
-    if (geteuid() != 0)  // root reads a file whatever its mode
-        cases.push_back({"mode 000",
-                         [](const std::string& p) {
-                             WriteFile(p, "# puffkin preferences 1\nLevel_odeKids=3\n# end\n");
-                             fs::permissions(p, fs::perms::none);
-                         },
-                         "Permission denied"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -234,6 +227,40 @@ TEST(FilePreferenceStore, AnUnreadableFileStaysInPlaceAndTheRunSavesNothing) {
             EXPECT_NE(ReadFile(path).find("Level_odeKids=3"), std::string::npos);
         }
     }
+}
+
+// Mode 000, as a player would meet it; root reads any file, so the check runs as nobody then.
+TEST(FilePreferenceStore, AFileWithoutReadPermissionIsKeptAndNotMovedAside) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        char tmpl[] = "/tmp/puffkin-prefs-mode-XXXXXX";
+        if (!mkdtemp(tmpl)) _exit(11);
+        const std::string dir = tmpl, path = dir + "/preferences.txt";
+        const std::string text = "# puffkin preferences 1\nLevel_odeKids=3\n# end\n";
+        WriteFile(path, text);
+        fs::permissions(path, fs::perms::none);
+        int status = 0;
+        {
+            LogCapture log;
+            FilePreferenceStore s(path);
+            s.SetInt("Level_odeKids", 1);
+            const std::string lines = log.Take();
+            if (!s.readOnly()) status = 1;
+            else if (std::count(lines.begin(), lines.end(), '\n') != 1) status = 2;
+            else if (lines.find("Permission denied") == std::string::npos) status = 3;
+            else if (!BrokenFiles(dir).empty()) status = 4;
+        }
+        fs::permissions(path, fs::perms::owner_all);
+        if (status == 0 && ReadFile(path) != text) status = 5;
+        fs::remove_all(dir);
+        _exit(status);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 not read-only, 2 not one line, 3 no cause, 4 moved aside, 5 changed";
 }
 
 TEST(FilePreferenceStore, AFolderThatCannotBeMadeGivesTheRealCause) {
