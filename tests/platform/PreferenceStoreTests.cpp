@@ -410,4 +410,10 @@ TEST(FilePreferenceStore, KillDuringWritesLeavesOldOrNewContent) {
             }
         EXPECT_TRUE(BrokenFiles(dir.path).empty());
     }
+    // A writer killed between making its temporary file and the rename leaves it behind; the next
+    // game to open the store clears such leftovers.
+    WriteFile(path + ".tmp-leftover", "half a write");
+    FilePreferenceStore next(path);
+    for (auto& e : fs::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
