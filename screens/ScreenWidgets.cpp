@@ -151,6 +151,8 @@ UIQuestion& BuildQuestionPanel(Engine& engine, GameObject* parent) {
     AddImage(dim, "art/ui/row-background.svg", {screen.x * 3, screen.y * 3}, ScreenLayer::kDialog - 1).color =
         Color{0.01f, 0.05f, 0.1f, 0.45f};
     AddImage(panel, "art/ui/panel.svg", {width, height}, ScreenLayer::kDialog);
+    // A press on the panel goes nowhere: the title's or the menu's buttons lie beneath it.
+    panel.AddComponent<Button>();
     UIQuestion& question = panel.AddComponent<UIQuestion>();
     const float textY = height / 2 - 0.9f - lines / 2;
     question._questionText = &BuildLabel(engine, &panel, "Question", "", {0, textY}, kFont, ScreenLayer::kDialog + 1);

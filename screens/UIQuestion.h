@@ -17,6 +17,7 @@ public:
     static inline const std::string kCallibration =
         "You are about to play for the first time. I recommend that you calibrate your voice range.";
     static inline const std::string kTutorial = "I also recommend you play the tutorial.";
+    static inline const std::string kQuit = "Do you want to quit the game?";
 
     // Scene references.
     float _wrapWidth = 0;  // > 0: the question is broken into lines this wide (world units)

@@ -31,6 +31,7 @@ struct Named {
 };
 constexpr Named kNames[] = {
     {Stop::Title, "title"},
+    {Stop::QuitQuestion, "quit-question"},
     {Stop::CalibrationQuestion, "calibration-question"},
     {Stop::CalibrationLow, "calibration"},
     {Stop::CalibrationHigh, "calibration-high"},
@@ -158,6 +159,14 @@ bool Tour::Run(const std::function<void(Stop)>& atStop, Stop last) {
         return Fail("the title");
     Run(0.6);  // the maker credit has faded in
     if (stop(Stop::Title)) return true;
+
+    // Escape on the title asks before quitting; the player stays.
+    ui.AskToQuit();
+    if (!RunUntil([&] { return questionUp(UIQuestion::kQuit); }, 5)) return Fail("the quit question");
+    if (stop(Stop::QuitQuestion)) return true;
+    ui.question()->_cancelButton->Click();
+    if (!RunUntil([&] { return !ui.question()->gameObject().activeInHierarchy(); }, 5))
+        return Fail("the title after the quit question");
 
     ui.playButton()->Click();
     if (!RunUntil([&] { return questionUp(UIQuestion::kCallibration); }, 5)) return Fail("the calibration question");

@@ -1,6 +1,6 @@
 #pragma once
 // A first start played through every screen a player reaches, stopping at each as the player
-// sees it: the title, the calibration question, the calibration (low tone, then high tone), the
+// sees it: the title, the question Escape asks there, the calibration question, the calibration (low tone, then high tone), the
 // tutorial question, the menu with a song opened, a level in play, a cancelled level, a lost one
 // and a won one. The bot sings into a headless microphone; everything else is the real scene on
 // whatever backend the engine has. Pictures (`puffkin --screenshot --at`, the contact sheets) and
@@ -22,6 +22,7 @@ namespace tour {
 
 enum class Stop {
     Title,
+    QuitQuestion,
     CalibrationQuestion,
     CalibrationLow,
     CalibrationHigh,

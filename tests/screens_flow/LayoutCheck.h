@@ -164,6 +164,7 @@ private:
         for (const Picture& p : _pictures) {
             const Button* b = p.owner ? p.owner->GetComponent<Button>() : nullptr;
             if (!b || !b->interactable || !b->gameObject().activeInHierarchy()) continue;
+            if (p.image == "art/ui/panel.svg") continue;  // a dialog taking the presses on it, not a button
             bool seen = false;
             for (const ButtonBox& x : _buttons) seen |= x.object == p.owner;
             if (seen) continue;
@@ -176,6 +177,12 @@ private:
                 if (Empty(box.visible)) continue;
             }
             if (Empty(Intersect(box.visible, _screen))) continue;
+            // Under a dialog drawn over it, a button is neither seen nor pressed.
+            bool covered = false;
+            for (const Picture& q : _pictures)
+                covered |= q.image == "art/ui/panel.svg" && q.order > p.order && !IsUnder(p.owner, q.owner) &&
+                           Inside(box.visible, q.rect);
+            if (covered) continue;
             _buttons.push_back(box);
         }
     }
