@@ -179,7 +179,7 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
         return update.empty() ? 1 : 0;
     }
 
-    // One picture per stop for a sheet, or the one asked for.
+    // One picture per stop for a sheet (in two rows), or the one asked for.
     const bool sheet = !run.sheet.empty();
     tour::Stop last = tour::Stop::Success;
     if (!sheet && !tour::ParseStop(run.at, last)) {
@@ -215,7 +215,7 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
         return 0;
     }
     std::string error;
-    const bool ok = WriteContactSheet(shots, labels, 5, run.sheetCellWidth, run.sheet, bo.fontPath, error);
+    const bool ok = WriteContactSheet(shots, labels, int(shots.size() + 1) / 2, run.sheetCellWidth, run.sheet, bo.fontPath, error);
     for (const auto& p : shots) std::remove(p.c_str());
     if (!ok) {
         std::fprintf(stderr, "puffkin: could not write %s: %s\n", run.sheet.c_str(), error.c_str());
