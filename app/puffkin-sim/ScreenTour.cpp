@@ -37,6 +37,7 @@ constexpr Named kNames[] = {
     {Stop::CalibrationHigh, "calibration-high"},
     {Stop::TutorialQuestion, "tutorial-question"},
     {Stop::Menu, "menu"},
+    {Stop::MenuQuitQuestion, "menu-quit-question"},
     {Stop::Level, "level"},
     {Stop::Cancel, "cancel"},
     {Stop::Fail, "fail"},
@@ -204,6 +205,13 @@ bool Tour::Run(const std::function<void(Stop)>& atStop, Stop last) {
     ui.levelTable()->FocusRow(std::max(0, _song));
     Run(1.0);
     if (stop(Stop::Menu)) return true;
+
+    ui.AskToQuit();
+    if (!RunUntil([&] { return questionUp(UIQuestion::kQuit); }, 5)) return Fail("the quit question of the menu");
+    if (stop(Stop::MenuQuitQuestion)) return true;
+    ui.question()->_cancelButton->Click();
+    if (!RunUntil([&] { return !ui.question()->gameObject().activeInHierarchy(); }, 5))
+        return Fail("the menu after the quit question");
 
     menu.OnLevelSelected(_song, _options.difficulty);
     if (!RunUntil([&] { return game.isRunning(); }, 5)) return Fail("the level");

@@ -1,7 +1,7 @@
 #pragma once
 // A first start played through every screen a player reaches, stopping at each as the player
 // sees it: the title, the question Escape asks there, the calibration question, the calibration (low tone, then high tone), the
-// tutorial question, the menu with a song opened, a level in play, a cancelled level, a lost one
+// tutorial question, the menu with a song opened and the question Escape asks there, a level in play, a cancelled level, a lost one
 // and a won one. The bot sings into a headless microphone; everything else is the real scene on
 // whatever backend the engine has. Pictures (`puffkin --screenshot --at`, the contact sheets) and
 // the layout check take their frames from it, so they all look at the same screens.
@@ -28,6 +28,7 @@ enum class Stop {
     CalibrationHigh,
     TutorialQuestion,
     Menu,
+    MenuQuitQuestion,
     Level,
     Cancel,
     Fail,

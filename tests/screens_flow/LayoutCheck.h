@@ -71,6 +71,7 @@ private:
         const GameObject* object = nullptr;
         bool clipped = false;
         Rect clip;
+        std::size_t order = 0;  // of its face
     };
     struct Picture {
         std::string image;
@@ -118,6 +119,22 @@ private:
         return nullptr;
     }
 
+    // Whether a dialog panel drawn after the item (and not holding it) covers all of `region`.
+    bool Hidden(const Rect& region, std::size_t order, const GameObject* owner) const {
+        for (const Picture& q : _pictures)
+            if (q.image == "art/ui/panel.svg" && q.order > order && !IsUnder(owner, q.owner) && Inside(region, q.rect))
+                return true;
+        return false;
+    }
+    // Two items overlap where the player sees both: deeper than the tolerance, and not where a
+    // dialog covers one of them.
+    bool SeenOverlap(const Rect& a, std::size_t aOrder, const GameObject* aOwner, const Rect& b, std::size_t bOrder,
+                     const GameObject* bOwner) const {
+        if (!Overlap(a, b)) return false;
+        const Rect i = Intersect(a, b);
+        return !Hidden(i, aOrder, aOwner) && !Hidden(i, bOrder, bOwner);
+    }
+
     // Overlap deeper than the tolerance on both axes.
     bool Overlap(const Rect& a, const Rect& b) const {
         const Rect i = Intersect(a, b);
@@ -153,13 +170,16 @@ private:
                 if (d.text.empty()) continue;
                 Text t{d.text, r, d.clip ? Intersect(r, clip) : r, d.clip, clip, d.fontSize * _ppu, owner, i};
                 if (Empty(t.visible) || Empty(Intersect(t.visible, _screen))) continue;  // scrolled out, parked
-                _texts.push_back(t);
+                _pendingTexts.push_back(t);
             } else if (d.kind == DrawItem::Kind::Sprite || (d.kind == DrawItem::Kind::Rect && d.screenSpace)) {
                 Rect v = d.clip ? Intersect(r, clip) : r;
                 if (Empty(v) || Empty(Intersect(v, _screen))) continue;
                 _pictures.push_back({d.image, v, d.color.a, d.screenSpace, owner, i});
             }
         }
+        // Texts wholly under a dialog drawn over them are not seen.
+        for (const Text& t : _pendingTexts)
+            if (!Hidden(t.visible, t.order, t.owner)) _texts.push_back(t);
         // Buttons a player can press now: enabled, live, with their face on the screen.
         for (const Picture& p : _pictures) {
             const Button* b = p.owner ? p.owner->GetComponent<Button>() : nullptr;
@@ -168,7 +188,7 @@ private:
             bool seen = false;
             for (const ButtonBox& x : _buttons) seen |= x.object == p.owner;
             if (seen) continue;
-            ButtonBox box{p.owner->name(), b->HitRect(), b->HitRect(), p.owner, false, {}};
+            ButtonBox box{p.owner->name(), b->HitRect(), b->HitRect(), p.owner, false, {}, p.order};
             Rect clip;
             if (ClipRectOf(*p.owner, clip)) {
                 box.clipped = true;
@@ -178,11 +198,7 @@ private:
             }
             if (Empty(Intersect(box.visible, _screen))) continue;
             // Under a dialog drawn over it, a button is neither seen nor pressed.
-            bool covered = false;
-            for (const Picture& q : _pictures)
-                covered |= q.image == "art/ui/panel.svg" && q.order > p.order && !IsUnder(p.owner, q.owner) &&
-                           Inside(box.visible, q.rect);
-            if (covered) continue;
+            if (Hidden(box.visible, p.order, p.owner)) continue;
             _buttons.push_back(box);
         }
     }
@@ -202,16 +218,18 @@ private:
             if (const Picture* panel = PanelAbove(t.owner))
                 if (!Inside(t.rect, panel->rect)) p.Add(what + " leaves its panel " + Px(panel->rect));
             for (const ButtonBox& b : _buttons)
-                if (ButtonAbove(t.owner) != b.object->GetComponent<Button>() && Overlap(t.visible, b.visible))
+                if (ButtonAbove(t.owner) != b.object->GetComponent<Button>() &&
+                    SeenOverlap(t.visible, t.order, t.owner, b.visible, b.order, b.object))
                     p.Add(what + " lies on the button " + b.name);
             for (const Picture& s : _pictures)
                 if (s.image.find("art/ui/star") == 0 && !IsUnder(s.owner, t.owner) &&
-                    Overlap(t.visible, s.rect))
+                    SeenOverlap(t.visible, t.order, t.owner, s.rect, s.order, s.owner))
                     p.Add(what + " lies under a star " + Px(s.rect));
         }
         for (std::size_t i = 0; i < _texts.size(); ++i)
             for (std::size_t j = i + 1; j < _texts.size(); ++j)
-                if (Overlap(_texts[i].visible, _texts[j].visible))
+                if (SeenOverlap(_texts[i].visible, _texts[i].order, _texts[i].owner, _texts[j].visible, _texts[j].order,
+                                _texts[j].owner))
                     p.Add("texts \"" + _texts[i].text + "\" and \"" + _texts[j].text + "\" overlap " +
                           Px(Intersect(_texts[i].visible, _texts[j].visible)));
     }
@@ -224,7 +242,7 @@ private:
             if (const Picture* panel = PanelAbove(b.object->parent()))
                 if (!Inside(b.rect, panel->rect)) p.Add("button " + b.name + " leaves its panel");
             for (std::size_t j = i + 1; j < _buttons.size(); ++j)
-                if (Overlap(b.visible, _buttons[j].visible))
+                if (SeenOverlap(b.visible, b.order, b.object, _buttons[j].visible, _buttons[j].order, _buttons[j].object))
                     p.Add("buttons " + b.name + " and " + _buttons[j].name + " overlap " +
                           Px(Intersect(b.visible, _buttons[j].visible)));
         }
@@ -296,7 +314,7 @@ private:
     const GameObject* _avatar;
     const GameObject* _exempt;
     Rules _rules;
-    std::vector<Text> _texts;
+    std::vector<Text> _texts, _pendingTexts;
     std::vector<ButtonBox> _buttons;
     std::vector<Picture> _pictures;
 };
