@@ -220,7 +220,7 @@ UICalibration& BuildCalibrationScreen(Engine& engine, GameObject* parent) {
     cal._doneText = message("Done", ScreenTexts::kCalibrationDone);
 
     constexpr float kMeterWidth = 5.0f, kMeterHeight = 0.22f;
-    GameObject& meterFrame = Child(engine, &panel, "LevelMeter", {0, 0.0f});
+    GameObject& meterFrame = Child(engine, &panel, "LevelMeter", {0, -0.2f});
     AddImage(meterFrame, "art/ui/meter-frame.svg", {kMeterWidth + 0.1f, kMeterHeight + 0.1f}, ScreenLayer::kDialog + 1);
     GameObject& meterFill = Child(engine, &meterFrame, "Fill", {-kMeterWidth / 2, 0});
     cal._levelMeter = &AddImage(meterFill, "art/ui/meter-fill.svg", {kMeterWidth, kMeterHeight}, ScreenLayer::kDialog + 2);
