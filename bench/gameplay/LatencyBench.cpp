@@ -7,13 +7,14 @@
 //             microphone (scripts/virtual-mic) whose sink is the output and whose monitor the input.
 // What the platform adds is the difference of the two.
 //
-// usage: puffkin_latency_bench [--steps N] [--headless] [--json]
+// usage: puffkin_latency_bench [--steps N] [--clicks N] [--output-samples N] [--headless] [--json]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,7 +43,9 @@ using namespace puffkin;
 namespace {
 
 constexpr int kRate = 16000;
-constexpr double kFirstChange = 2.0;  // seconds of the first note: the fish deflates and settles
+constexpr double kFirstChange = 2.0;
+constexpr double kClickEvery = 0.25;  // seconds between two clicks of the sound path's test
+constexpr int kClickSamples = 80;     // 5 ms of a 1 kHz square wave  // seconds of the first note: the fish deflates and settles
 const int kLaneNotes[] = {60, 64, 67, 72};
 
 // A level that is one long rest (nothing reaches the fish for two minutes) over four lanes a
@@ -105,7 +108,6 @@ double Percentile(std::vector<double> v, double q) {
 
 struct Figures {
     std::vector<double> event, lane;  // seconds from each change
-    std::vector<double> age;          // per pitch event: how long ago its newest sample reached the game
     int changes = 0;
 };
 
@@ -160,7 +162,6 @@ Figures Headless(const LoadedContent& content, int steps) {
     std::shared_ptr<sim::HumanVoice> voice;
     bool hooked = false;
     std::vector<std::vector<float>> pending;
-    std::int64_t consumed = 0;
     o.onFrame = [&](Engine& engine, GameplayScene& scene, double now) {
         GameController& gc = *scene.controller;
         if (!hooked) {
@@ -173,12 +174,7 @@ Figures Headless(const LoadedContent& content, int steps) {
             const double micOffset = double(mic.totalSamplesRecorded()) / mic.sampleRate() - now;
             voice = Voice(tr.notes, mic.sampleRate());
             mic.SetGenerator([v = voice, micOffset](double t) { return v->Sample(t - micOffset); });
-            scene.pitchDetector->onPitchDetected += [&](const std::vector<float>& hz, int samples, float) {
-                pending.push_back(hz);
-                consumed += samples;
-                // Samples arrive with each frame: the newest consumed one is as old as those left waiting.
-                tr.figures.age.push_back(double(std::int64_t(mic.totalSamplesRecorded()) - consumed) / mic.sampleRate());
-            };
+            scene.pitchDetector->onPitchDetected += [&](const std::vector<float>& hz, int, float) { pending.push_back(hz); };
         }
         // Events are raised inside the frame step: they happened at this frame's time.
         for (auto& hz : pending) tr.Event(hz, gc.transposition(), now);
@@ -197,7 +193,9 @@ struct Player {
     std::int64_t written = 0;
     std::mutex lock;
     std::vector<double> changeWall;  // steady-clock seconds at which each change's first sample was handed over
-    std::vector<std::pair<std::int64_t, double>> blocks;  // first sample of each block handed over, and when
+    // Clicks instead of the voice: a short burst every kClickEvery seconds, exact silence between.
+    bool clicks = false;
+    std::vector<double> clickWall;  // when each click's first sample was handed over
     std::atomic<bool> started{false};
     double t0 = 0;
 
@@ -211,27 +209,43 @@ struct Player {
         const int n = bytes / int(sizeof(float));
         const double wall = Now();
         std::lock_guard<std::mutex> g(lock);
-        blocks.emplace_back(written, wall);
         for (int i = 0; i < n; ++i) {
             const double t = double(written + i) / kRate;
+            if (clicks) {
+                const std::int64_t k = written + i, every = std::int64_t(kClickEvery * kRate);
+                const std::int64_t in = k % every;
+                const bool on = k >= every && in < kClickSamples;  // the first period stays silent
+                if (on && in == 0) clickWall.push_back(wall + double(i) / kRate);
+                out[i] = on ? (in % 16 < 8 ? 0.5f : -0.5f) : 0.0f;
+                continue;
+            }
             out[i] = voice->Sample(t);
             for (std::size_t k = 1; k < notes.size(); ++k)
                 if (std::isnan(changeWall[k]) && t >= notes[k].start) changeWall[k] = wall + double(i) / kRate;
         }
         written += n;
     }
-    // When sample k of the voice was handed over; NAN before the first block.
-    double HandedAt(std::int64_t k) {
-        std::lock_guard<std::mutex> g(lock);
-        auto it = std::upper_bound(blocks.begin(), blocks.end(), k,
-                                   [](std::int64_t v, const auto& b) { return v < b.first; });
-        if (it == blocks.begin()) return NAN;
-        --it;
-        return it->second + double(k - it->first) / kRate;
-    }
 };
 
-int Capture(const LoadedContent& content, int steps, Figures& out, std::string& error) {
+int gOutputSamples = 128;  // the test rig's own share of the path: 8 ms at 16 kHz
+
+SDL_AudioDeviceID OpenOutput(Player& player, std::string& error) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = kRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = Uint16(gOutputSamples);
+    want.callback = &Player::Callback;
+    want.userdata = &player;
+    const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!dev) error = std::string("no sound output to play into: ") + SDL_GetError();
+    return dev;
+}
+
+// The voice through the capture device, and before it the sound path alone: clicks played into
+// the output, each timed from being handed over to arriving in the microphone's buffer.
+int Capture(const LoadedContent& content, int steps, int clicks, Figures& out, std::vector<double>& soundPath,
+            std::string& error) {
     SdlBackendOptions so;
     so.offscreen = true;
     so.backgroundRasters = true;
@@ -252,39 +266,17 @@ int Capture(const LoadedContent& content, int steps, Figures& out, std::string& 
     GameController& gc = *scene.controller;
     IMicrophone& mic = backend.GetMicrophone();
 
-    Player player;
-    Tracker tr;
-    bool playing = false;
-    // Sample indices from the start of capture: what the game has been given, what has arrived,
-    // and where the voice begins (its first sound after the silence of the idle output; the
-    // voice's faint room noise starts with its first sample).
-    std::int64_t consumed = 0, captured = 0, voiceAt = -1;
+    // Samples captured so far, read off the looping buffer; `onFresh` sees each new stretch.
+    std::int64_t captured = 0;
     int lastPos = 0;
     std::vector<float> buffer;
-    scene.pitchDetector->onPitchDetected += [&](const std::vector<float>& hz, int samples, float) {
-        const double now = Player::Now();
-        consumed += samples;
-        if (!playing) return;
-        {
-            std::lock_guard<std::mutex> g(player.lock);
-            tr.changeAt = player.changeWall;
-        }
-        tr.Event(hz, gc.transposition(), now);
-        if (voiceAt >= 0 && consumed > voiceAt) {
-            const double handed = player.HandedAt(consumed - 1 - voiceAt);
-            if (!std::isnan(handed)) tr.figures.age.push_back(now - handed);
-        }
-    };
-    auto poll = [&] {
-        const int L = mic.SampleCount(), pos = mic.IsRecording() ? mic.GetPosition() : 0;
+    auto poll = [&](const std::function<void(const std::vector<float>&, int from, int count)>& onFresh) {
+        if (!mic.IsRecording()) return;
+        const int L = mic.SampleCount(), pos = mic.GetPosition();
         const int fresh = L > 0 ? ((pos - lastPos) % L + L) % L : 0;
-        if (playing && voiceAt < 0 && fresh > 0) {
+        if (fresh > 0 && onFresh) {
             mic.GetData(buffer);
-            for (int k = 0; k < fresh; ++k)
-                if (std::abs(buffer[std::size_t((lastPos + k) % L)]) > 1e-6f) {
-                    voiceAt = captured + k;
-                    break;
-                }
+            onFresh(buffer, lastPos, fresh);
         }
         captured += fresh;
         lastPos = pos;
@@ -298,7 +290,7 @@ int Capture(const LoadedContent& content, int steps, Figures& out, std::string& 
         const double dt = std::clamp(now - last, 0.0, 0.5);
         last = now;
         engine.RunFrame(dt);
-        poll();
+        poll(nullptr);
         next += std::chrono::nanoseconds(1000000000LL / sim::kFrameRate);
         const auto t = clock::now();
         if (next > t) std::this_thread::sleep_until(next);
@@ -309,7 +301,7 @@ int Capture(const LoadedContent& content, int steps, Figures& out, std::string& 
         error = "the capture device " + mic.DeviceName() + " could not be opened";
         return 1;
     }
-    // A second of sound captured before the level starts, as in the game.
+    // A second of sound captured before anything is played, as in the game.
     const double opened = Player::Now();
     while (captured < kRate) {
         frame();
@@ -320,28 +312,59 @@ int Capture(const LoadedContent& content, int steps, Figures& out, std::string& 
         }
     }
 
+    {
+        Player clicker;
+        clicker.clicks = true;
+        const SDL_AudioDeviceID dev = OpenOutput(clicker, error);
+        if (!dev) return 1;
+        std::vector<double> arrivals;
+        int quiet = 0;
+        SDL_PauseAudioDevice(dev, 0);
+        const double until = Player::Now() + (clicks + 2) * kClickEvery + 2.0;
+        while (int(arrivals.size()) < clicks && Player::Now() < until) {
+            poll([&](const std::vector<float>& b, int from, int count) {
+                const double now = Player::Now();
+                for (int k = 0; k < count; ++k) {
+                    const bool loud = std::abs(b[std::size_t((from + k) % int(b.size()))]) > 0.1f;
+                    if (loud && quiet > kRate / 10) arrivals.push_back(now);
+                    quiet = loud ? 0 : quiet + 1;
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        SDL_CloseAudioDevice(dev);
+        std::lock_guard<std::mutex> g(clicker.lock);
+        if (arrivals.size() > clicker.clickWall.size() || arrivals.size() < std::size_t(clicks)) {
+            error = "of " + std::to_string(clicker.clickWall.size()) + " clicks played, " +
+                    std::to_string(arrivals.size()) + " were captured";
+            return 1;
+        }
+        for (std::size_t k = 0; k < arrivals.size(); ++k) soundPath.push_back(arrivals[k] - clicker.clickWall[k]);
+        last = backend.NowSeconds();
+        next = clock::now();
+    }
+
     scene.puffkin->HardRestart();
     scene.puffkin->Explode();
     gc.PlayTutorial();
 
+    Player player;
     player.notes = Steps(steps, gc.transposition());
     player.voice = Voice(player.notes, kRate);
     player.changeWall.assign(player.notes.size(), NAN);
+    Tracker tr;
     tr.notes = player.notes;
     tr.changeAt.assign(tr.notes.size(), NAN);
-    SDL_AudioSpec want{}, have{};
-    want.freq = kRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = 128;
-    want.callback = &Player::Callback;
-    want.userdata = &player;
-    const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!dev) {
-        error = std::string("no sound output to play the voice into: ") + SDL_GetError();
-        return 1;
-    }
-    playing = true;
+    scene.pitchDetector->onPitchDetected += [&](const std::vector<float>& hz, int, float) {
+        const double now = Player::Now();
+        {
+            std::lock_guard<std::mutex> g(player.lock);
+            tr.changeAt = player.changeWall;
+        }
+        tr.Event(hz, gc.transposition(), now);
+    };
+    const SDL_AudioDeviceID dev = OpenOutput(player, error);
+    if (!dev) return 1;
     SDL_PauseAudioDevice(dev, 0);
     const double end = Player::Now() + player.notes.back().end + 2.0;
     while (tr.current < tr.notes.size() - 1 && Player::Now() < end) {
@@ -353,10 +376,6 @@ int Capture(const LoadedContent& content, int steps, Figures& out, std::string& 
         tr.Frame(scene, Player::Now());
     }
     SDL_CloseAudioDevice(dev);
-    if (voiceAt < 0) {
-        error = "the voice played into the sound output never reached the capture device";
-        return 1;
-    }
     out = tr.figures;
     return 0;
 }
@@ -378,7 +397,7 @@ void Print(const char* name, const Figures& f, bool json) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int steps = 60;
+    int steps = 60, clicks = 80;
     bool headlessOnly = false, json = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -388,12 +407,24 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "puffkin_latency_bench: --steps needs a number from 1 to 1000\n");
                 return 2;
             }
+        } else if (a == "--clicks" && i + 1 < argc) {
+            clicks = std::atoi(argv[++i]);
+            if (clicks < 1 || clicks > 10000) {
+                std::fprintf(stderr, "puffkin_latency_bench: --clicks needs a number from 1 to 10000\n");
+                return 2;
+            }
+        } else if (a == "--output-samples" && i + 1 < argc) {
+            gOutputSamples = std::atoi(argv[++i]);
+            if (gOutputSamples < 16 || gOutputSamples > 8192) {
+                std::fprintf(stderr, "puffkin_latency_bench: --output-samples needs a number from 16 to 8192\n");
+                return 2;
+            }
         } else if (a == "--headless") {
             headlessOnly = true;
         } else if (a == "--json") {
             json = true;
         } else {
-            std::fprintf(stderr, "usage: puffkin_latency_bench [--steps N] [--headless] [--json]\n");
+            std::fprintf(stderr, "usage: puffkin_latency_bench [--steps N] [--clicks N] [--output-samples N] [--headless] [--json]\n");
             return 2;
         }
     }
@@ -408,23 +439,21 @@ int main(int argc, char** argv) {
     Print("headless", headless, json);
     if (headlessOnly) return 0;
     Figures capture;
+    std::vector<double> soundPath;
     std::string error;
-    if (Capture(content, steps, capture, error) != 0) {
+    if (Capture(content, steps, clicks, capture, soundPath, error) != 0) {
         std::fprintf(stderr, "puffkin_latency_bench: %s\n", error.c_str());
         return 1;
     }
     Print("capture", capture, json);
-    // Per pitch event, the age of its newest sample: the headless microphone's frame rhythm and the
-    // capture loop's wait on one side, the same plus the sound server and SDL's buffers on the other.
-    const double add50 = Percentile(capture.age, 0.5) - Percentile(headless.age, 0.5);
-    const double add95 = Percentile(capture.age, 0.95) - Percentile(headless.age, 0.95);
     if (json)
-        std::printf("{\"platform_p50_ms\":%.1f,\"platform_p95_ms\":%.1f}\n", 1000 * add50, 1000 * add95);
+        std::printf("{\"path\":\"sound\",\"clicks\":%zu,\"p50_ms\":%.1f,\"p95_ms\":%.1f,\"max_ms\":%.1f}\n",
+                    soundPath.size(), 1000 * Percentile(soundPath, 0.5), 1000 * Percentile(soundPath, 0.95),
+                    1000 * Percentile(soundPath, 1.0));
     else
-        std::printf("age of the newest sample in a pitch event: headless p50 %.0f ms p95 %.0f ms, capture p50 %.0f ms "
-                    "p95 %.0f ms\nthe platform adds: p50 %.0f ms, p95 %.0f ms\n",
-                    1000 * Percentile(headless.age, 0.5), 1000 * Percentile(headless.age, 0.95),
-                    1000 * Percentile(capture.age, 0.5), 1000 * Percentile(capture.age, 0.95), 1000 * add50,
-                    1000 * add95);
+        std::printf("sound path, sample handed to the output until it is in the game's microphone buffer, %zu clicks: "
+                    "p50 %.1f ms  p95 %.1f ms  max %.1f ms\n",
+                    soundPath.size(), 1000 * Percentile(soundPath, 0.5), 1000 * Percentile(soundPath, 0.95),
+                    1000 * Percentile(soundPath, 1.0));
     return 0;
 }
