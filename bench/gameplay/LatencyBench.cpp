@@ -120,12 +120,11 @@ struct Tracker {
     bool eventSeen = false, laneSeen = false;
     Figures figures;
 
-    void Event(const std::vector<float>& hz, int transposition, double now) {
+    void Event(const std::vector<float>& hz, double now) {
         if (current >= notes.size() - 1 || std::isnan(changeAt[current]) || now < changeAt[current]) return;
         if (eventSeen) return;
         const std::vector<int> m = RAPTPitchDetectorExtensions::HerzToMidi(hz);
         const int want = notes[current].midi;
-        (void)transposition;
         if (std::find(m.begin(), m.end(), want) != m.end()) {
             figures.event.push_back(now - changeAt[current]);
             eventSeen = true;
@@ -177,7 +176,7 @@ Figures Headless(const LoadedContent& content, int steps) {
             scene.pitchDetector->onPitchDetected += [&](const std::vector<float>& hz, int, float) { pending.push_back(hz); };
         }
         // Events are raised inside the frame step: they happened at this frame's time.
-        for (auto& hz : pending) tr.Event(hz, gc.transposition(), now);
+        for (auto& hz : pending) tr.Event(hz, now);
         pending.clear();
         tr.Frame(scene, now);
     };
@@ -361,7 +360,7 @@ int Capture(const LoadedContent& content, int steps, int clicks, Figures& out, s
             std::lock_guard<std::mutex> g(player.lock);
             tr.changeAt = player.changeWall;
         }
-        tr.Event(hz, gc.transposition(), now);
+        tr.Event(hz, now);
     };
     const SDL_AudioDeviceID dev = OpenOutput(player, error);
     if (!dev) return 1;
