@@ -20,14 +20,7 @@
 namespace puffkin::test {
 namespace {
 
-const LoadedContent& Content() {
-    static const LoadedContent content = [] {
-        Debug::SetSilent(true);
-        ContentLoader loader(false);
-        return loader.LoadContent(ContentLoader::DefaultContentDir());
-    }();
-    return content;
-}
+const LoadedContent& Content() { return sim::GameContent(); }
 
 struct Planned {
     std::string level;
