@@ -4,6 +4,7 @@
 
 #include "SimCore.h"
 #include "gameplay/GameController.h"
+#include "gameplay/Puffkin.h"
 #include "levels/SaveGame.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessMicrophone.h"
@@ -42,6 +43,7 @@ constexpr Named kNames[] = {
     {Stop::Cancel, "cancel"},
     {Stop::Fail, "fail"},
     {Stop::Success, "success"},
+    {Stop::MenuAfterLevel, "menu-after-level"},
 };
 
 // The two tones the bot holds in the calibration: a comfortable low and high of a lower voice.
@@ -248,7 +250,14 @@ bool Tour::Run(const std::function<void(Stop)>& atStop, Stop last) {
     SingCurrentLevel();
     if (!RunUntil([&] { return won; }, 600)) return Fail("a won level");
     Run(1.6);  // the stars have popped
-    stop(Stop::Success);
+    if (stop(Stop::Success)) return true;
+
+    ui.inGame()->quitButton()->Click();
+    if (!RunUntil([&] { return ui.levelTable()->isAtRest() && !_engine.Tweens().IsTweening(_scene.gameplay.puffkin->gameObject()); },
+                  10))
+        return Fail("the menu after the level");
+    Run(1.0);
+    stop(Stop::MenuAfterLevel);
     return true;
 }
 

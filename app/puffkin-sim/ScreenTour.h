@@ -33,6 +33,7 @@ enum class Stop {
     Cancel,
     Fail,
     Success,
+    MenuAfterLevel,
 };
 
 // In the order the tour reaches them.
@@ -57,7 +58,7 @@ public:
     Tour(Engine& engine, GameScene& scene, HeadlessMicrophone& mic, Options options);
     // Plays on from the start and calls atStop at every stop reached, in order, until `last` has
     // been seen. Returns false with a message in error() when a stop could not be reached.
-    bool Run(const std::function<void(Stop)>& atStop, Stop last = Stop::Success);
+    bool Run(const std::function<void(Stop)>& atStop, Stop last = Stop::MenuAfterLevel);
     const std::string& error() const { return _error; }
     // Song index the options name, -2 when the pack has no such song.
     int songIndex() const { return _song; }

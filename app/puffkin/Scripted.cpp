@@ -181,7 +181,7 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
 
     // One picture per stop for a sheet (in two rows), or the one asked for.
     const bool sheet = !run.sheet.empty();
-    tour::Stop last = tour::Stop::Success;
+    tour::Stop last = tour::Stop::MenuAfterLevel;
     if (!sheet && !tour::ParseStop(run.at, last)) {
         std::fprintf(stderr, "puffkin: no screen \"%s\" (one of %s)\n", run.at.c_str(), ScriptedScreens());
         return 2;

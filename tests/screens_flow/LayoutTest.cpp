@@ -19,6 +19,8 @@
 #include "screens/GameScene.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UIController.h"
+#include "screens/UILogo.h"
+#include "screens/UILevelsTable.h"
 
 namespace puffkin {
 namespace {
@@ -82,8 +84,15 @@ TEST_P(LayoutAtShape, EveryScreenReadsWithoutOverlapsOrCuts) {
         ++stops;
         const layout::Problems p = game.Check();
         EXPECT_TRUE(p.empty()) << s.width << "x" << s.height << " " << tour::StopName(stop) << ":\n" << p.Text();
+        // Back from a level, the Puffkin is where the menu showed it first: inside its logo.
+        if (stop == tour::Stop::MenuAfterLevel) {
+            const UILogo& logo = *game.scene.widgets.controller->logo();
+            const float logoCentre = (logo.titleLeft()->bounds().xMin + logo.titleRight()->bounds().xMax) / 2;
+            EXPECT_NEAR(game.scene.gameplay.puffkin->transform().position().x, logoCentre, 0.05f)
+                << s.width << "x" << s.height;
+        }
         // The title and the menu show the whole logo, never the fish alone.
-        if (stop == tour::Stop::Title || stop == tour::Stop::Menu) {
+        if (stop == tour::Stop::Title || stop == tour::Stop::Menu || stop == tour::Stop::MenuAfterLevel) {
             const Rect screen = ScreenService::ScreenRectWorld();
             int pieces = 0;
             for (std::size_t i = 0; i < game.engine.drawCount(); ++i) {
