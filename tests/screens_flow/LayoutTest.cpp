@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "LayoutCheck.h"
@@ -37,6 +38,7 @@ struct Shape {
     int width, height;
     const char* name;
 };
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 
 // Desktop windows from 4:3 to 21:9, a tall narrow window, and a phone held sideways (its CSS
 // pixels: the browser draws the same picture at three device pixels each).
