@@ -1,5 +1,7 @@
 #include "levels/LevelSO.h"
 
+#include "levels/LevelTiming.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -15,11 +17,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-bool IsPitched(LevelSO::MarkType t) {
-    return t == LevelSO::MarkType::Obstacle || t == LevelSO::MarkType::MovableObstacle ||
-           t == LevelSO::MarkType::Bonus;
 }
 
 }  // namespace
@@ -99,33 +96,9 @@ void LevelSO::InitForGame() {
         begin = end + 1;
         if (s.empty()) continue;
 
-        Mark mark;
-        bool keep = true;
-        const char c = s.front();
-        if (c == '-') {
-            mark.type = MarkType::Pause;
-            mark.length = GetAdditionalLengthFromCharacter(s, '-');
-        } else if (c == '+') {
-            mark.type = MarkType::Bonus;
-            mark.length = 1;
-            const auto midi = static_cast<std::uint32_t>(NoteMidi(s.substr(1)));
-            if (midi > 127) keep = false;
-            else mark.midi = midi;
-        } else if (c == '|') {
-            mark.type = MarkType::MovableObstacle;
-            keep = ParseObstacle(mark, s.substr(1));
-            mark.length = 1;
-        } else if ((c == '%' || c == '*') && s.size() >= 2 && s[1] == '-') {
-            mark.type = MarkType::SoundPause;
-            mark.length = 1 + GetAdditionalLengthFromCharacter(s.substr(1), '*');
-        } else if (c == '%' || c == '*') {
-            mark.type = MarkType::Sound;
-            keep = ParseObstacle(mark, s.substr(1));
-        } else {
-            mark.type = MarkType::Obstacle;
-            keep = ParseObstacle(mark, s);
-        }
-        if (!keep) continue;
+        NotationLineReading line = ReadNotationLine(s);
+        if (!line.kept) continue;
+        Mark& mark = line.mark;
         if (mark.type == MarkType::Bonus) ++_bonusCount;
         _compiledNotation.push_back(std::move(mark));
     }
@@ -141,7 +114,7 @@ void LevelSO::InitForGame() {
         }
     } else {
         for (const auto& mark : _compiledNotation) {
-            if (!IsPitched(mark.type)) continue;
+            if (!IsItem(mark.type)) continue;
             const bool known = std::any_of(_compiledLevels.begin(), _compiledLevels.end(),
                                            [&](const Level& l) { return l.note == mark.midi; });
             if (!known)
@@ -155,7 +128,7 @@ void LevelSO::InitForGame() {
     _lowestToneMidi = 127;
     _highestToneMidi = 0;
     for (const auto& mark : _compiledNotation) {
-        if (!IsPitched(mark.type)) continue;
+        if (!IsItem(mark.type)) continue;
         _lowestToneMidi = std::min(_lowestToneMidi, mark.midi);
         _highestToneMidi = std::max(_highestToneMidi, mark.midi);
     }
