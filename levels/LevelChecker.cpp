@@ -165,6 +165,7 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const LevelGeo
     report.highestTone = level.highestToneMidi();
     report.bonusCount = level.bonusCount();
     report.playingTime = PlayingTime(level, g);
+    report.speed = level.speed();
 
     const int firstLine = source.notationLine > 0 ? source.notationLine : 1;
     const auto explained = ExplainNotation(level._notation);
@@ -319,6 +320,7 @@ std::string FormatJson(const CheckRun& run) {
            << ", \"name\": " << JsonString(r.songName) << ", \"difficulty\": " << JsonString(r.difficulty)
            << ", \"ok\": " << (r.failed() ? "false" : "true") << ", \"marks\": " << r.marks
            << ", \"bonusCount\": " << r.bonusCount << ", \"playingTime\": " << Num(r.playingTime, 3)
+           << ", \"speed\": " << Num(r.speed, 3)
            << ", \"laneChanges\": " << r.demand.laneChanges
            << ", \"laneChangesPerMinute\": " << Num(r.demand.laneChangesPerMinute, 2)
            << ", \"tightestSlack\": " << Num(r.demand.tightestSlack, 3) << ", \"tightestLine\": " << r.tightestLine;

@@ -60,6 +60,7 @@ struct LevelReport {
     std::vector<LevelSO::Level> lanes;
     std::uint32_t lowestTone = 127, highestTone = 0;
     std::int32_t bonusCount = 0;
+    float speed = 0;          // scroll speed, world units per second
     double playingTime = 0;   // seconds from the start until the last obstacle or bonus has passed
     std::vector<DroppedLine> dropped;
     std::vector<ImpossiblePassage> impossible;

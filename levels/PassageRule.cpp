@@ -8,8 +8,8 @@ namespace puffkin {
 SingerPace SingerPace::For(LevelContainerSO::Difficulty difficulty) {
     SingerPace p;  // the careful player's spreads
     switch (difficulty) {
-    case LevelContainerSO::Difficulty::Kids: p.margin = 0.2; break;
-    case LevelContainerSO::Difficulty::Normal: p.margin = 0.1; break;
+    case LevelContainerSO::Difficulty::Kids: p.margin = 0.1; break;
+    case LevelContainerSO::Difficulty::Normal: p.margin = 0.05; break;
     default: p.margin = 0.0; break;
     }
     return p;

@@ -91,8 +91,8 @@ TEST(LevelChecker, PlayingTimeFollowsTheScheduler) {
 TEST(LevelChecker, PassagesASingerCannotMake) {
     // Two lanes 4 units apart (padding 0.1), speed 3.5, a careful singer (Normal): after leaving
     // C4 it reacts (0.35 s), the tracker settles (0.46 s), the fish swims to the gap's clear part
-    // (3.7 units, 0.37 s) and its front and the spikes close in (0.43 units), plus 0.1 s in hand.
-    const double needed = 0.35 + kTrackerSettleSeconds + 0.37 + 0.43 / 3.5 + 0.1;
+    // (3.7 units, 0.37 s) and its front and the spikes close in (0.43 units), plus 0.05 s in hand.
+    const double needed = 0.35 + kTrackerSettleSeconds + 0.37 + 0.43 / 3.5 + 0.05;
     struct Case {
         const char* what;
         const char* notation;
@@ -132,8 +132,8 @@ TEST(LevelChecker, PassagesASingerCannotMake) {
 
     // The first item is reached from where the fish waits at the start, inflated.
     LevelSO level;
-    level._notation = "C4\nC5\n";
-    level._pauseLength = 2.0f;
+    level._notation = "C4\nE4\nG4\n";
+    level._pauseLength = 2.5f;
     const LevelReport start = Check(level);
     ASSERT_FALSE(start.impossible.empty());
     EXPECT_EQ(start.impossible[0].fromLane, -1);
