@@ -230,6 +230,9 @@ TEST_F(SteeringTest, TranspositionTable) {
         {60, 67, 0},    // fits exactly
         {62, 81, 8},    // (62 + 9) - 63
         {-1, 70, 0},    // not calibrated
+        // Never past the notes the tracker reads: its top is F#5 (78), its bottom A1 (33).
+        {70, 90, 11},   // (70 + 10) - 63 would put G4 at 84
+        {20, 30, -27},  // (20 + 5) - 63 would put C4 at 22
     };
     for (auto c : cases) {
         scene.saveGame->SetLowestTone(c.low);
@@ -239,6 +242,18 @@ TEST_F(SteeringTest, TranspositionTable) {
         gc->CancelGame();
     }
     EXPECT_NE(Log().find("Voice low: 40, high: 55\nSong low: 60, high: 67\nTRANSPOSITION: -16"), std::string::npos);
+}
+
+TEST_F(SteeringTest, ASongAboveTheHearingBandComesDownEvenWhenItFitsTheVoice) {
+    AddSong("high", MakeLevel("C5\nG5\n"));  // 72 to 79: G5 reads an octave low
+    Build();
+    for (auto [low, high] : {std::pair{-1, -1}, std::pair{60, 81}}) {
+        scene.saveGame->SetLowestTone(low);
+        scene.saveGame->SetHighestTone(high);
+        gc->PlayLevel(0, LevelContainerSO::Difficulty::Kids);
+        EXPECT_EQ(gc->transposition(), -1) << low << ".." << high;
+        gc->CancelGame();
+    }
 }
 
 TEST_F(SteeringTest, ALevelWithoutLanesIgnoresPitch) {
