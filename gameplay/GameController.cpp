@@ -343,7 +343,7 @@ std::int32_t GameController::GetUpfrontLevel() const {
     if (!level) return 0;
     const auto& marks = level->notation();
     const std::uint32_t p = std::size_t(markIdx) < marks.size() ? marks[std::size_t(markIdx)].midi : 0;
-    return LaneOfMark(*level, p);
+    return std::int32_t(level->LaneOf(p));
 }
 
 float GameController::TravelTimeToPlayPosition() const {

@@ -206,7 +206,7 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const LevelGeo
     if (!lanes.empty()) {
         for (std::size_t i = 0; i < marks.size(); ++i) {
             if (!IsItem(marks[i].type)) continue;
-            const auto lane = std::size_t(LaneOfMark(level, marks[i].midi));
+            const auto lane = level.LaneOf(marks[i].midi);
             if (lanes[lane].note != marks[i].midi)
                 report.warnings.push_back("line " + std::to_string(markLines[i]) + " " + Q(markTexts[i]) + ": " +
                                           MidiName(marks[i].midi) + " has no lane and lands on the top lane");

@@ -19,6 +19,9 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// Obstacles, movable obstacles and bonuses: the marks that are sung and make lanes.
+bool IsPitched(LevelSO::MarkType t) { return IsItem(t); }
+
 }  // namespace
 
 bool LevelSO::ParseOctave(std::string_view text, std::int32_t& octave) {
@@ -80,6 +83,13 @@ std::string_view LevelSO::CleanLine(std::string_view line) {
     return Trim(line);
 }
 
+std::size_t LevelSO::LaneOf(std::uint32_t midi) const {
+    if (_compiledLevels.empty()) return 0;
+    for (std::size_t i = 0; i + 1 < _compiledLevels.size(); ++i)
+        if (_compiledLevels[i].note == midi) return i;
+    return _compiledLevels.size() - 1;
+}
+
 void LevelSO::InitForGame() {
     const std::string_view text = _notation;
     const std::size_t lineCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -114,7 +124,7 @@ void LevelSO::InitForGame() {
         }
     } else {
         for (const auto& mark : _compiledNotation) {
-            if (!IsItem(mark.type)) continue;
+            if (!IsPitched(mark.type)) continue;
             const bool known = std::any_of(_compiledLevels.begin(), _compiledLevels.end(),
                                            [&](const Level& l) { return l.note == mark.midi; });
             if (!known)
@@ -128,7 +138,7 @@ void LevelSO::InitForGame() {
     _lowestToneMidi = 127;
     _highestToneMidi = 0;
     for (const auto& mark : _compiledNotation) {
-        if (!IsItem(mark.type)) continue;
+        if (!IsPitched(mark.type)) continue;
         _lowestToneMidi = std::min(_lowestToneMidi, mark.midi);
         _highestToneMidi = std::max(_highestToneMidi, mark.midi);
     }

@@ -74,6 +74,8 @@ public:
     std::uint32_t lowestToneMidi() const { return _lowestToneMidi; }
     std::uint32_t highestToneMidi() const { return _highestToneMidi; }
     std::int32_t bonusCount() const { return _bonusCount; }
+    // The lane an item of this note scrolls on: the first lane with that note, else the top one.
+    std::size_t LaneOf(std::uint32_t midi) const;
 
     // MIDI number of a note such as "C4", "C#4", "B-1" or "C" (octave -1); -1 when it is not a note.
     static std::int32_t NoteMidi(std::string_view rawNote);

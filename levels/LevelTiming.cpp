@@ -139,15 +139,6 @@ double SwimSeconds(float fromY, float toY, float moveSpeed) {
     return moveSpeed > 0 ? std::abs(double(toY) - double(fromY)) / double(moveSpeed) : 0.0;
 }
 
-int LaneOfMark(const LevelSO& level, std::uint32_t midi) {
-    const auto& lanes = level.levels();
-    const int n = int(lanes.size());
-    if (n == 0) return 0;
-    for (int i = 0; i <= n - 2; ++i)
-        if (lanes[std::size_t(i)].note == midi) return i;
-    return n - 1;
-}
-
 std::vector<MarkTime> TimeMarks(const LevelSO& level, const LevelGeometry& g, int* endFrame) {
     const auto& marks = level.notation();
     const float s = level.speed();
@@ -169,7 +160,7 @@ std::vector<MarkTime> TimeMarks(const LevelSO& level, const LevelGeometry& g, in
         t.type = m.type;
         t.handledFrame = frames[i];
         t.handled = frames[i] / double(kFrameRate);
-        if (t.item() || m.type == MarkType::Sound) t.lane = LaneOfMark(level, m.midi);
+        if (t.item() || m.type == MarkType::Sound) t.lane = int(level.LaneOf(m.midi));
         if (t.item()) {
             const double width = m.type == MarkType::Bonus
                                      ? double(g.bonusWidth)

@@ -91,9 +91,7 @@ float LaneCentre(float top, float bottom, int lanes, int lane);
 // Seconds the avatar swims from one height to another.
 double SwimSeconds(float fromY, float toY, float moveSpeed);
 
-// The lane a mark's pitch is placed on: the first lane (but the last) whose note it is, else the
-// top lane; 0 without lanes.
-int LaneOfMark(const LevelSO& level, std::uint32_t midi);
+// The lane of a mark's pitch is LevelSO::LaneOf.
 
 // ---- Items in time ----
 

@@ -117,9 +117,9 @@ TEST(LevelTiming, LanesSwimsStarsAndNames) {
     LevelSO level;
     level._notation = "E4\nC4\nG4\n%A4\n";
     level.InitForGame();
-    EXPECT_EQ(LaneOfMark(level, 60), 0);
-    EXPECT_EQ(LaneOfMark(level, 67), 2);
-    EXPECT_EQ(LaneOfMark(level, 69), 2);  // no lane of its own: the top one
+    EXPECT_EQ(level.LaneOf(60), 0u);
+    EXPECT_EQ(level.LaneOf(67), 2u);
+    EXPECT_EQ(level.LaneOf(69), 2u);  // no lane of its own: the top one
 
     EXPECT_EQ(LevelStars(false, 2, 2), 3);
     EXPECT_EQ(LevelStars(true, 2, 2), 2);
