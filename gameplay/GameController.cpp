@@ -161,7 +161,10 @@ void GameController::RestartGame() {
     onRestartGame();
 }
 
+// Only a running level can be cancelled: during the crash animation the loss stands.
 void GameController::CancelGame() {
+    if (_state != State::Running) return;
+    DropPendingFailure();
     FadeOutGame();
     _state = State::Stopped;
     DetachSteering();
@@ -169,6 +172,7 @@ void GameController::CancelGame() {
 }
 
 void GameController::QuitGame() {
+    DropPendingFailure();
     ClearGame();
     onQuitGame();
 }
@@ -178,6 +182,8 @@ void GameController::SkipSoundHints() { _skipSoundHints = true; }
 // ---- Level lifecycle ----
 
 void GameController::StartGame() {
+    // A loss still waiting on the crash animation belongs to the level left behind.
+    DropPendingFailure();
     ClearGame();
     LevelSO* level = currentLevel();
     float target = level ? level->speed() : 0.0f;
@@ -185,6 +191,7 @@ void GameController::StartGame() {
     AttachSteering();
     _beatRemainingTime = level ? level->pauseLength() : 0.0f;
     markIdx = 0;
+    _lastTones.clear();
     _state = State::Running;
 }
 
@@ -214,6 +221,11 @@ void GameController::RampSpeed(float from, float to, Ease ease) {
     _speedTween = tweens.Value(&gameObject(), from, to, kSpeedRampSeconds, [this](float v) { _speed = v; })
                       .SetEase(ease)
                       .id();
+}
+
+void GameController::DropPendingFailure() {
+    if (_failCall) engine().Tweens().Cancel(_failCall);
+    _failCall = 0;
 }
 
 void GameController::AttachSteering() {
@@ -385,8 +397,12 @@ void GameController::OnPuffkinCollided() {
     }
     const float delay = _puffkin ? _puffkin->pierceDuration() : 1.0f;
     std::weak_ptr<bool> alive = _alive;
-    engine().DelayedCall(delay, [this, alive] {
-        if (auto a = alive.lock(); a && *a) onFailGame();
+    DropPendingFailure();
+    _failCall = engine().DelayedCall(delay, [this, alive] {
+        if (auto a = alive.lock(); a && *a) {
+            _failCall = 0;
+            onFailGame();
+        }
     }, &gameObject());
 }
 
