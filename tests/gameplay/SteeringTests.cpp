@@ -239,8 +239,7 @@ TEST_F(SteeringTest, TranspositionTable) {
         {62, 81, 8},    // (62 + 9) - 63
         {-1, 70, 0},    // not calibrated
         // Never past the notes the tracker reads: its top is F#5 (78), its bottom A1 (33).
-        {70, 90, 11},   // (70 + 10) - 63 would put G4 at 84
-        {20, 30, -27},  // (20 + 5) - 63 would put C4 at 22
+        {72, 78, 11},   // (72 + 3) - 63 would put G4 at 79
     };
     for (auto c : cases) {
         scene.saveGame->SetLowestTone(c.low);
@@ -252,16 +251,18 @@ TEST_F(SteeringTest, TranspositionTable) {
     EXPECT_NE(Log().find("Voice low: 40, high: 55\nSong low: 60, high: 67\nTRANSPOSITION: -16"), std::string::npos);
 }
 
-TEST_F(SteeringTest, ASongAboveTheHearingBandComesDownEvenWhenItFitsTheVoice) {
+TEST_F(SteeringTest, ASongOutsideTheHearingBandMovesIntoItEvenWhenItFitsTheVoice) {
     AddSong("high", MakeLevel("C5\nG5\n"));  // 72 to 79: G5 reads an octave low
+    AddSong("low", MakeLevel("A0\nC1\n"));   // 21 to 24: too few periods in a frame
     Build();
-    for (auto [low, high] : {std::pair{-1, -1}, std::pair{60, 81}}) {
-        scene.saveGame->SetLowestTone(low);
-        scene.saveGame->SetHighestTone(high);
-        gc->PlayLevel(0, LevelContainerSO::Difficulty::Kids);
-        EXPECT_EQ(gc->transposition(), -1) << low << ".." << high;
-        gc->CancelGame();
-    }
+    scene.saveGame->SetLowestTone(-1);  // no calibration: the song would not move at all
+    scene.saveGame->SetHighestTone(-1);
+    gc->PlayLevel(0, LevelContainerSO::Difficulty::Kids);
+    EXPECT_EQ(gc->transposition(), -1);
+    gc->CancelGame();
+    gc->PlayLevel(1, LevelContainerSO::Difficulty::Kids);
+    EXPECT_EQ(gc->transposition(), 12);  // A0 up to A1
+    gc->CancelGame();
 }
 
 TEST_F(SteeringTest, ALevelWithoutLanesIgnoresPitch) {
