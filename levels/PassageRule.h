@@ -18,8 +18,10 @@
 namespace puffkin {
 
 // Seconds from a change of the sung note until a pitch event carries the new note and the steering
-// turns the fish: the p95 of the tracker's settling (its 2880-sample step and its traceback).
-inline constexpr double kTrackerSettleSeconds = 0.46;
+// turns the fish: the p95 of the tracker's settling (its 2880-sample step and its traceback), as
+// the latency benchmark (bench/gameplay/LatencyBench.cpp, docs/latency.md) measures it headless and
+// through the capture device. Measure again and update this after changing the tracker.
+inline constexpr double kTrackerSettleSeconds = 0.41;
 
 // How a singer of one difficulty is expected to sing: the slow end of each spread.
 struct SingerPace {

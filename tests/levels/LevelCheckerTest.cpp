@@ -90,7 +90,7 @@ TEST(LevelChecker, PlayingTimeFollowsTheScheduler) {
 
 TEST(LevelChecker, PassagesASingerCannotMake) {
     // Two lanes 4 units apart (padding 0.1), speed 3.5, a careful singer (Normal): after leaving
-    // C4 it reacts (0.35 s), the tracker settles (0.46 s), the fish swims to the gap's clear part
+    // C5 it reacts (0.35 s), the tracker settles (0.41 s), the fish swims to the gap's clear part
     // (3.7 units, 0.37 s) and its front and the spikes close in (0.43 units), plus 0.05 s in hand.
     const double needed = 0.35 + kTrackerSettleSeconds + 0.37 + 0.43 / 3.5 + 0.05;
     struct Case {
@@ -107,7 +107,7 @@ TEST(LevelChecker, PassagesASingerCannotMake) {
         {"into a movable obstacle", "---\nC5\n|C4\n", 1.2f, true},
         // A long silence: the singer starts the next phrase only a second ahead, and a second does
         // not cover settling and a swim across the screen.
-        {"after a rest", "---\nC5\n-----\nC4\n", 1.0f, true},
+        {"after a rest", "---\nG4\n------\nC4\n------\nE4\n", 1.0f, true},
         {"after a rest on the same lane", "---\nC5\n-----\nC5\nC4\n", 1.6f, false},
     };
     for (const auto& c : cases) {
@@ -134,7 +134,7 @@ TEST(LevelChecker, PassagesASingerCannotMake) {
     LevelSO level;
     level._notation = "C4\nE4\nG4\n";
     level._pauseLength = 2.5f;
-    const LevelReport start = Check(level);
+    const LevelReport start = Check(level, 0.0f);
     ASSERT_FALSE(start.impossible.empty());
     EXPECT_EQ(start.impossible[0].fromLane, -1);
     EXPECT_TRUE(start.impossible[0].afterRest);
@@ -142,7 +142,7 @@ TEST(LevelChecker, PassagesASingerCannotMake) {
 
     // Kids keeps more in hand than Normal, Maestro nothing.
     level._notation = "---\nC5\nC4\n";
-    level._pauseLength = 1.45f;
+    level._pauseLength = 1.4f;
     EXPECT_FALSE(Check(level, 0.1f, 0, LevelContainerSO::Difficulty::Maestro).failed());
     EXPECT_TRUE(Check(level, 0.1f, 0, LevelContainerSO::Difficulty::Kids).failed());
 }
