@@ -303,6 +303,25 @@ std::string FormatText(const CheckRun& run) {
         }
         for (const auto& w : r.warnings) os << "     note: " << w << "\n";
     }
+    // Side by side per song, so the rise from Kids to Maestro shows at a glance.
+    std::vector<std::string> songs;
+    for (const auto& r : run.levels)
+        if (!r.songId.empty() && std::find(songs.begin(), songs.end(), r.songId) == songs.end()) songs.push_back(r.songId);
+    if (!songs.empty()) os << "lane changes a minute and the tightest passage (s to spare), Kids / Normal / Maestro:\n";
+    for (const auto& id : songs) {
+        os << "     " << id << ":";
+        double lastRate = -1;
+        bool rising = true;
+        for (const char* d : {"Kids", "Normal", "Maestro"})
+            for (const auto& r : run.levels)
+                if (r.songId == id && r.difficulty == d) {
+                    os << "  " << d << " " << Num(r.demand.laneChangesPerMinute, 1) << " "
+                       << Num(r.demand.tightestSlack);
+                    rising &= r.demand.laneChangesPerMinute > lastRate;
+                    lastRate = r.demand.laneChangesPerMinute;
+                }
+        os << (rising ? "" : "  (lane changes do not rise with the difficulty)") << "\n";
+    }
     for (const auto& e : run.errors) os << "error: " << e << "\n";
     for (const auto& w : run.warnings) os << "warning: " << w << "\n";
     os << run.levels.size() << " levels, " << failed << " failing, " << run.errors.size()

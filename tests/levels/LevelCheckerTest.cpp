@@ -177,6 +177,7 @@ TEST(LevelChecker, JsonAndTextReports) {
     EXPECT_TRUE(Contains(text, "FAIL s\"q Kids")) << text;
     EXPECT_TRUE(Contains(text, "lanes 2: C4 E4")) << text;
     EXPECT_TRUE(Contains(text, "dropped line 2 \"Db4\"")) << text;
+    EXPECT_TRUE(Contains(text, "s\"q:  Kids 9.1 -0.40\n")) << text;
 }
 
 }  // namespace
