@@ -312,9 +312,9 @@ std::string FormatText(const CheckRun& run) {
         os << "     " << id << ":";
         double lastRate = -1;
         bool rising = true;
-        for (const char* d : {"Kids", "Normal", "Maestro"})
+        for (const auto difficulty : LevelContainerSO::kDifficulties)
             for (const auto& r : run.levels)
-                if (r.songId == id && r.difficulty == d) {
+                if (const char* d = LevelContainerSO::DifficultyName(difficulty); r.songId == id && r.difficulty == d) {
                     os << "  " << d << " " << Num(r.demand.laneChangesPerMinute, 1) << " "
                        << Num(r.demand.tightestSlack);
                     rising &= r.demand.laneChangesPerMinute > lastRate;

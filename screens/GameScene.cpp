@@ -6,6 +6,7 @@
 #include "gameplay/GameController.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
+#include "levels/LevelContainerSO.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "platform/AudioSource.h"
@@ -101,9 +102,10 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
         Button** button;
     };
     const Difficulty difficulties[] = {
-        {"Kids", &view._starKids, &view._kidsButton},
-        {"Normal", &view._starNormal, &view._normalButton},
-        {"Maestro", &view._starMaestro, &view._maestroButton},
+        {LevelContainerSO::DifficultyName(LevelContainerSO::Difficulty::Kids), &view._starKids, &view._kidsButton},
+        {LevelContainerSO::DifficultyName(LevelContainerSO::Difficulty::Normal), &view._starNormal, &view._normalButton},
+        {LevelContainerSO::DifficultyName(LevelContainerSO::Difficulty::Maestro), &view._starMaestro,
+         &view._maestroButton},
     };
     constexpr float kStar = 0.28f;
     const float groupWidth = kStar * 3.3f + 0.35f;
