@@ -18,8 +18,11 @@ SingerPace SingerPace::For(LevelContainerSO::Difficulty difficulty) {
 namespace {
 
 // Seconds the level's items scroll while the fish's front (half its deflated height) and the spikes
-// in front of a block close the distance to the block: the fish must be in the lane by then.
-double FrontSeconds(const LevelSO& level, const LevelGeometry& g) {
+// in front of a block close the distance to the block: the fish must be in the lane by then. A
+// bonus has no spikes and is picked by touching it anywhere along its width: being in its lane
+// when it arrives is enough.
+double FrontSeconds(const LevelSO& level, const LevelGeometry& g, LevelSO::MarkType to) {
+    if (to == LevelSO::MarkType::Bonus) return 0.0;
     return (g.obstacleMargin * 0.5 + g.fishHeight * 0.5) / std::max(0.1f, level.speed());
 }
 
@@ -35,7 +38,6 @@ double SwimToGap(const LevelGeometry& g, float fromY, float toY) {
 std::vector<Passage> Passages(const LevelSO& level, const LevelGeometry& g, const SingerPace& pace) {
     const auto times = TimeMarks(level, g);
     const int lanes = int(level.levels().size());
-    const double front = FrontSeconds(level, g);
     auto laneY = [&](int lane) { return lane < 0 ? g.startY : LaneCentre(g.laneTop, g.laneBottom, lanes, lane); };
     std::vector<Passage> out;
     const MarkTime* previous = nullptr;
@@ -51,6 +53,7 @@ std::vector<Passage> Passages(const LevelSO& level, const LevelGeometry& g, cons
             p.leave = previous->leave;
         }
         const double swim = SwimToGap(g, laneY(p.fromLane), laneY(p.toLane));
+        const double front = FrontSeconds(level, g, t.type);
         const double gap = p.arrive - p.leave;
         // Sung through when even the longest lead and tail leave less than a breath between them;
         // a rest when even the shortest leave one. In between a singer may do either.

@@ -123,8 +123,9 @@ TEST(LevelChecker, PassagesASingerCannotMake) {
             EXPECT_LT(p.available, p.needed);
             EXPECT_NEAR(p.missing(), p.needed - p.available, 1e-6);
             EXPECT_NE(p.fromLane, p.toLane);
+            // A bonus has no spikes to clear: being in its lane as it arrives is enough.
             if (!p.afterRest) {
-                EXPECT_NEAR(p.needed, needed, 0.01);
+                EXPECT_NEAR(p.needed, p.toText[0] == '+' ? needed - 0.43 / 3.5 : needed, 0.01);
             }
             EXPECT_GT(p.time, 0);
         }
@@ -177,7 +178,7 @@ TEST(LevelChecker, JsonAndTextReports) {
     EXPECT_TRUE(Contains(text, "FAIL s\"q Kids")) << text;
     EXPECT_TRUE(Contains(text, "lanes 2: C4 E4")) << text;
     EXPECT_TRUE(Contains(text, "dropped line 2 \"Db4\"")) << text;
-    EXPECT_TRUE(Contains(text, "s\"q:  Kids 9.1 -0.40\n")) << text;
+    EXPECT_TRUE(Contains(text, "s\"q:  Kids 9.1 -0.28\n")) << text;
 }
 
 }  // namespace
