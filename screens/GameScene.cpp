@@ -6,6 +6,7 @@
 #include "gameplay/GameController.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
+#include "levels/LevelContainerSO.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "platform/AudioSource.h"
@@ -107,9 +108,10 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
         Button** button;
     };
     const Difficulty difficulties[] = {
-        {"Kids", &view._starKids, &view._kidsButton},
-        {"Normal", &view._starNormal, &view._normalButton},
-        {"Maestro", &view._starMaestro, &view._maestroButton},
+        {LevelContainerSO::DifficultyName(LevelContainerSO::Difficulty::Kids), &view._starKids, &view._kidsButton},
+        {LevelContainerSO::DifficultyName(LevelContainerSO::Difficulty::Normal), &view._starNormal, &view._normalButton},
+        {LevelContainerSO::DifficultyName(LevelContainerSO::Difficulty::Maestro), &view._starMaestro,
+         &view._maestroButton},
     };
     // The three groups share the row's width: stars shrink before the names would.
     const float label = ScreenLayout::kMinText;

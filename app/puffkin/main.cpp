@@ -125,10 +125,7 @@ bool Parse(int argc, char** argv, Options& o) {
             const char* d = id ? value("a difficulty (Kids, Normal or Maestro)") : nullptr;
             if (!d) return false;
             o.levelId = id;
-            const std::string ds = d;
-            if (ds == "Kids") o.difficulty = LevelContainerSO::Difficulty::Kids;
-            else if (ds == "Normal") o.difficulty = LevelContainerSO::Difficulty::Normal;
-            else if (ds == "Maestro") o.difficulty = LevelContainerSO::Difficulty::Maestro;
+            if (const auto parsed = LevelContainerSO::ParseDifficulty(d)) o.difficulty = *parsed;
             else {
                 std::fprintf(stderr, "puffkin: the difficulty is Kids, Normal or Maestro, not \"%s\"\n", d);
                 return false;
