@@ -1,5 +1,7 @@
 #include "levels/LevelSO.h"
 
+#include "levels/LevelTiming.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -17,10 +19,8 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool IsPitched(LevelSO::MarkType t) {
-    return t == LevelSO::MarkType::Obstacle || t == LevelSO::MarkType::MovableObstacle ||
-           t == LevelSO::MarkType::Bonus;
-}
+// Obstacles, movable obstacles and bonuses: the marks that are sung and make lanes.
+bool IsPitched(LevelSO::MarkType t) { return IsItem(t); }
 
 }  // namespace
 
@@ -83,6 +83,52 @@ std::string_view LevelSO::CleanLine(std::string_view line) {
     return Trim(line);
 }
 
+std::size_t LevelSO::LaneOf(std::uint32_t midi) const {
+    if (_compiledLevels.empty()) return 0;
+    for (std::size_t i = 0; i + 1 < _compiledLevels.size(); ++i)
+        if (_compiledLevels[i].note == midi) return i;
+    return _compiledLevels.size() - 1;
+}
+
+std::vector<LevelSO::Fault> LevelSO::Faults() const {
+    std::vector<Fault> faults;
+    if (_compiledLevels.empty())
+        faults.push_back({-1, -1, "the level has no obstacle or bonus, so it has no lanes; write at least one note to sing"});
+    std::vector<bool> laneFaulty(_compiledLevels.size(), true);
+    for (std::size_t i = 0; i < _compiledLevels.size(); ++i) {
+        const Level& l = _compiledLevels[i];
+        const auto lane = static_cast<std::int32_t>(i);
+        if (l.note > kHighestMidi || l.start > kHighestMidi || l.end > kHighestMidi)
+            faults.push_back({lane, -1, "the lane's note, start and end must be notes C-1 to G9"});
+        else if (l.start > l.end)
+            faults.push_back({lane, -1, "the lane's start is above its end; write the lower note as start"});
+        else if (l.note < l.start || l.note > l.end)
+            faults.push_back({lane, -1, "the lane's note lies outside its own range from start to end"});
+        else
+            laneFaulty[i] = false;
+    }
+    for (std::size_t i = 0; i < _compiledNotation.size(); ++i) {
+        const Mark& m = _compiledNotation[i];
+        if (IsPitched(m.type) && !_compiledLevels.empty() && !laneFaulty[LaneOf(m.midi)]) {
+            const Level& l = _compiledLevels[LaneOf(m.midi)];
+            if (m.midi < l.start || m.midi > l.end)
+                faults.push_back({-1, static_cast<std::int32_t>(i),
+                                  "the note has no lane of its own and lies outside the top lane's range; add a slot for it"});
+        }
+        double seconds = 0;
+        if (m.type == MarkType::Obstacle || m.type == MarkType::MovableObstacle)
+            seconds = double(_noteLength) * m.length;
+        else if (m.type == MarkType::Sound)
+            seconds = double(_soundLength) * m.length;
+        if (seconds > kLongestNoteSeconds + 1e-3)  // 0.6 x 50 is a whole 30 s
+            faults.push_back({-1, static_cast<std::int32_t>(i),
+                              "the note lasts " + std::to_string(static_cast<long long>(seconds)) +
+                                  " s; no one holds a note longer than " +
+                                  std::to_string(static_cast<int>(kLongestNoteSeconds)) + " s, use fewer \"*\""});
+    }
+    return faults;
+}
+
 void LevelSO::InitForGame() {
     const std::string_view text = _notation;
     const std::size_t lineCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -99,33 +145,9 @@ void LevelSO::InitForGame() {
         begin = end + 1;
         if (s.empty()) continue;
 
-        Mark mark;
-        bool keep = true;
-        const char c = s.front();
-        if (c == '-') {
-            mark.type = MarkType::Pause;
-            mark.length = GetAdditionalLengthFromCharacter(s, '-');
-        } else if (c == '+') {
-            mark.type = MarkType::Bonus;
-            mark.length = 1;
-            const auto midi = static_cast<std::uint32_t>(NoteMidi(s.substr(1)));
-            if (midi > 127) keep = false;
-            else mark.midi = midi;
-        } else if (c == '|') {
-            mark.type = MarkType::MovableObstacle;
-            keep = ParseObstacle(mark, s.substr(1));
-            mark.length = 1;
-        } else if ((c == '%' || c == '*') && s.size() >= 2 && s[1] == '-') {
-            mark.type = MarkType::SoundPause;
-            mark.length = 1 + GetAdditionalLengthFromCharacter(s.substr(1), '*');
-        } else if (c == '%' || c == '*') {
-            mark.type = MarkType::Sound;
-            keep = ParseObstacle(mark, s.substr(1));
-        } else {
-            mark.type = MarkType::Obstacle;
-            keep = ParseObstacle(mark, s);
-        }
-        if (!keep) continue;
+        NotationLineReading line = ReadNotationLine(s);
+        if (!line.kept) continue;
+        Mark& mark = line.mark;
         if (mark.type == MarkType::Bonus) ++_bonusCount;
         _compiledNotation.push_back(std::move(mark));
     }
@@ -144,9 +166,10 @@ void LevelSO::InitForGame() {
             if (!IsPitched(mark.type)) continue;
             const bool known = std::any_of(_compiledLevels.begin(), _compiledLevels.end(),
                                            [&](const Level& l) { return l.note == mark.midi; });
+            // Clamped, so C-1 and G9 get lanes of real notes instead of a wrapped start.
             if (!known)
-                _compiledLevels.push_back(
-                    Level{mark.midi, mark.midi - _tollerance, mark.midi + _tollerance});
+                _compiledLevels.push_back(Level{mark.midi, mark.midi - std::min(mark.midi, _tollerance),
+                                                std::min(mark.midi + _tollerance, kHighestMidi)});
         }
         std::sort(_compiledLevels.begin(), _compiledLevels.end(),
                   [](const Level& a, const Level& b) { return a.note < b.note; });

@@ -2,6 +2,7 @@
 // The owner of the screen widgets: visibility defaults at start, initialisation of the child
 // widgets in a fixed order, and the small show and hide steps the menu flow composes (play
 // button, top menu, end-of-level banners, leaving the application).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,8 @@ public:
     void ExitGame();
     // The lost-microphone banner, shrunk to fit a narrow screen.
     void FitMicrophoneBanner();
+    // Asks with the question panel first (a stray Escape must not end the game); quits on yes.
+    void AskToQuit();
 
     float playButtonAlpha() const;
 
@@ -108,8 +111,8 @@ public:
     // Widgets still waiting for a slide to end before they are placed for the current size.
     bool isRelayoutPending() const;
 
-    // The analytics service: the one bound in the container, else this one (else a default one
-    // writing to the data folder, made on first use).
+    // The analytics service: the one bound in the container, else this one, else none (the game
+    // passes the player's; tools and tests record nothing unless they ask).
     void SetAnalytics(Analytics* analytics) { _analytics = analytics; }
     Analytics& analytics();
 
@@ -119,6 +122,11 @@ public:
     void Update() override;
     void OnDestroy() override;
     void RemapReferences(const CloneMap& map) override;
+
+    // Moves an end-of-level banner up or down, off the Puffkin where it would cover it (a narrow
+    // screen, where the banner cannot stand beside the fish), keeping it on the screen and off the
+    // end buttons.
+    void KeepClearOfAvatar(GameObject& banner);
 
 private:
     Puffkin* _puffkin = nullptr;
@@ -143,6 +151,7 @@ private:
     std::vector<Placement> _placements;
     float _upperMenuShift = 0;  // the top menu's resting x moved with the left edge
     std::size_t _resizeHandle = 0;
+    std::vector<std::pair<std::uint64_t, float>> _bannerRestY;  // where each banner was built
 };
 
 }  // namespace puffkin

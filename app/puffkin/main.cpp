@@ -14,6 +14,7 @@
 #include "levels/ContentLoader.h"
 #include "platform/CommandLine.h"
 #include "platform/Engine.h"
+#include "platform/Analytics.h"
 #include "platform/FilePreferenceStore.h"
 #include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
@@ -40,6 +41,7 @@ struct Options {
     bool paths = false;
     // Offscreen runs that reach a screen by themselves (a bot sings).
     std::string at;
+    std::string sheet;
     std::string levelId;
     LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Normal;
     double seconds = -1;
@@ -57,7 +59,9 @@ void Usage() {
         "  --list-mics        print the capture devices and exit\n"
         "  --paths            print where the game finds its content and keeps progress, and exit\n"
         "offscreen runs in which a bot plays (nothing is saved):\n"
-        "  --screenshot FILE --at SCREEN  the picture of a screen: title, menu, calibration, level, success\n"
+        "  --screenshot FILE --at SCREEN  the picture of a screen (title, menu, level, success, ...;\n"
+        "                     a wrong name lists them all)\n"
+        "  --sheet FILE       every screen of a first start side by side in one PNG\n"
         "  --level ID DIFFICULTY  the song (see puffkin-sim --list) and Kids, Normal or Maestro\n"
         "  --seconds S        with --at level: seconds into the level (default 12)\n"
         "  --bench-frames N   time update and drawing of N frames of the level (default size 1920x1080)");
@@ -111,15 +115,16 @@ bool Parse(int argc, char** argv, Options& o) {
                 return false;
             }
             o.at = v;
+        } else if (a == "--sheet") {
+            const char* v = value("a PNG file name");
+            if (!v) return false;
+            o.sheet = v;
         } else if (a == "--level") {
             const char* id = value("a song id and a difficulty");
             const char* d = id ? value("a difficulty (Kids, Normal or Maestro)") : nullptr;
             if (!d) return false;
             o.levelId = id;
-            const std::string ds = d;
-            if (ds == "Kids") o.difficulty = LevelContainerSO::Difficulty::Kids;
-            else if (ds == "Normal") o.difficulty = LevelContainerSO::Difficulty::Normal;
-            else if (ds == "Maestro") o.difficulty = LevelContainerSO::Difficulty::Maestro;
+            if (const auto parsed = LevelContainerSO::ParseDifficulty(d)) o.difficulty = *parsed;
             else {
                 std::fprintf(stderr, "puffkin: the difficulty is Kids, Normal or Maestro, not \"%s\"\n", d);
                 return false;
@@ -159,6 +164,10 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     Options o;
     if (!Parse(argc, argv, o)) return 2;
+    if (!o.sheet.empty() && (!o.at.empty() || o.benchFrames > 0 || !o.screenshot.empty())) {
+        std::fprintf(stderr, "puffkin: --sheet takes every screen; leave out --at, --screenshot and --bench-frames\n");
+        return 2;
+    }
     if (!o.at.empty() && o.benchFrames > 0) {
         std::fprintf(stderr, "puffkin: --at and --bench-frames exclude each other\n");
         return 2;
@@ -191,9 +200,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!o.at.empty() || o.benchFrames > 0) {
+    if (!o.at.empty() || o.benchFrames > 0 || !o.sheet.empty()) {
         ScriptedRun run;
         run.at = o.at.empty() ? "level" : o.at;
+        run.sheet = o.sheet;
         run.levelId = o.levelId;
         run.difficulty = o.difficulty;
         run.seconds = o.seconds;
@@ -237,6 +247,9 @@ int main(int argc, char** argv) {
     engine.SetTargetFrameRate(60);
     GameSceneOptions options;
     options.isWindows = System::IsWindows();
+    // Only the player's own games are counted; a picture run counts nothing.
+    Analytics analytics(shot ? std::string() : Analytics::DefaultPath());
+    options.analytics = &analytics;
     GameScene scene = BuildGameScene(engine, GameplayContent::From(content), *store, options);
 
     if (shot) {
