@@ -31,6 +31,15 @@ Outcome Sh(const std::string& command) {
 }
 
 const std::string kProgram = PUFFKIN_PROGRAM;
+#if defined(__SANITIZE_ADDRESS__)
+// A real X11 window makes SDL load libX11's extensions and the GL driver at run time and unload
+// them at SDL_Quit; LeakSanitizer then finds a few hundred bytes of theirs it can no longer name
+// (no suppression can match an unloaded module). Our code is never unloaded, and every other
+// run of the game is checked for leaks.
+const std::string kRealWindowLeakOptions = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ";
+#else
+const std::string kRealWindowLeakOptions;
+#endif
 const std::string kEnv = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ";
 
 class GameScreenshot : public testing::Test {
@@ -132,7 +141,8 @@ TEST_F(GameScreenshot, StopsCleanlyOnSigtermAndSigintWithoutAPicture) {
 
 TEST_F(GameScreenshot, OpensARealWindowUnderAVirtualDisplay) {
     if (Sh("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
-    const Outcome r = Sh("env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' '" +
+    const Outcome r = Sh("env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + kRealWindowLeakOptions +
+                         "xvfb-run -a -s '-screen 0 1024x768x24' '" +
                          kProgram + "' --frames 20 --size 800x450");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("no display"), std::string::npos) << r.output;
