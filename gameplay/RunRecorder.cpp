@@ -22,6 +22,9 @@ constexpr float kSilenceDb = -40.0f;
 // Room for a long level, so that recording never grows a list during play.
 constexpr std::size_t kPitchCapacity = 200 * 70;
 constexpr std::size_t kMarkCapacity = 256;
+// A settled frame describes sound from about this long before its place on the frame clock
+// (measured with the simulator's singer: onsets and note changes come out 50-120 ms late).
+constexpr double kFrameLag = 0.05;
 }  // namespace
 
 RunRecorder::~RunRecorder() = default;
@@ -145,7 +148,7 @@ void RunRecorder::OnPitch(const std::vector<float>& pitchList, int samples, floa
     for (float hz : pitchList) {
         const std::int64_t k = _frames++;
         if (!_recording) continue;
-        const double t = _audioOrigin + double(k) * double(_framePeriod) - _startTime;
+        const double t = _audioOrigin + double(k) * double(_framePeriod) - kFrameLag - _startTime;
         if (t < 0) continue;
         if (_record.pitch.size() >= _record.pitch.capacity()) continue;
         const float midi = (silent || hz <= 0) ? 0.0f : RAPTPitchDetectorExtensions::HerzToFloatMidi(hz);

@@ -16,6 +16,7 @@
 #include "screens/UIInGame.h"
 #include "screens/UILogo.h"
 #include "screens/UIQuestion.h"
+#include "screens/UIRunResult.h"
 #include "screens/UISoundBar.h"
 #include "screens/UIStars.h"
 #include "screens/UISuccess.h"
@@ -341,6 +342,7 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
     w.success = &BuildSuccessBanner(engine, w.root);
     w.failText = &BuildTextBanner(engine, w.root, "FailBanner", ScreenTexts::kFail, "art/ui/banner-fail.svg");
     w.cancelText = &BuildTextBanner(engine, w.root, "CancelBanner", ScreenTexts::kCancel, "art/ui/banner-fail.svg");
+    w.runResult = &BuildRunResult(engine, w.root);
     w.calibration = &BuildCalibrationScreen(engine, w.root);
     w.question = &BuildQuestionPanel(engine, w.root);
 
@@ -358,6 +360,7 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
     c._successText = w.success;
     c._failText = w.failText;
     c._cancelText = w.cancelText;
+    c._runResult = w.runResult;
     c._logo = w.logo;
     c._gameBy = w.gameBy;
     return w;

@@ -21,6 +21,7 @@ class UIInGame;
 class UILevelsTable;
 class UILogo;
 class UIQuestion;
+class UIRunResult;
 class UISoundBar;
 class UIStars;
 class UISuccess;
@@ -106,6 +107,7 @@ struct ScreenWidgets {
     UISuccess* success = nullptr;
     TextLabel* failText = nullptr;
     TextLabel* cancelText = nullptr;
+    UIRunResult* runResult = nullptr;
 };
 
 // Every widget the screen controller owns, and the controller itself on `root` (created under

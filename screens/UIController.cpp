@@ -16,6 +16,7 @@
 #include "screens/UILogo.h"
 #include "screens/UIQuestion.h"
 #include "screens/UISoundBar.h"
+#include "screens/UIRunResult.h"
 #include "screens/UISuccess.h"
 #include "screens/UIUpperMenu.h"
 
@@ -36,7 +37,7 @@ UIController::UIController(const UIController& o)
       _playButton(o._playButton), _playButtonImage(o._playButtonImage), _calibrationButton(o._calibrationButton),
       _tutorialButton(o._tutorialButton), _exitButton(o._exitButton),
       _upperButtonContainer(o._upperButtonContainer), _successText(o._successText), _failText(o._failText),
-      _cancelText(o._cancelText), _logo(o._logo), _gameBy(o._gameBy), _micNotice(o._micNotice),
+      _cancelText(o._cancelText), _runResult(o._runResult), _logo(o._logo), _gameBy(o._gameBy), _micNotice(o._micNotice),
       _isWindows(o._isWindows),
       _puffkin(o._puffkin), _gameController(o._gameController), _analytics(o._analytics) {}
 
@@ -121,12 +122,14 @@ void UIController::Init() {
 void UIController::ShowSuccess() {
     if (_gameController) analytics().LevelComplete(_gameController->currentLevelName());
     if (_successText) _successText->Show();
+    if (_runResult) _runResult->Show(true);
     if (_inGame) _inGame->ShowMenu();
 }
 
 void UIController::ShowFail() {
     if (_gameController) analytics().LevelFail(_gameController->currentLevelName());
     SetObjectActive(_failText, true);
+    if (_runResult) _runResult->Show(false);
     if (_inGame) _inGame->ShowMenu();
 }
 
@@ -139,6 +142,7 @@ void UIController::HideSuccessFailCancel() {
     SetObjectActive(_failText, false);
     SetObjectActive(_successText, false);
     SetObjectActive(_cancelText, false);
+    if (_runResult) _runResult->Hide();
     if (_inGame) _inGame->HideMenu();
 }
 
@@ -328,6 +332,7 @@ void UIController::RemapReferences(const CloneMap& map) {
     map.Remap(_successText);
     map.Remap(_failText);
     map.Remap(_cancelText);
+    map.Remap(_runResult);
     map.Remap(_logo);
     map.Remap(_gameBy);
     map.Remap(_micNotice);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "SimCore.h"
@@ -39,10 +40,15 @@ TEST(RunRecordSim, FramesLandWhenTheyWereSung) {
     for (std::size_t i = 0; i < r.sung.size(); ++i) {
         const sim::SungNote& n = r.sung[i];
         const bool afterSilence = i == 0 || r.sung[i - 1].end + 0.3 < n.start;
-        if (!afterSilence && std::abs(r.sung[i-1].midi - n.midi) < 2) continue;
+        // Onsets and changes by more than a semitone: the note's first frame is unambiguous.
+        if (!afterSilence && std::abs(r.sung[i - 1].midi - n.midi) < 2) continue;
         const double heard = FirstOn(r.record, n.start - 0.3, 1.0, n.midi);
         ASSERT_GE(heard, 0) << "note " << i;
-        std::printf("%d onset %.3f heard %.3f diff %.3f\n", int(afterSilence), n.start, heard, heard - n.start);
+        // An onset is heard as its attack swells, a change once the glide is past half way and
+        // the tracker's path has turned; the place of a frame on the event clock would be
+        // 0.2 s and more later.
+        EXPECT_GT(heard - n.start, -0.03) << "note " << i << " at " << n.start;
+        EXPECT_LT(heard - n.start, 0.09) << "note " << i << " at " << n.start;
         ++onsets;
     }
     EXPECT_GT(onsets, 2);

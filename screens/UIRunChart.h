@@ -1,0 +1,43 @@
+#pragma once
+// The chart of a run: time across, the level's lanes as bands named by their notes, the gaps as
+// boxes, the sung pitch as a line, scrapes and the crash marked; and three labels for the figures
+// under it. Drawn from the record it is shown, as that record is at each frame; the same
+// component draws the result banners' chart and the command-line pictures.
+#include "gameplay/RunRecord.h"
+#include "platform/Math.h"
+#include "platform/Renderer.h"
+
+namespace puffkin {
+
+class TextLabel;
+
+class UIRunChart : public ComponentOf<UIRunChart, Renderer> {
+public:
+
+    Vec2 size{8, 3};  // world units at scale 1, centred on the object
+    bool screenSpace = true;
+    TextLabel* _onNoteText = nullptr;
+    TextLabel* _latenessText = nullptr;
+    TextLabel* _deviationText = nullptr;
+
+    // Shows this record (which must outlive the chart or the next Show) and its figures.
+    void Show(const RunRecord& record, const RunFigures& figures);
+    const RunRecord* record() const { return _record; }
+
+    // The label lines, as the banner and the pictures print them.
+    static std::string OnNoteLine(const RunFigures& f);
+    static std::string LatenessLine(const RunFigures& f);
+    static std::string DeviationLine(const RunFigures& f);
+
+    Rect bounds() const override;
+    void Draw(DrawList& out, std::size_t& count) const override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    void Box(DrawList& out, std::size_t& count, Vec2 center, Vec2 boxSize, float rotation, Color c) const;
+    void Label(DrawList& out, std::size_t& count, Vec2 at, const std::string& text, float font, int align,
+               Color c) const;
+    const RunRecord* _record = nullptr;
+};
+
+}  // namespace puffkin
