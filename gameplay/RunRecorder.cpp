@@ -29,16 +29,18 @@ constexpr double kFrameLag = 0.05;
 
 RunRecorder::~RunRecorder() = default;
 
-void RunRecorder::SetServices(GameController* game, Puffkin* puffkin, MicrophonePitchDetector* pitch) {
+void RunRecorder::SetServices(GameController* game, Puffkin* puffkin, MicrophonePitchDetector* pitch, SaveGame* save) {
     _game = game;
     _puffkin = puffkin;
     _pitch = pitch;
+    _save = save;
 }
 
 void RunRecorder::Inject(Container& c) {
     if (!_game) c.Fill(_game);
     if (!_puffkin) c.Fill(_puffkin);
     if (!_pitch) c.Fill(_pitch);
+    if (!_save) c.Fill(_save);
 }
 
 void RunRecorder::Start() {
@@ -109,6 +111,17 @@ void RunRecorder::End(bool finished, bool won) {
     _record.won = won;
     _record.duration = engine().Time() - _startTime;
     _figures = ComputeRunFigures(_record);
+    // Only a whole run that was won sets a best: a practice part or a lost run is no match for it.
+    if (won && !_record.practice && _save && !_record.levelId.empty()) {
+        SaveGame::BestFigures b;
+        b.hasOnNote = _figures.hasOnNote;
+        b.onNotePercent = std::int32_t(std::lround(_figures.onNoteShare * 100));
+        b.hasLateness = _figures.changes > 0;
+        b.latenessMs = std::int32_t(std::lround(_figures.lateness * 1000));
+        b.hasDeviation = _figures.hasDeviation;
+        b.deviationCents = std::int32_t(std::lround(_figures.deviationCents));
+        _save->KeepBestFigures(_record.levelId, b);
+    }
     onRunEnded();
 }
 

@@ -16,6 +16,7 @@ class GameController;
 class MicrophonePitchDetector;
 class Obstacle;
 class Puffkin;
+class SaveGame;
 
 class RunRecorder : public ComponentOf<RunRecorder> {
 public:
@@ -29,14 +30,15 @@ public:
     bool isRecording() const { return _recording; }
     // The figures of the last run, computed once when it ended.
     const RunFigures& figures() const { return _figures; }
-    // Raised once when a run ends (won, crashed, cancelled or quit), after the figures are set.
+    // Raised once when a run ends (won, crashed, cancelled or quit), after the figures are set
+    // and, for a full run that was won, the level's best figures kept.
     Event<> onRunEnded;
 
     // The number of obstacles the fish had entered or was about to enter when the run ended in
     // a crash: the one it hit is the last of them (1-based); 0 without a crash.
     int crashedObstacle() const { return _crashedObstacle; }
 
-    void SetServices(GameController* game, Puffkin* puffkin, MicrophonePitchDetector* pitch);
+    void SetServices(GameController* game, Puffkin* puffkin, MicrophonePitchDetector* pitch, SaveGame* save);
     void Inject(Container& c) override;
     void Start() override;
     void Update() override;
@@ -52,6 +54,7 @@ private:
     GameController* _game = nullptr;
     Puffkin* _puffkin = nullptr;
     MicrophonePitchDetector* _pitch = nullptr;
+    SaveGame* _save = nullptr;
     RunRecord _record;
     RunFigures _figures;
     bool _recording = false;

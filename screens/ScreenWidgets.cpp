@@ -15,6 +15,7 @@
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
 #include "screens/UILogo.h"
+#include "screens/UIPitchIndicator.h"
 #include "screens/UIQuestion.h"
 #include "screens/UIRunResult.h"
 #include "screens/UISoundBar.h"
@@ -337,6 +338,8 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
     w.exitButton = &BuildMenuButton(engine, w.buttonContainer, "ExitButton", ScreenTexts::kExit, {x, -3.5f});
 
     w.upperMenu = &BuildUpperMenu(engine, w.root);
+    w.pitchIndicator = &BuildPitchIndicator(engine, w.root);
+    BuildPitchIndicatorToggle(engine, &w.upperMenu->gameObject(), *w.pitchIndicator, {0, -0.85f});
     w.inGame = &BuildInGameOverlay(engine, w.root);
     w.bonuses = w.inGame->_bonuses;
     w.success = &BuildSuccessBanner(engine, w.root);

@@ -21,6 +21,7 @@ class UIInGame;
 class UILevelsTable;
 class UILogo;
 class UIQuestion;
+class UIPitchIndicator;
 class UIRunResult;
 class UISoundBar;
 class UIStars;
@@ -108,6 +109,7 @@ struct ScreenWidgets {
     TextLabel* failText = nullptr;
     TextLabel* cancelText = nullptr;
     UIRunResult* runResult = nullptr;
+    UIPitchIndicator* pitchIndicator = nullptr;
 };
 
 // Every widget the screen controller owns, and the controller itself on `root` (created under
