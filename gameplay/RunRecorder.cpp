@@ -137,6 +137,19 @@ void RunRecorder::OnCrash() {
     const double t = engine().Time() - _startTime;
     if (_record.marks.size() < _record.marks.capacity())
         _record.marks.push_back({t, FishLane(), RunRecord::MarkKind::Crash});
+    // Hit before its gap reached the fish: the gap it missed goes into the record all the same,
+    // as a sliver at the moment of the crash.
+    bool inside = false;
+    for (const auto& g : _record.gaps) inside = inside || g.leave < 0;
+    if (!inside && _game && _puffkin && _record.gaps.size() < _record.gaps.capacity()) {
+        const float x = _puffkin->transform().position().x;
+        const Obstacle* ahead = nullptr;
+        for (const Obstacle* o : _game->obstacles()) {
+            const float left = o->transform().position().x;
+            if (left > x && (!ahead || left < ahead->transform().position().x)) ahead = o;
+        }
+        if (ahead) _record.gaps.push_back({t, -1, ahead->level(), ahead->isMovable()});
+    }
     // The obstacle hit: the first one the fish is still inside, else the next one to arrive.
     int ordinal = int(_record.gaps.size()) + 1;
     for (std::size_t i = 0; i < _record.gaps.size(); ++i)

@@ -1,5 +1,7 @@
 #include "screens/UILevelCellView.h"
 
+#include "screens/UIRunChart.h"
+
 #include <string>
 
 #include "levels/SaveGame.h"
@@ -17,7 +19,8 @@ UILevelCellView::UILevelCellView(const UILevelCellView& o)
       _indexText(o._indexText), _nameText(o._nameText), _background(o._background),
       _starKids(o._starKids), _starNormal(o._starNormal), _starMaestro(o._starMaestro),
       _kidsButton(o._kidsButton), _normalButton(o._normalButton), _maestroButton(o._maestroButton),
-      layoutElement(o.layoutElement), _saveGame(o._saveGame) {}
+      _bestTexts{o._bestTexts[0], o._bestTexts[1], o._bestTexts[2]}, layoutElement(o.layoutElement),
+      _saveGame(o._saveGame) {}
 
 void UILevelCellView::RemapReferences(const CloneMap& map) {
     map.Remap(_indexText);
@@ -29,6 +32,7 @@ void UILevelCellView::RemapReferences(const CloneMap& map) {
     map.Remap(_kidsButton);
     map.Remap(_normalButton);
     map.Remap(_maestroButton);
+    for (TextLabel*& t : _bestTexts) map.Remap(t);
     map.Remap(layoutElement);
 }
 
@@ -81,6 +85,9 @@ void UILevelCellView::SetupStars() {
     if (_starKids) _starKids->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Kids)));
     if (_starNormal) _starNormal->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Normal)));
     if (_starMaestro) _starMaestro->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Maestro)));
+    const Difficulty all[3] = {Difficulty::Kids, Difficulty::Normal, Difficulty::Maestro};
+    for (int k = 0; k < 3; ++k)
+        if (_bestTexts[k]) _bestTexts[k]->SetText(FormatBestFigures(_saveGame->GetBestFigures(song.GetUniqueId(all[k]))));
 }
 
 void UILevelCellView::RefreshRowView() {

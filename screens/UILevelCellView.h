@@ -39,6 +39,8 @@ public:
     Button* _kidsButton = nullptr;
     Button* _normalButton = nullptr;
     Button* _maestroButton = nullptr;
+    // The best figures of each difficulty, on its button (Kids, Normal, Maestro).
+    TextLabel* _bestTexts[3] = {nullptr, nullptr, nullptr};
     LayoutElement* layoutElement = nullptr;
 
     Event<UILevelCellView&, Difficulty> onSelected;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "platform/CloneMap.h"
@@ -34,6 +35,22 @@ Color Scaled(Color c, float a) {
     return c;
 }
 }  // namespace
+
+std::string FormatBestFigures(const SaveGame::BestFigures& b) {
+    if (!b.any()) return "";
+    char buf[64];
+    std::string out;
+    if (b.hasOnNote) out += std::to_string(b.onNotePercent) + "%";
+    if (b.hasLateness) {
+        std::snprintf(buf, sizeof buf, "%s%+.2f s", out.empty() ? "" : "  ", double(b.latenessMs) / 1000.0);
+        out += buf;
+    }
+    if (b.hasDeviation) {
+        std::snprintf(buf, sizeof buf, "%s%+d ct", out.empty() ? "" : "  ", int(b.deviationCents));
+        out += buf;
+    }
+    return out;
+}
 
 void UIRunChart::Show(const RunRecord& record, const RunFigures& figures) {
     _record = &record;
@@ -103,13 +120,17 @@ void UIRunChart::Draw(DrawList& out, std::size_t& count) const {
         low = -0.3f;
         high = float(r.lanes.size()) + 0.3f;
     } else {
-        float mn = 1000, mx = -1000;
+        // The range sung, without the odd stray frame (a breath, an octave slip).
+        std::vector<float> voiced;
+        voiced.reserve(r.pitch.size());
         for (const auto& p : r.pitch)
-            if (p.midi > 0) {
-                mn = std::min(mn, p.midi);
-                mx = std::max(mx, p.midi);
-            }
-        if (mn > mx) mn = 59, mx = 61;
+            if (p.midi > 0) voiced.push_back(p.midi);
+        float mn = 59, mx = 61;
+        if (!voiced.empty()) {
+            std::sort(voiced.begin(), voiced.end());
+            mn = voiced[voiced.size() / 100];
+            mx = voiced[voiced.size() - 1 - voiced.size() / 100];
+        }
         low = std::floor(mn) - 1.0f;
         high = std::ceil(mx) + 1.0f;
     }
@@ -134,7 +155,7 @@ void UIRunChart::Draw(DrawList& out, std::size_t& count) const {
         }
     } else {
         const int first = int(low) + 1, last = int(high) - 1;
-        const int every = std::max(1, int(std::ceil(font * 1.1f / std::max(1e-3f, Y(1) - Y(0)))));
+        const int every = std::max(1, int(std::ceil(font * 1.1f / std::max(1e-3f, Y(low + 1) - Y(low)))));
         for (int m = first; m <= last; ++m) {
             Box(out, count, {(left + right) / 2, Y(float(m))}, {right - left, 0.015f}, 0, kBandLight);
             if ((m - first) % every == 0)

@@ -4,12 +4,17 @@
 // under it. Drawn from the record it is shown, as that record is at each frame; the same
 // component draws the result banners' chart and the command-line pictures.
 #include "gameplay/RunRecord.h"
+#include "levels/SaveGame.h"
 #include "platform/Math.h"
 #include "platform/Renderer.h"
 
 namespace puffkin {
 
 class TextLabel;
+
+// A level's best figures as its difficulty button shows them ("92%  0.09 s  -1 ct"); empty
+// before the first won run.
+std::string FormatBestFigures(const SaveGame::BestFigures& best);
 
 class UIRunChart : public ComponentOf<UIRunChart, Renderer> {
 public:
