@@ -54,5 +54,49 @@ TEST(RunRecordSim, FramesLandWhenTheyWereSung) {
     EXPECT_GT(onsets, 2);
 }
 
+sim::RunResult Sing(sim::RunOptions::Singer singer, double late, double cents) {
+    sim::RunOptions o;
+    o.songId = "twinkle";
+    o.difficulty = LevelContainerSO::Difficulty::Normal;
+    o.singer = singer;
+    o.seed = 3;
+    o.late = late;
+    o.detuneCents = cents;
+    return sim::RunLevel(Content(), o);
+}
+
+// The simulator's singers sing late or off by a known amount; the figures after the run say by
+// how much. Lateness is measured against the bot on time (it moves on at the last moment the
+// steering allows, a little before the fish leaves a gap), deviation against the note itself.
+TEST(RunRecordSim, FiguresFollowAKnownLatenessAndDetune) {
+    using Singer = sim::RunOptions::Singer;
+    const sim::RunResult base = Sing(Singer::Bot, 0, 0);
+    ASSERT_TRUE(base.won) << base.error;
+    ASSERT_GT(base.figures.changes, 5);
+    EXPECT_NEAR(base.figures.deviationCents, 0, 3);
+    EXPECT_GT(base.figures.onNoteShare, 0.85);
+    struct Case {
+        double late, cents;
+    };
+    for (const Case c : {Case{0.2, 0}, Case{0.3, 0}, Case{0, 30}, Case{0, -25}, Case{0.2, 20}}) {
+        SCOPED_TRACE(testing::Message() << "late " << c.late << " s, " << c.cents << " cents");
+        const sim::RunResult r = Sing(Singer::Bot, c.late, c.cents);
+        ASSERT_TRUE(r.completed) << r.error;
+        EXPECT_NEAR(r.figures.lateness - base.figures.lateness, c.late, 0.05);
+        EXPECT_NEAR(r.figures.deviationCents, c.cents, 4);
+        EXPECT_EQ(r.figures.changes, base.figures.changes);
+    }
+    // A person moves on 0.15 to 0.35 s after the fish has left a gap, each note within 30 cents
+    // of its pitch: late by that much on average, and nearly in tune over a whole song.
+    const sim::RunResult human = Sing(Singer::Human, 0, 0);
+    ASSERT_TRUE(human.completed) << human.error;
+    EXPECT_GT(human.figures.lateness, 0.15);
+    EXPECT_LT(human.figures.lateness, 0.4);
+    EXPECT_NEAR(human.figures.deviationCents, 0, 12);
+    const sim::RunResult sharp = Sing(Singer::Human, 0, 30);
+    ASSERT_TRUE(sharp.completed) << sharp.error;
+    EXPECT_NEAR(sharp.figures.deviationCents - human.figures.deviationCents, 30, 6);
+}
+
 }  // namespace
 }  // namespace puffkin::test
