@@ -13,7 +13,7 @@
 namespace puffkin {
 
 namespace {
-constexpr Color kPanel{0.03f, 0.1f, 0.2f, 0.82f};
+constexpr Color kPanel{0.03f, 0.1f, 0.2f, 0.93f};
 constexpr Color kBandLight{1, 1, 1, 0.07f};
 constexpr Color kBandDark{1, 1, 1, 0.02f};
 constexpr Color kGap{1.0f, 0.85f, 0.35f, 0.32f};
@@ -66,7 +66,8 @@ std::string UIRunChart::DeviationLine(const RunFigures& f) { return "Tuning: " +
 Rect UIRunChart::bounds() const {
     const Vec3 p = transform().position();
     const Vec3 s = transform().lossyScale();
-    return Rect::FromCenterSize({p.x, p.y}, {size.x * std::fabs(s.x), size.y * std::fabs(s.y)});
+    const float sy = std::fabs(s.y);
+    return Rect::FromCenterSize({p.x, p.y - footer * sy / 2}, {size.x * std::fabs(s.x), (size.y + footer) * sy});
 }
 
 void UIRunChart::Box(DrawList& out, std::size_t& count, Vec2 center, Vec2 boxSize, float rotation, Color c) const {
@@ -102,7 +103,7 @@ void UIRunChart::Label(DrawList& out, std::size_t& count, Vec2 at, const std::st
 
 void UIRunChart::Draw(DrawList& out, std::size_t& count) const {
     const float w = size.x, h = size.y;
-    Box(out, count, {0, 0}, {w, h}, 0, kPanel);
+    Box(out, count, {0, -footer / 2}, {w, h + footer}, 0, kPanel);
     if (!_record) return;
     const RunRecord& r = *_record;
 

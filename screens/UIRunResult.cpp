@@ -23,7 +23,7 @@ constexpr float kBesideMinWidth = 4.5f;
 // Heights in the banner's column: the stars end here on a win, the fail line here; the two
 // buttons begin at kButtonsTop.
 constexpr float kStarsBottom = 0.4f;
-constexpr float kFailLineBottom = 1.8f;
+constexpr float kFailLineBottom = 1.55f;
 constexpr float kButtonsTop = -1.12f;
 constexpr float kLabelsHeight = 0.32f;
 constexpr float kPracticeY = -2.7f;
@@ -57,12 +57,12 @@ UIRunResult::Placement UIRunResult::PlaceFor(Vec2 screen, bool won) {
     const float beside = std::min(6.5f, screen.x / 2 - kBannerHalfWidth - 2 * kMargin);
     if (beside >= kBesideMinWidth) {
         p.beside = true;
-        p.size = {beside, 3.0f};
+        p.size = {beside, 2.7f};
         p.center = {kBannerHalfWidth + kMargin + beside / 2, 2.9f - p.size.y / 2};
         return p;
     }
     const float top = won ? kStarsBottom : kFailLineBottom;
-    const float bottom = kButtonsTop + kLabelsHeight + 0.12f;
+    const float bottom = kButtonsTop + kLabelsHeight + 0.2f;
     p.size = {std::min(screen.x - 2 * kMargin, 9.0f), std::max(0.8f, top - bottom)};
     p.center = {0, (top + bottom) / 2};
     return p;
@@ -72,6 +72,7 @@ void UIRunResult::Place() {
     if (!_chart) return;
     const Placement p = PlaceFor(ScreenService::ScreenSizeWorld(), _won);
     _chart->size = p.size;
+    _chart->footer = p.beside ? 1.35f : kLabelsHeight + 0.1f;
     Transform& t = _chart->transform();
     t.SetLocalPosition(Vec3{p.center, 0});
     TextLabel* labels[3] = {_chart->_onNoteText, _chart->_latenessText, _chart->_deviationText};
@@ -84,7 +85,7 @@ void UIRunResult::Place() {
             // One under the other, from the chart's left edge.
             l->align = -1;
             l->fontSize = 0.3f;
-            lt.SetLocalPosition(Vec3{-p.size.x / 2, bottom - 0.3f - 0.38f * float(i), 0});
+            lt.SetLocalPosition(Vec3{-p.size.x / 2 + 0.2f, bottom - 0.3f - 0.38f * float(i), 0});
         } else {
             // Side by side in three columns, each line shrunk to its column.
             const float column = p.size.x / 3;

@@ -40,6 +40,7 @@ bool WriteChartPicture(const RunRecord& record, const RunFigures& figures, const
     GameObject& chartObject = engine.CreateObject("RunChart");
     UIRunChart& chart = chartObject.AddComponent<UIRunChart>();
     chart.size = {w - 0.8f, kWorldHeight - 2.8f};
+    chart.footer = 1.0f;
     chartObject.transform().SetLocalPosition(Vec3{0, 0.3f, 0});
     const float labelsY = 0.3f - chart.size.y / 2 - 0.5f;
     TextLabel* labels[3];

@@ -124,21 +124,23 @@ struct Runner {
         mic.SetGenerator([voice, offset](double t) { return voice->Sample(t - offset); });
     }
     // The bot sings the level just started, as the simulator's bot does.
-    void SingCurrentLevel() {
+    void SingCurrentLevel(int wrongObstacle = 0) {
         GameController& gc = game();
         LevelSO& level = *gc.currentLevel();
         const auto timeline = sim::BuildTimeline(level, gc.transposition(), sim::SceneGeometry(scene.gameplay));
-        const auto sung = sim::PlanSingingForCurrentLevel(scene.gameplay, timeline);
+        sim::BotPlan plan;
+        plan.wrongObstacle = wrongObstacle;
+        const auto sung = sim::PlanSingingForCurrentLevel(scene.gameplay, timeline, plan);
         HeadlessMicrophone& mic = backend.mic;
         const double offset = backend.MicSeconds();
         auto voice = std::make_shared<sim::BotVoice>(sung, mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
         mic.SetGenerator([voice, offset](double t) { return voice->Sample(t - offset); });
     }
-    bool StartLevel(int songIdx, LevelContainerSO::Difficulty d) {
+    bool StartLevel(int songIdx, LevelContainerSO::Difficulty d, int wrongObstacle = 0) {
         if (!ToMenu()) return false;
         scene.menu->OnLevelSelected(songIdx, d);
         if (!RunUntil([&] { return game().isRunning(); }, 5)) return false;
-        SingCurrentLevel();
+        SingCurrentLevel(wrongObstacle);
         return true;
     }
 };
@@ -160,10 +162,10 @@ double Percentile(std::vector<double> v, double p) {
 
 }  // namespace
 
-const char* ScriptedScreens() { return "title, menu, calibration, level, success"; }
+const char* ScriptedScreens() { return "title, menu, calibration, level, success, fail"; }
 
 bool IsScriptedScreen(const std::string& at) {
-    for (const char* s : {"title", "menu", "calibration", "level", "success"})
+    for (const char* s : {"title", "menu", "calibration", "level", "success", "fail"})
         if (at == s) return true;
     return false;
 }
@@ -269,6 +271,13 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
         r.game().onWinGame += [&won] { won = true; };
         reached = reached && r.RunUntil([&] { return won; }, 600);
         if (reached) r.Run(1.6);  // the stars have popped
+    } else if (run.at == "fail") {
+        // The bot sings the ninth obstacle two lanes off and meets its blocks.
+        reached = r.StartLevel(song, run.difficulty, 9);
+        bool failed = false;
+        r.game().onFailGame += [&failed] { failed = true; };
+        reached = reached && r.RunUntil([&] { return failed; }, 600);
+        if (reached) r.Run(0.8);
     }
     if (!reached) {
         std::fprintf(stderr, "puffkin: could not reach the %s screen\n", run.at.c_str());

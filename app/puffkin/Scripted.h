@@ -14,7 +14,8 @@ class IPreferenceStore;
 
 struct ScriptedRun {
     // Where the run goes: "title", "menu", "calibration", "level" (some seconds into a level) or
-    // "success" (the banner after the bot has won the level).
+    // "success" (the banner after the bot has won the level) or "fail" (the banner after it has
+    // sung one obstacle wrong and lost).
     std::string at = "title";
     std::string levelId;  // song id; empty: the pack's first song
     LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Normal;

@@ -56,7 +56,7 @@ void Usage() {
         "  --list-mics        print the capture devices and exit\n"
         "  --paths            print where the game finds its content and keeps progress, and exit\n"
         "offscreen runs in which a bot plays (nothing is saved):\n"
-        "  --screenshot FILE --at SCREEN  the picture of a screen: title, menu, calibration, level, success\n"
+        "  --screenshot FILE --at SCREEN  the picture of a screen: title, menu, calibration, level, success, fail\n"
         "  --level ID DIFFICULTY  the song (see puffkin-sim --list) and Kids, Normal or Maestro\n"
         "  --seconds S        with --at level: seconds into the level (default 12)\n"
         "  --bench-frames N   time update and drawing of N frames of the level (default size 1920x1080)");
