@@ -1,0 +1,163 @@
+// How the player sees their singing, through the whole game scene: the note indicator while
+// playing, the chart and its figures under the banners, the best figures in the level table, the
+// toggle in the top menu and the practice run after a loss.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "FlowFixture.h"
+#include "gameplay/RunRecorder.h"
+#include "screens/UIPitchIndicator.h"
+#include "screens/UIRunChart.h"
+#include "screens/UIRunResult.h"
+
+namespace puffkin::flowtest {
+namespace {
+
+using Difficulty = LevelContainerSO::Difficulty;
+
+void SingWith(FlowGame& g, const sim::BotPlan& plan) {
+    GameController& gc = g.game();
+    const auto timeline = sim::BuildTimeline(*gc.currentLevel(), gc.transposition(), sim::SceneGeometry(g.scene.gameplay));
+    const auto sung = sim::PlanSingingForCurrentLevel(g.scene.gameplay, timeline, plan);
+    HeadlessMicrophone& mic = g.backend.microphone();
+    const double offset = g.MicSeconds();
+    auto voice = std::make_shared<sim::BotVoice>(sung, mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
+    mic.SetGenerator([voice, offset](double t) { return voice->Sample(t - offset); });
+}
+
+void StartLevel(FlowGame& g, int row, Difficulty d) {
+    g.TapRow(row);
+    g.Run(0.7);
+    g.ClickAndStep(g.DifficultyButton(row, d));
+    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 2.0));
+}
+
+TEST(Feedback, IndicatorWhilePlayingChartAfterAWinAndBestFiguresInTheTable) {
+    FlowGame g;
+    g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+    g.Build();
+    g.ReachMenuAsReturningPlayer();
+    g.Run(1.0);
+    UIPitchIndicator& indicator = *g.scene.widgets.pitchIndicator;
+    UIRunResult& result = *g.scene.widgets.runResult;
+    StartLevel(g, 0, Difficulty::Kids);
+    g.SingCurrentLevel();
+
+    // While the bot sings: the heard note by name, close to the gap's note, beside the fish and
+    // clear of its eye (to its left); gone while the fish is silent before the first phrase.
+    int shown = 0, inTune = 0, frames = 0;
+    float maxOpacityBeforeVoice = 0;
+    bool voiced = false;
+    ASSERT_TRUE(g.RunUntil(
+        [&] {
+            ++frames;
+            voiced = voiced || indicator.heardMidi() > 0;
+            if (!voiced) maxOpacityBeforeVoice = std::max(maxOpacityBeforeVoice, indicator.opacity());
+            if (indicator.opacity() >= 1) {
+                ++shown;
+                EXPECT_FALSE(indicator.noteText().empty());
+                const Rect box = indicator.bounds();
+                EXPECT_LT(box.xMax, g.puffkin().transform().position().x);
+                EXPECT_NEAR(box.center().y, g.puffkin().transform().position().y, 0.5f);
+                if (indicator.hasTarget() && std::abs(indicator.cents()) < 30) ++inTune;
+            }
+            return g.state() == FlowState::LevelOver;
+        },
+        120));
+    EXPECT_EQ(g.wins, 1);
+    EXPECT_EQ(maxOpacityBeforeVoice, 0.0f);
+    EXPECT_GT(shown, frames / 4);
+    EXPECT_GT(inTune, shown / 2);
+    g.Run(0.1);
+    EXPECT_EQ(indicator.opacity(), 0.0f);  // the level is over
+
+    // The banner's chart shows this run and its figures.
+    UIRunChart& chart = *result._chart;
+    EXPECT_TRUE(chart.gameObject().activeInHierarchy());
+    const RunRecorder& recorder = *g.scene.gameplay.recorder;
+    ASSERT_EQ(chart.record(), &recorder.record());
+    EXPECT_TRUE(recorder.record().won);
+    EXPECT_FALSE(recorder.record().gaps.empty());
+    EXPECT_EQ(chart._onNoteText->text, UIRunChart::OnNoteLine(recorder.figures()));
+    EXPECT_EQ(chart._onNoteText->text.rfind("On the note: ", 0), 0u);
+    EXPECT_NE(chart._latenessText->text.find(" s "), std::string::npos);
+    EXPECT_FALSE(result._practiceButton->gameObject().activeSelf());  // only after a loss
+    const Rect c = chart.bounds();
+    const Rect screen = ScreenService::ScreenRectWorld();
+    EXPECT_TRUE(screen.Contains(c.min()) && screen.Contains(c.max()));
+
+    // Back in the menu the row's Kids button carries the best figures.
+    g.ClickAndStep(*g.ui().inGame()->quitButton());
+    EXPECT_FALSE(chart.gameObject().activeInHierarchy());
+    ASSERT_TRUE(g.RunUntilState(FlowState::Menu, 3.0));
+    const std::string id = g.game().levelContainers()[0]->GetUniqueId(Difficulty::Kids);
+    const SaveGame::BestFigures best = g.scene.gameplay.saveGame->GetBestFigures(id);
+    ASSERT_TRUE(best.hasOnNote);
+    EXPECT_EQ(best.onNotePercent, int(std::lround(recorder.figures().onNoteShare * 100)));
+    UILevelCellView* row = g.Row(0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->_bestTexts[0], nullptr);
+    EXPECT_EQ(row->_bestTexts[0]->text, FormatBestFigures(best));
+    EXPECT_EQ(row->_bestTexts[1]->text, "");
+
+    // The top menu's toggle hides the indicator, and the choice is kept.
+    Button* toggle = nullptr;
+    if (GameObject* o = g.ui().upperButtonContainer()->gameObject().FindChild("PitchIndicatorToggle"))
+        toggle = o->GetComponent<Button>();
+    ASSERT_NE(toggle, nullptr);
+    g.Run(1.0);
+    g.ClickAndStep(*toggle);
+    EXPECT_FALSE(indicator.enabled());
+    EXPECT_EQ(g.store.GetInt(SaveGame::kPitchIndicatorHidden, 0), 1);
+    g.ClickAndStep(g.DifficultyButton(0, Difficulty::Kids));
+    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 2.0));
+    g.SingCurrentLevel();
+    float seen = 0;
+    g.RunUntil([&] { seen = std::max(seen, indicator.opacity()); return false; }, 15);
+    EXPECT_EQ(seen, 0.0f);
+}
+
+TEST(Feedback, ALossShowsTheChartWithTheCrashAndOffersToPractiseThatPhrase) {
+    FlowGame g;
+    g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+    g.Build();
+    g.ReachMenuAsReturningPlayer();
+    g.Run(1.0);
+    StartLevel(g, 0, Difficulty::Normal);
+    sim::BotPlan plan;
+    plan.wrongObstacle = 9;  // the second obstacle of the second phrase, sung two lanes off
+    SingWith(g, plan);
+    ASSERT_TRUE(g.RunUntilState(FlowState::LevelOver, 120));
+    ASSERT_EQ(g.fails, 1);
+    UIRunResult& result = *g.scene.widgets.runResult;
+    const RunRecorder& recorder = *g.scene.gameplay.recorder;
+    EXPECT_TRUE(result._chart->gameObject().activeInHierarchy());
+    EXPECT_FALSE(recorder.record().won);
+    EXPECT_TRUE(recorder.record().finished);
+    EXPECT_EQ(recorder.crashedObstacle(), 9);
+    const auto& marks = recorder.record().marks;
+    EXPECT_TRUE(std::any_of(marks.begin(), marks.end(),
+                            [](const RunRecord::Mark& m) { return m.kind == RunRecord::MarkKind::Crash; }));
+
+    // The practice starts at that phrase, not at the song's beginning.
+    Button& practice = *result._practiceButton;
+    ASSERT_TRUE(practice.gameObject().activeSelf());
+    const std::int32_t from = result.practiceFrom();
+    EXPECT_GT(from, 0);
+    EXPECT_EQ(from, g.game().PracticeStartForObstacle(9));
+    g.ClickAndStep(practice);
+    // Still playing a moment later: the fish reset for the practice does not meet the obstacle
+    // being cleared.
+    g.Run(0.5);
+    EXPECT_TRUE(g.game().isRunning());
+    EXPECT_TRUE(g.game().isPractice());
+    EXPECT_GE(g.game().nextMarkIndex(), from);
+    EXPECT_FALSE(g.ui().failText()->gameObject().activeSelf());
+    EXPECT_FALSE(practice.gameObject().activeSelf());
+    EXPECT_TRUE(recorder.record().practice);
+}
+
+}  // namespace
+}  // namespace puffkin::flowtest
