@@ -43,11 +43,12 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+    // The pitch listener (public for the allocation test).
+    void OnPitch(const std::vector<float>& pitchList, int samples, float db);
 
 private:
     void Begin();
     void End(bool finished, bool won);
-    void OnPitch(const std::vector<float>& pitchList, int samples, float db);
     void OnCrash();
     float FishLane() const;
 

@@ -52,8 +52,10 @@ public:
     Rect bounds() const override;
     void Draw(DrawList& out, std::size_t& count) const override;
 
-private:
+    // The pitch listener (public for the allocation test).
     void OnPitch(const std::vector<float>& pitchList, float db);
+
+private:
     void Box(DrawList& out, std::size_t& count, Vec2 c, Vec2 s, Color color) const;
     GameController* _game = nullptr;
     Puffkin* _puffkin = nullptr;
