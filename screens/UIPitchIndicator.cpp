@@ -119,15 +119,21 @@ void UIPitchIndicator::Update() {
     const Vec3 fish = _puffkin->transform().position();
     const Rect screen = ScreenService::ScreenRectWorld();
     const float fishHalf = _puffkin->implodedHeight() * 0.75f;
-    float x = fish.x - fishHalf - kGap - kWidth / 2;
-    x = std::max(x, screen.xMin + kWidth / 2 + 0.05f);
-    float y = std::clamp(fish.y, screen.yMin + kHeight / 2, screen.yMax - kHeight / 2);
+    // On a narrow screen there is less room behind the fish: the indicator shrinks to fit it
+    // (down to 0.55, still readable on a phone) rather than slide under the fish.
+    const float right = fish.x - fishHalf - kGap;
+    const float room = right - (screen.xMin + 0.05f);
+    const float scale = std::clamp(room / kWidth, 0.55f, 1.0f);
+    const float x = std::max(right - kWidth * scale / 2, screen.xMin + kWidth * scale / 2);
+    const float y = std::clamp(fish.y, screen.yMin + kHeight * scale / 2, screen.yMax - kHeight * scale / 2);
     transform().SetPosition(Vec3{x, y, 0});
+    transform().SetLocalScale(Vec3{scale, scale, 1});
 }
 
 Rect UIPitchIndicator::bounds() const {
     const Vec3 p = transform().position();
-    return Rect::FromCenterSize({p.x, p.y}, {kWidth, kHeight});
+    const float scale = std::fabs(transform().lossyScale().y);
+    return Rect::FromCenterSize({p.x, p.y}, {kWidth * scale, kHeight * scale});
 }
 
 void UIPitchIndicator::Box(DrawList& out, std::size_t& count, Vec2 c, Vec2 s, Color color) const {
@@ -155,7 +161,7 @@ void UIPitchIndicator::Draw(DrawList& out, std::size_t& count) const {
     t.color = {ink.r, ink.g, ink.b, a};
     t.image.clear();
     t.text = _note;
-    t.fontSize = 0.34f;
+    t.fontSize = 0.34f * std::fabs(transform().lossyScale().y);
     t.align = 0;
     t.tileWidth = t.tileHeight = 0;
     t.screenSpace = false;
