@@ -70,7 +70,8 @@ UIRunResult::Placement UIRunResult::PlaceFor(Vec2 screen, bool won) {
 
 void UIRunResult::Place() {
     if (!_chart) return;
-    const Placement p = PlaceFor(ScreenService::ScreenSizeWorld(), _won);
+    _placedFor = ScreenService::ScreenSizeWorld();
+    const Placement p = PlaceFor(_placedFor, _won);
     _chart->size = p.size;
     _chart->footer = p.beside ? 1.35f : kLabelsHeight + 0.1f;
     Transform& t = _chart->transform();
@@ -129,6 +130,11 @@ void UIRunResult::Hide() {
 }
 
 void UIRunResult::Update() {
+    // A window resized under the banner: the chart follows the new screen.
+    if (_chart && _chart->gameObject().activeSelf()) {
+        const Vec2 screen = ScreenService::ScreenSizeWorld();
+        if (screen.x != _placedFor.x || screen.y != _placedFor.y) Place();
+    }
     if (_pending && _recorder && !_recorder->isRecording()) {
         _pending = false;
         Fill();

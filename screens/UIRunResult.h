@@ -52,6 +52,7 @@ private:
     RunRecorder* _recorder = nullptr;
     bool _won = false;
     bool _pending = false;  // shown before the recorder had ended the run
+    Vec2 _placedFor{0, 0};  // the screen size it was last placed for
     std::int32_t _practiceFrom = 0;
     std::size_t _practiceHandle = 0;
 };
