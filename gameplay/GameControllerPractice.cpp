@@ -1,5 +1,6 @@
 // Practice runs: the level from the phrase that was lost, after the piano has played it.
 #include <algorithm>
+#include <memory>
 
 #include "gameplay/GameController.h"
 #include "gameplay/Piano.h"
@@ -66,7 +67,13 @@ void GameController::PlayPractice(std::int32_t fromMark) {
         const float length = level->noteLength() * float(std::max(1u, m.length));
         const int midi = int(m.midi) + _transposition;
         Piano* piano = _piano;
-        if (piano) engine().DelayedCall(at, [piano, midi, length] { piano->PlayMidi(midi, length); }, &gameObject());
+        std::weak_ptr<bool> alive = _alive;
+        // Quiet once the practice has been left (cancelled, restarted, another level).
+        if (piano)
+            engine().DelayedCall(at, [this, alive, piano, midi, length, fromMark] {
+                if (auto a = alive.lock(); a && *a && isRunning() && _practiceFrom == fromMark)
+                    piano->PlayMidi(midi, length);
+            }, &gameObject());
         at += double(length) + kHintGap;
     }
     _beatRemainingTime += float(at + kAfterHint);
