@@ -8,6 +8,7 @@
 
 #include "FlowFixture.h"
 #include "gameplay/RunRecorder.h"
+#include "screens/KeyboardControls.h"
 #include "screens/UIPitchIndicator.h"
 #include "screens/UIRunChart.h"
 #include "screens/UIRunResult.h"
@@ -147,6 +148,21 @@ TEST(Feedback, ALossShowsTheChartWithTheCrashAndOffersToPractiseThatPhrase) {
     const std::int32_t from = result.practiceFrom();
     EXPECT_GT(from, 0);
     EXPECT_EQ(from, g.game().PracticeStartForObstacle(9));
+    // The keyboard reaches it as a third choice after "Play again" and "Menu".
+    KeyboardControls& keys = *g.scene.keyboard;
+    EXPECT_EQ(keys.FocusedButton(), g.ui().inGame()->replayButton());
+    for (Key k : {Key::Right, Key::Right}) {
+        g.backend.PressKey(k);
+        g.Frame();
+    }
+    EXPECT_EQ(keys.FocusedButton(), &practice);
+    g.backend.PressKey(Key::Right);
+    g.Frame();
+    EXPECT_EQ(keys.FocusedButton(), g.ui().inGame()->replayButton());
+    g.backend.PressKey(Key::Left);
+    g.Frame();
+    EXPECT_EQ(keys.FocusedButton(), &practice);
+
     g.ClickAndStep(practice);
     // Still playing a moment later: the fish reset for the practice does not meet the obstacle
     // being cleared.
