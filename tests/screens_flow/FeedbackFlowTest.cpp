@@ -175,5 +175,75 @@ TEST(Feedback, ALossShowsTheChartWithTheCrashAndOffersToPractiseThatPhrase) {
     EXPECT_TRUE(recorder.record().practice);
 }
 
+Rect Union(const std::vector<Renderer*>& rs) {
+    Rect u{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const Renderer* r : rs) {
+        const Rect b = r->bounds();
+        u = {std::min(u.xMin, b.xMin), std::min(u.yMin, b.yMin), std::max(u.xMax, b.xMax), std::max(u.yMax, b.yMax)};
+    }
+    return u;
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+    return inner.xMin >= outer.xMin - 1e-3f && inner.xMax <= outer.xMax + 1e-3f && inner.yMin >= outer.yMin - 1e-3f &&
+           inner.yMax <= outer.yMax + 1e-3f;
+}
+
+// At every screen shape: the indicator stays on the screen, behind the fish's tail (its eye is at
+// the front) and under the obstacles; the chart after the level stays on the screen and clear of
+// the banner's buttons.
+TEST(Feedback, IndicatorAndChartKeepClearAtEveryShape) {
+    struct Shape {
+        int w, h;
+    };
+    for (const Shape shape : {Shape{1280, 720}, Shape{720, 1280}, Shape{1024, 768}, Shape{2532, 1170}, Shape{800, 1280}}) {
+        SCOPED_TRACE(testing::Message() << shape.w << "x" << shape.h);
+        FlowGame g;
+        g.backend.Resize(shape.w, shape.h);
+        g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+        g.Build();
+        g.ReachMenuAsReturningPlayer();
+        g.Run(1.0);
+        StartLevel(g, 0, Difficulty::Kids);
+        g.SingCurrentLevel();
+        UIPitchIndicator& indicator = *g.scene.widgets.pitchIndicator;
+        const Rect screen = ScreenService::ScreenRectWorld();
+        int checked = 0;
+        ASSERT_TRUE(g.RunUntil(
+            [&] {
+                if (indicator.opacity() > 0 && g.puffkin().state() == Puffkin::State::Imploded) {
+                    ++checked;
+                    std::vector<Renderer*> fish;
+                    g.puffkin().gameObject().GetComponentsInChildren<Renderer>(fish);
+                    const Rect box = indicator.bounds();
+                    EXPECT_TRUE(Inside(box, screen));
+                    EXPECT_LT(box.xMax, Union(fish).xMin);
+                    for (const Obstacle* o : g.game().obstacles()) {
+                        std::vector<Renderer*> parts;
+                        o->gameObject().GetComponentsInChildren<Renderer>(parts);
+                        for (const Renderer* r : parts) EXPECT_LT(indicator.sortingOrder(), r->sortingOrder());
+                    }
+                }
+                return g.state() == FlowState::LevelOver;
+            },
+            120));
+        EXPECT_GT(checked, 60);
+        g.Run(2.0);
+        UIRunResult& result = *g.scene.widgets.runResult;
+        const Rect chart = result._chart->bounds();
+        EXPECT_TRUE(Inside(chart, screen));
+        for (const Button* b : {g.ui().inGame()->replayButton(), g.ui().inGame()->quitButton()})
+            EXPECT_FALSE(chart.Overlaps(b->HitRect())) << b->gameObject().name();
+        const UISuccess& banner = *g.ui().successText();
+        for (const Renderer* r : std::initializer_list<const Renderer*>{banner._text, banner._star1, banner._star2,
+                                                                          banner._star3})
+            EXPECT_FALSE(chart.Overlaps(r->bounds())) << r->gameObject().name();
+        EXPECT_TRUE(banner._star2->gameObject().activeInHierarchy());
+        if (const GameObject* ribbon = banner._text->gameObject().FindChild("Ribbon")) {
+            EXPECT_FALSE(chart.Overlaps(ribbon->GetComponent<Image>()->bounds()));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace puffkin::flowtest
