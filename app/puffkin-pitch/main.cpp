@@ -189,6 +189,16 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (!plot.empty()) {
+        // Said before the file is analysed, so that nothing is printed for a run that fails.
+        const std::filesystem::path folder = std::filesystem::path(plot).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+            std::fprintf(stderr, "puffkin-pitch: cannot write %s: the folder %s does not exist\n", plot.c_str(),
+                         folder.string().c_str());
+            return 2;
+        }
+    }
     Debug::SetSilent(true);  // the tracker's diagnostics are not part of the output
     try {
         int rate = 0;
