@@ -19,6 +19,9 @@ constexpr Color kBandDark{1, 1, 1, 0.02f};
 constexpr Color kGap{1.0f, 0.85f, 0.35f, 0.32f};
 constexpr Color kGapEdge{1.0f, 0.85f, 0.35f, 0.9f};
 constexpr Color kLine{0.55f, 0.95f, 1.0f, 1};
+// Inside a gap the line says at a glance whether it was on the gap's note.
+constexpr Color kLineOnNote{0.45f, 1.0f, 0.55f, 1};
+constexpr Color kLineOffNote{1.0f, 0.55f, 0.3f, 1};
 constexpr Color kScrape{1.0f, 0.6f, 0.15f, 1};
 constexpr Color kCrash{1.0f, 0.3f, 0.3f, 1};
 constexpr Color kInk{1, 1, 1, 0.9f};
@@ -182,6 +185,7 @@ void UIRunChart::Draw(DrawList& out, std::size_t& count) const {
     bool have = false;
     Vec2 prev{0, 0};
     double prevT = 0;
+    std::size_t gap = 0;
     for (std::size_t i = 0; i < r.pitch.size(); i += step) {
         const auto& p = r.pitch[i];
         if (p.midi <= 0) {
@@ -189,15 +193,22 @@ void UIRunChart::Draw(DrawList& out, std::size_t& count) const {
             continue;
         }
         const Vec2 at{X(p.t), Y(Coordinate(p.midi))};
+        while (gap < r.gaps.size() && r.gaps[gap].leave >= 0 && r.gaps[gap].leave < p.t) ++gap;
+        Color line = kLine;
+        if (gap < r.gaps.size() && r.gaps[gap].arrive <= p.t && !r.gaps[gap].movable &&
+            std::size_t(r.gaps[gap].lane) < r.lanes.size()) {
+            const int sung = int(std::lround(double(p.midi) - double(r.transposition)));
+            line = sung == r.lanes[std::size_t(r.gaps[gap].lane)].note ? kLineOnNote : kLineOffNote;
+        }
         if (have && p.t - prevT <= kBreakSeconds * double(step)) {
             const Vec2 d = at - prev;
             const float len = std::sqrt(d.x * d.x + d.y * d.y);
             if (len > 1e-4f) {
                 const float angle = std::atan2(d.y, d.x) * 57.29578f;
-                Box(out, count, (at + prev) * 0.5f, {len + kLineWidth * 0.5f, kLineWidth}, angle, kLine);
+                Box(out, count, (at + prev) * 0.5f, {len + kLineWidth * 0.5f, kLineWidth}, angle, line);
             }
         } else {
-            Box(out, count, at, {kLineWidth, kLineWidth}, 0, kLine);
+            Box(out, count, at, {kLineWidth, kLineWidth}, 0, line);
         }
         prev = at;
         prevT = p.t;
