@@ -11,36 +11,60 @@
 #include "platform/Transform.h"
 #include "platform/Widgets.h"
 #include "screens/ScreenWidgets.h"
+#include "screens/UIController.h"
+#include "screens/UIInGame.h"
+#include "screens/UISuccess.h"
+#include "gameplay/Puffkin.h"
 #include "screens/UIRunChart.h"
 
 namespace puffkin {
 
 namespace {
-// The banner's own column (ribbon, stars, the two buttons under them) is this wide at most.
-constexpr float kBannerHalfWidth = 3.4f;
 constexpr float kMargin = 0.3f;
-constexpr float kBesideMinWidth = 4.5f;
-// Heights in the banner's column: the stars end here on a win, the fail line here; the two
-// buttons begin at kButtonsTop.
-constexpr float kStarsBottom = 0.4f;
-constexpr float kFailLineBottom = 1.55f;
-constexpr float kButtonsTop = -1.12f;
+constexpr float kBesideMinWidth = 4.5f, kBesideMaxWidth = 6.5f;
+constexpr float kBesideMinHeight = 2.4f;
+constexpr float kStackMinHeight = 1.0f, kStackMaxWidth = 9.0f;
 constexpr float kLabelsHeight = 0.32f;
-constexpr float kPracticeY = -2.7f;
+constexpr float kBesideFooter = 1.35f;  // three lines of figures under the chart
+constexpr Vec2 kPracticeSize{4.6f, 0.9f};
 
 void SetActive(Component* c, bool on) {
     if (c) c->gameObject().SetActive(on);
 }
+
+bool Valid(const Rect& r) { return r.xMax > r.xMin && r.yMax > r.yMin; }
+
+Rect Join(const Rect& a, const Rect& b) {
+    if (!Valid(a)) return b;
+    if (!Valid(b)) return a;
+    return {std::min(a.xMin, b.xMin), std::min(a.yMin, b.yMin), std::max(a.xMax, b.xMax), std::max(a.yMax, b.yMax)};
+}
+
+// Everything a subtree draws, shown now or later (stars that pop in).
+Rect BoundsOf(const GameObject* o) {
+    Rect r{0, 0, 0, 0};
+    if (!o) return r;
+    for (const auto& c : o->components())
+        if (const auto* pic = dynamic_cast<const Renderer*>(c.get())) r = Join(r, pic->bounds());
+    for (const auto& child : o->children()) r = Join(r, BoundsOf(child.get()));
+    return r;
+}
+
+bool Overlaps(const Rect& a, const Rect& b) {
+    return Valid(a) && Valid(b) && a.xMin < b.xMax && b.xMin < a.xMax && a.yMin < b.yMax && b.yMin < a.yMax;
+}
 }  // namespace
 
-void UIRunResult::SetServices(GameController* game, RunRecorder* recorder) {
+void UIRunResult::SetServices(GameController* game, RunRecorder* recorder, UIController* ui) {
     _game = game;
     _recorder = recorder;
+    _ui = ui;
 }
 
 void UIRunResult::Inject(Container& c) {
     if (!_game) c.Fill(_game);
     if (!_recorder) c.Fill(_recorder);
+    if (!_ui) c.Fill(_ui);
 }
 
 void UIRunResult::Start() {
@@ -52,30 +76,73 @@ void UIRunResult::OnDestroy() {
     _practiceHandle = 0;
 }
 
-UIRunResult::Placement UIRunResult::PlaceFor(Vec2 screen, bool won) {
+UIRunResult::Placement UIRunResult::PlaceFor(const Rect& screen, const Rect& banner, const Rect& buttons,
+                                             const Rect& avatar) {
     Placement p;
-    const float beside = std::min(6.5f, screen.x / 2 - kBannerHalfWidth - 2 * kMargin);
-    if (beside >= kBesideMinWidth) {
+    const Rect column = Join(banner, buttons);
+    const float top = std::min(column.yMax, screen.yMax - kMargin);
+    const float bottom = std::max(column.yMin, screen.yMin + kMargin);
+    // Beside the banner's column, on the side away from the fish when both would do.
+    auto beside = [&](float xMin, float xMax) -> bool {
+        const float width = std::min(kBesideMaxWidth, xMax - xMin);
+        const float height = std::min(2.7f + kBesideFooter, top - bottom);
+        if (width < kBesideMinWidth || height < kBesideMinHeight + kBesideFooter) return false;
+        const float x = xMin < column.xMin ? xMax - width / 2 : xMin + width / 2;
+        const Rect r = Rect::FromCenterSize({x, top - height / 2}, {width, height});
+        if (Overlaps(r, avatar)) return false;
         p.beside = true;
-        p.size = {beside, 2.7f};
-        p.center = {kBannerHalfWidth + kMargin + beside / 2, 2.9f - p.size.y / 2};
-        return p;
+        p.size = {width, height - kBesideFooter};
+        p.center = {x, top - p.size.y / 2};
+        return true;
+    };
+    const bool fishLeft = Valid(avatar) && avatar.center().x < column.center().x;
+    const float rightMin = column.xMax + kMargin, rightMax = screen.xMax - kMargin;
+    const float leftMin = screen.xMin + kMargin, leftMax = column.xMin - kMargin;
+    if (Valid(column)) {
+        if (fishLeft ? beside(rightMin, rightMax) || beside(leftMin, leftMax)
+                     : beside(leftMin, leftMax) || beside(rightMin, rightMax))
+            return p;
     }
-    const float top = won ? kStarsBottom : kFailLineBottom;
-    const float bottom = kButtonsTop + kLabelsHeight + 0.2f;
-    p.size = {std::min(screen.x - 2 * kMargin, 9.0f), std::max(0.8f, top - bottom)};
-    p.center = {0, (top + bottom) / 2};
+    // Between the banner and its buttons, across the screen but clear of the fish.
+    float xMin = screen.xMin + kMargin, xMax = screen.xMax - kMargin;
+    const float yTop = (Valid(banner) ? banner.yMin : 1.5f) - 0.1f;
+    const float yBottom = (Valid(buttons) ? buttons.yMax : -1.1f) + 0.15f;
+    if (Overlaps(Rect{xMin, yBottom, xMax, yTop}, avatar)) {
+        if (avatar.center().x < (xMin + xMax) / 2)
+            xMin = std::max(xMin, avatar.xMax + 0.1f);
+        else
+            xMax = std::min(xMax, avatar.xMin - 0.1f);
+    }
+    const float width = std::min(kStackMaxWidth, xMax - xMin);
+    const float centerX = std::clamp(Valid(column) ? column.center().x : 0.0f, xMin + width / 2, xMax - width / 2);
+    p.size = {width, std::max(kStackMinHeight, yTop - yBottom - kLabelsHeight - 0.1f)};
+    p.center = {centerX, yTop - p.size.y / 2};
     return p;
 }
 
 void UIRunResult::Place() {
     if (!_chart) return;
-    _placedFor = ScreenService::ScreenSizeWorld();
-    const Placement p = PlaceFor(_placedFor, _won);
+    const Rect screen = ScreenService::ScreenRectWorld();
+    Rect banner{0, 0, 0, 0}, buttons{0, 0, 0, 0}, avatar{0, 0, 0, 0};
+    if (_ui) {
+        if (_won && _ui->successText())
+            banner = BoundsOf(&_ui->successText()->gameObject());
+        else if (!_won && _ui->failText())
+            banner = BoundsOf(&_ui->failText()->gameObject());
+        if (UIInGame* g = _ui->inGame()) {
+            for (const Button* b : {g->replayButton(), g->quitButton()})
+                if (b) buttons = Join(buttons, b->HitRect());
+        }
+    }
+    if (_game && _game->puffkin() && _game->puffkin()->gameObject().activeInHierarchy())
+        avatar = BoundsOf(&_game->puffkin()->gameObject());
+    if (!Valid(banner)) banner = Rect::FromCenterSize({0, 2.0f}, {6.8f, 2.0f});
+    if (!Valid(buttons)) buttons = Rect::FromCenterSize({0, -1.6f}, {6.6f, 0.9f});
+
+    const Placement p = PlaceFor(screen, banner, buttons, avatar);
     _chart->size = p.size;
-    _chart->footer = p.beside ? 1.35f : kLabelsHeight + 0.1f;
-    Transform& t = _chart->transform();
-    t.SetLocalPosition(Vec3{p.center, 0});
+    _chart->footer = p.beside ? kBesideFooter : kLabelsHeight + 0.1f;
+    _chart->transform().SetPosition(Vec3{p.center, 0});
     TextLabel* labels[3] = {_chart->_onNoteText, _chart->_latenessText, _chart->_deviationText};
     const float bottom = -p.size.y / 2;
     for (int i = 0; i < 3; ++i) {
@@ -91,14 +158,22 @@ void UIRunResult::Place() {
             // Side by side in three columns, each line shrunk to its column.
             const float column = p.size.x / 3;
             l->align = 0;
-            const std::size_t longest = 19;  // "Changes: 0.25 s late"
+            const std::size_t longest = 20;  // "Changes: 0.25 s early"
             l->fontSize = std::min(0.26f, (column - 0.1f) / (0.55f * float(longest)));
             lt.SetLocalPosition(Vec3{column * (float(i) - 1), bottom - 0.06f - kLabelsHeight / 2, 0});
         }
     }
     if (_practiceButton) {
-        Transform& bt = _practiceButton->transform();
-        bt.SetLocalPosition(Vec3{0, kPracticeY, 0});
+        // Under the two buttons, moved along out of the fish's way.
+        Rect r = Rect::FromCenterSize({buttons.center().x, buttons.yMin - 0.2f - kPracticeSize.y / 2}, kPracticeSize);
+        if (Overlaps(r, avatar)) {
+            const float dx = avatar.center().x < r.center().x ? avatar.xMax + 0.1f - r.xMin : avatar.xMin - 0.1f - r.xMax;
+            r = Rect::FromCenterSize({r.center().x + dx, r.center().y}, kPracticeSize);
+        }
+        const float x = std::clamp(r.center().x, screen.xMin + kPracticeSize.x / 2 + 0.1f,
+                                   screen.xMax - kPracticeSize.x / 2 - 0.1f);
+        const float y = std::max(r.center().y, screen.yMin + kPracticeSize.y / 2 + 0.1f);
+        _practiceButton->transform().SetPosition(Vec3{x, y, 0});
     }
 }
 
@@ -130,11 +205,8 @@ void UIRunResult::Hide() {
 }
 
 void UIRunResult::Update() {
-    // A window resized under the banner: the chart follows the new screen.
-    if (_chart && _chart->gameObject().activeSelf()) {
-        const Vec2 screen = ScreenService::ScreenSizeWorld();
-        if (screen.x != _placedFor.x || screen.y != _placedFor.y) Place();
-    }
+    // The banner may still be settling, or the window resized under it: the chart follows.
+    if (_chart && _chart->gameObject().activeSelf()) Place();
     if (_pending && _recorder && !_recorder->isRecording()) {
         _pending = false;
         Fill();
@@ -167,8 +239,8 @@ UIRunResult& BuildRunResult(Engine& engine, GameObject* parent) {
     chart._latenessText = label("Lateness");
     chart._deviationText = label("Deviation");
     result._chart = &chart;
-    result._practiceButton = &BuildButton(engine, &root, "PracticeButton", "art/ui/button.svg", {0, kPracticeY},
-                                          {4.2f, 0.9f}, "Practise this part", ScreenLayer::kOverlay);
+    result._practiceButton = &BuildButton(engine, &root, "PracticeButton", "art/ui/button.svg", {0, -2.7f},
+                                          kPracticeSize, "Practise this part", ScreenLayer::kOverlay);
     // Nothing shows until a level has ended.
     chartObject.SetActive(false);
     result._practiceButton->gameObject().SetActive(false);

@@ -16,6 +16,7 @@ class Button;
 class GameController;
 class RunRecorder;
 class TextLabel;
+class UIController;
 class UIRunChart;
 
 class UIRunResult : public ComponentOf<UIRunResult> {
@@ -30,15 +31,17 @@ public:
     void Hide();
     void OnPractice();
 
-    // Where the chart goes on a screen of this size (world units): its centre and size.
+    // Where the chart goes (centre and size, without its figures' footer), from where the
+    // banner, its two buttons and the fish are: beside the banner's column where there is room
+    // for a readable chart away from the fish, else between the banner and its buttons.
     struct Placement {
         Vec2 center, size;
         bool beside = false;
     };
-    static Placement PlaceFor(Vec2 screen, bool won);
+    static Placement PlaceFor(const Rect& screen, const Rect& banner, const Rect& buttons, const Rect& avatar);
     std::int32_t practiceFrom() const { return _practiceFrom; }
 
-    void SetServices(GameController* game, RunRecorder* recorder);
+    void SetServices(GameController* game, RunRecorder* recorder, UIController* ui);
     void Inject(Container& c) override;
     void Start() override;
     void Update() override;
@@ -50,9 +53,9 @@ private:
     void Place();
     GameController* _game = nullptr;
     RunRecorder* _recorder = nullptr;
+    UIController* _ui = nullptr;
     bool _won = false;
     bool _pending = false;  // shown before the recorder had ended the run
-    Vec2 _placedFor{0, 0};  // the screen size it was last placed for
     std::int32_t _practiceFrom = 0;
     std::size_t _practiceHandle = 0;
 };
