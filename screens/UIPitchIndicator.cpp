@@ -145,7 +145,7 @@ void UIPitchIndicator::Box(DrawList& out, std::size_t& count, Vec2 c, Vec2 s, Co
     d.image.clear();
     d.text.clear();
     d.tileWidth = d.tileHeight = 0;
-    d.screenSpace = false;
+    d.screenSpace = true;  // a panel of the screen: the sand check sees it as a backing
 }
 
 void UIPitchIndicator::Draw(DrawList& out, std::size_t& count) const {
@@ -164,7 +164,7 @@ void UIPitchIndicator::Draw(DrawList& out, std::size_t& count) const {
     t.fontSize = 0.34f * std::fabs(transform().lossyScale().y);
     t.align = 0;
     t.tileWidth = t.tileHeight = 0;
-    t.screenSpace = false;
+    t.screenSpace = true;
     if (!_hasTarget) return;
     Box(out, count, {0, barY}, {barWidth, 0.06f}, kTrack);
     Box(out, count, {0, barY}, {0.035f, 0.2f}, kCentre);

@@ -148,7 +148,7 @@ void UIRunChart::Draw(DrawList& out, std::size_t& count) const {
         const std::size_t n = r.lanes.size();
         // Names thin out when the bands get too narrow for them.
         const float band = (Y(1) - Y(0));
-        const std::size_t every = band >= font * 0.95f ? 1 : std::size_t(std::ceil(font * 0.95f / std::max(band, 1e-3f)));
+        const std::size_t every = band >= font * 1.05f ? 1 : std::size_t(std::ceil(font * 1.05f / std::max(band, 1e-3f)));
         for (std::size_t i = 0; i < n; ++i) {
             const float y0 = Y(float(i)), y1 = Y(float(i + 1));
             Box(out, count, {(left + right) / 2, (y0 + y1) / 2}, {right - left, y1 - y0}, 0,
@@ -226,11 +226,18 @@ void UIRunChart::Draw(DrawList& out, std::size_t& count) const {
         }
     }
 
-    // Times underneath: the start, every ten seconds, and the end.
+    // Times underneath: the start, a tick every 10, 20, 30 or 60 s (as far apart as two labels
+    // need), and the end.
     char buf[16];
     const float ty = -h / 2 + font * 0.75f;
-    for (int s = 0; s <= int(duration); s += 10) {
-        if (s > 0 && duration - s < duration * 0.12) break;
+    const float labelWidth = 0.55f * font * 0.85f * 5;  // "120 s"
+    int every = 10;
+    for (int candidate : {10, 20, 30, 60, 120}) {
+        every = candidate;
+        if (float(candidate / duration) * (right - left) >= labelWidth * 1.6f) break;
+    }
+    for (int s = 0; s <= int(duration); s += every) {
+        if (s > 0 && float((duration - s) / duration) * (right - left) < labelWidth * 1.3f) break;
         std::snprintf(buf, sizeof buf, "%d s", s);
         Box(out, count, {X(s), bottom}, {0.02f, font * 0.35f}, 0, kFaint);
         Label(out, count, {X(s), ty}, buf, font * 0.85f, 0, kFaint);
