@@ -117,16 +117,12 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
         Button& button = BuildButton(engine, &slot, std::string(d.name) + "Button", "art/ui/difficulty-button.svg",
                                      {0, 0}, {buttonWidth, kButtonHeight}, d.name, ScreenLayer::kMenu + 3);
         *d.button = &button;
-        // The best figures at the button's left end, clear of its centred name ("92%  +0.09 s  -3 ct",
-        // 19 letters); left out where the button is too narrow for them to stay readable.
-        const float bestFont = std::min(0.2f, (buttonWidth * 0.5f - 1.2f) / (0.55f * 19));
-        if (bestFont >= 0.14f) {
-            TextLabel& best = BuildLabel(engine, &button.gameObject(), std::string(d.name) + "Best", "",
-                                         {-buttonWidth * 0.5f + 0.3f, 0}, bestFont, ScreenLayer::kMenu + 4);
-            best.align = -1;
-            best.color = {0.1f, 0.15f, 0.3f, 1};
-            view._bestTexts[k] = &best;
-        }
+        // The best figures as a second line under the difficulty's name, on the button with its
+        // stars; the row view moves the name up when there are figures to show.
+        TextLabel& best = BuildLabel(engine, &button.gameObject(), std::string(d.name) + "Best", "", {0, -0.22f}, 0.2f,
+                                     ScreenLayer::kMenu + 4);
+        best.color = {0.1f, 0.15f, 0.3f, 1};
+        view._bestTexts[k] = &best;
         *d.stars = &BuildStars(engine, &rowStars, std::string(d.name) + "Stars", {(float(k) - 1) * groupWidth, 0},
                                &button.gameObject(), {buttonWidth * 0.5f - 0.75f, 0}, kStar);
     }

@@ -341,7 +341,7 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
 
     w.upperMenu = &BuildUpperMenu(engine, w.root);
     w.pitchIndicator = &BuildPitchIndicator(engine, w.root);
-    BuildPitchIndicatorToggle(engine, &w.upperMenu->gameObject(), *w.pitchIndicator, {0, -0.85f});
+    BuildPitchIndicatorToggle(engine, &w.upperMenu->gameObject(), *w.pitchIndicator, w.upperMenu->_privacyPolicyButton);
     w.inGame = &BuildInGameOverlay(engine, w.root);
     w.bonuses = w.inGame->_bonuses;
     w.success = &BuildSuccessBanner(engine, w.root);

@@ -80,6 +80,7 @@ public:
 
 private:
     void FindLayoutElement();
+    void ShowBestFigures(TextLabel& line, Button* button, const std::string& text);
 
     SaveGame* _saveGame = nullptr;
     UILevelCellData* _data = nullptr;

@@ -179,6 +179,14 @@ void UIPitchIndicatorToggle::Start() {
     Refresh();
 }
 
+void UIPitchIndicatorToggle::Update() {
+    if (!_beside) return;
+    const Rect r = _beside->HitRect();
+    const float scale = std::fabs(_beside->transform().lossyScale().y);
+    transform().SetLocalScale(Vec3{scale, scale, 1});
+    transform().SetPosition(Vec3{r.xMax + 0.2f * scale + _size.x * scale / 2, r.center().y, 0});
+}
+
 void UIPitchIndicatorToggle::OnDestroy() {
     if (_button && _clickHandle) _button->onClick.Remove(_clickHandle);
     _clickHandle = 0;
@@ -197,6 +205,7 @@ void UIPitchIndicatorToggle::RemapReferences(const CloneMap& map) {
     map.Remap(_indicator);
     map.Remap(_button);
     map.Remap(_caption);
+    map.Remap(_beside);
 }
 
 UIPitchIndicator& BuildPitchIndicator(Engine& engine, GameObject* parent) {
@@ -207,10 +216,13 @@ UIPitchIndicator& BuildPitchIndicator(Engine& engine, GameObject* parent) {
 }
 
 UIPitchIndicatorToggle& BuildPitchIndicatorToggle(Engine& engine, GameObject* menu, UIPitchIndicator& indicator,
-                                                  Vec2 localPosition) {
-    Button& button = BuildButton(engine, menu, "PitchIndicatorToggle", "art/ui/small-button.svg", localPosition,
-                                 {3.2f, 0.7f}, UIPitchIndicatorToggle::kOn, ScreenLayer::kMenu);
+                                                  Button* beside) {
+    const Vec2 size{3.2f, 0.7f};
+    Button& button = BuildButton(engine, menu, "PitchIndicatorToggle", "art/ui/small-button.svg", {size.x + 0.2f, 0},
+                                 size, UIPitchIndicatorToggle::kOn, ScreenLayer::kMenu);
     UIPitchIndicatorToggle& toggle = button.gameObject().AddComponent<UIPitchIndicatorToggle>();
+    toggle._beside = beside;
+    toggle._size = size;
     toggle._indicator = &indicator;
     toggle._button = &button;
     if (GameObject* c = button.gameObject().FindChild("Caption")) toggle._caption = c->GetComponent<TextLabel>();

@@ -71,7 +71,8 @@ private:
     std::string _note;
 };
 
-// Switches the indicator on and off from a button whose caption says which it is.
+// Switches the indicator on and off from a button whose caption says which it is. It stands to
+// the right of another button of the top menu, at that button's scale, wherever that one goes.
 class UIPitchIndicatorToggle : public ComponentOf<UIPitchIndicatorToggle> {
 public:
     static constexpr const char* kOn = "Notes: shown";
@@ -79,9 +80,12 @@ public:
     UIPitchIndicator* _indicator = nullptr;
     Button* _button = nullptr;
     TextLabel* _caption = nullptr;
+    Button* _beside = nullptr;  // the top menu's button it stands next to
+    Vec2 _size{3.2f, 0.7f};
 
     void Toggle();
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
     void RemapReferences(const CloneMap& map) override;
 
@@ -90,9 +94,9 @@ private:
     std::size_t _clickHandle = 0;
 };
 
-// The indicator (under parent), and its toggle button under the top menu at localPosition.
+// The indicator (under parent), and its toggle button in the top menu beside `beside`.
 UIPitchIndicator& BuildPitchIndicator(Engine& engine, GameObject* parent);
 UIPitchIndicatorToggle& BuildPitchIndicatorToggle(Engine& engine, GameObject* menu, UIPitchIndicator& indicator,
-                                                  Vec2 localPosition);
+                                                  Button* beside);
 
 }  // namespace puffkin

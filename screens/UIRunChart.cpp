@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "pitch/RAPTPitchDetectorExtensions.h"
+#include "gameplay/ScreenService.h"
 #include "platform/CloneMap.h"
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Transform.h"
 
@@ -62,6 +64,12 @@ void UIRunChart::Show(const RunRecord& record, const RunFigures& figures) {
     if (_deviationText) _deviationText->SetText(DeviationLine(figures));
 }
 
+float UIRunChart::MinTextHeight(const Engine& engine) {
+    const int px = const_cast<Engine&>(engine).backend().PixelHeight();
+    const float world = ScreenService::ScreenSizeWorld().y;
+    return px > 0 ? 12.5f * world / float(px) : 0.2f;
+}
+
 std::string UIRunChart::OnNoteLine(const RunFigures& f) { return "On the note: " + FormatOnNote(f); }
 std::string UIRunChart::LatenessLine(const RunFigures& f) { return "Changes: " + FormatLateness(f); }
 std::string UIRunChart::DeviationLine(const RunFigures& f) { return "Tuning: " + FormatDeviation(f); }
@@ -111,7 +119,9 @@ void UIRunChart::Draw(DrawList& out, std::size_t& count) const {
     const RunRecord& r = *_record;
 
     // The plot: note names on the left, a line of times underneath.
-    const float font = std::clamp(h * 0.085f, 0.2f, 0.3f);
+    const float minText = MinTextHeight(engine());
+    const float font = std::max(minText, std::clamp(h * 0.085f, 0.2f, 0.3f));
+    const float small = std::max(minText, font * 0.85f);
     const float left = -w / 2 + font * 2.6f, right = w / 2 - font * 0.6f;
     const float bottom = -h / 2 + font * 1.5f, top = h / 2 - font * 0.6f;
     const double duration = std::max(1.0, r.duration);
@@ -230,7 +240,7 @@ void UIRunChart::Draw(DrawList& out, std::size_t& count) const {
     // need), and the end.
     char buf[16];
     const float ty = -h / 2 + font * 0.75f;
-    const float labelWidth = 0.55f * font * 0.85f * 5;  // "120 s"
+    const float labelWidth = 0.55f * small * 5;  // "120 s"
     int every = 10;
     for (int candidate : {10, 20, 30, 60, 120}) {
         every = candidate;
@@ -240,10 +250,10 @@ void UIRunChart::Draw(DrawList& out, std::size_t& count) const {
         if (s > 0 && float((duration - s) / duration) * (right - left) < labelWidth * 1.3f) break;
         std::snprintf(buf, sizeof buf, "%d s", s);
         Box(out, count, {X(s), bottom}, {0.02f, font * 0.35f}, 0, kFaint);
-        Label(out, count, {X(s), ty}, buf, font * 0.85f, 0, kFaint);
+        Label(out, count, {X(s), ty}, buf, small, 0, kFaint);
     }
     std::snprintf(buf, sizeof buf, "%.0f s", duration);
-    Label(out, count, {X(duration) + font * 0.5f, ty}, buf, font * 0.85f, 1, kFaint);
+    Label(out, count, {X(duration) + font * 0.5f, ty}, buf, small, 1, kFaint);
 }
 
 void UIRunChart::RemapReferences(const CloneMap& map) {

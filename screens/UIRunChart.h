@@ -10,6 +10,7 @@
 
 namespace puffkin {
 
+class Engine;
 class TextLabel;
 
 // A level's best figures as its difficulty button shows them ("92%  0.09 s  -1 ct"); empty
@@ -29,6 +30,9 @@ public:
     // Shows this record (which must outlive the chart or the next Show) and its figures.
     void Show(const RunRecord& record, const RunFigures& figures);
     const RunRecord* record() const { return _record; }
+
+    // The smallest line height that still reads on this screen: 12.5 pixels in world units.
+    static float MinTextHeight(const Engine& engine);
 
     // The label lines, as the banner and the pictures print them.
     static std::string OnNoteLine(const RunFigures& f);

@@ -25,7 +25,6 @@ constexpr float kBesideMinWidth = 4.5f, kBesideMaxWidth = 6.5f;
 constexpr float kBesideMinHeight = 2.4f;
 constexpr float kStackMinHeight = 1.0f, kStackMaxWidth = 9.0f;
 constexpr float kLabelsHeight = 0.32f;
-constexpr float kBesideFooter = 1.35f;  // three lines of figures under the chart
 constexpr Vec2 kPracticeSize{4.6f, 0.9f};
 
 void SetActive(Component* c, bool on) {
@@ -77,7 +76,7 @@ void UIRunResult::OnDestroy() {
 }
 
 UIRunResult::Placement UIRunResult::PlaceFor(const Rect& screen, const Rect& banner, const Rect& buttons,
-                                             const Rect& avatar) {
+                                             const Rect& avatar, float besideFooter) {
     Placement p;
     const Rect column = Join(banner, buttons);
     const float top = std::min(column.yMax, screen.yMax - kMargin);
@@ -85,13 +84,13 @@ UIRunResult::Placement UIRunResult::PlaceFor(const Rect& screen, const Rect& ban
     // Beside the banner's column, on the side away from the fish when both would do.
     auto beside = [&](float xMin, float xMax) -> bool {
         const float width = std::min(kBesideMaxWidth, xMax - xMin);
-        const float height = std::min(2.7f + kBesideFooter, top - bottom);
-        if (width < kBesideMinWidth || height < kBesideMinHeight + kBesideFooter) return false;
+        const float height = std::min(2.7f + besideFooter, top - bottom);
+        if (width < kBesideMinWidth || height < kBesideMinHeight + besideFooter) return false;
         const float x = xMin < column.xMin ? xMax - width / 2 : xMin + width / 2;
         const Rect r = Rect::FromCenterSize({x, top - height / 2}, {width, height});
         if (Overlaps(r, avatar)) return false;
         p.beside = true;
-        p.size = {width, height - kBesideFooter};
+        p.size = {width, height - besideFooter};
         p.center = {x, top - p.size.y / 2};
         return true;
     };
@@ -139,28 +138,50 @@ void UIRunResult::Place() {
     if (!Valid(banner)) banner = Rect::FromCenterSize({0, 2.0f}, {6.8f, 2.0f});
     if (!Valid(buttons)) buttons = Rect::FromCenterSize({0, -1.6f}, {6.6f, 0.9f});
 
-    const Placement p = PlaceFor(screen, banner, buttons, avatar);
-    _chart->size = p.size;
-    _chart->footer = p.beside ? kBesideFooter : kLabelsHeight + 0.1f;
-    _chart->transform().SetPosition(Vec3{p.center, 0});
+    // The figures under the chart at a size that reads on this screen: one under the other
+    // beside the banner, side by side under a chart across the screen when they fit, else
+    // stacked too.
+    const float minText = UIRunChart::MinTextHeight(engine());
     TextLabel* labels[3] = {_chart->_onNoteText, _chart->_latenessText, _chart->_deviationText};
+    const float besideFont = std::max(minText, 0.3f);
+    const float besideFooter = 3 * besideFont * 1.27f + 0.2f;
+    Placement p = PlaceFor(screen, banner, buttons, avatar, besideFooter);
+    float rowFont = std::max(minText, 0.26f);
+    bool stacked = p.beside;
+    if (!p.beside) {
+        // Three equal columns, the longest line setting the size, as small as still reads;
+        // three lines under the chart only where even that does not fit.
+        std::size_t longest = 16;
+        for (const TextLabel* l : labels)
+            if (l) longest = std::max(longest, l->text.size());
+        const float fit = (p.size.x - 0.6f) / 3 / (0.55f * float(longest));
+        rowFont = std::clamp(fit, minText, 0.26f);
+        if (fit < minText) {
+            stacked = true;
+            const float top = p.center.y + p.size.y / 2;
+            const float need = 3 * rowFont * 1.27f + 0.2f - (std::max(kLabelsHeight, rowFont) + 0.14f);
+            p.size.y = std::max(kStackMinHeight * 0.8f, p.size.y - need);
+            p.center.y = top - p.size.y / 2;
+        }
+    }
+    const float font = p.beside ? besideFont : rowFont;
+    _chart->size = p.size;
+    _chart->footer = stacked ? 3 * font * 1.27f + 0.2f : std::max(kLabelsHeight, font) + 0.14f;
+    _chart->transform().SetPosition(Vec3{p.center, 0});
     const float bottom = -p.size.y / 2;
     for (int i = 0; i < 3; ++i) {
         TextLabel* l = labels[i];
         if (!l) continue;
         Transform& lt = l->transform();
-        if (p.beside) {
+        l->fontSize = font;
+        if (stacked) {
             // One under the other, from the chart's left edge.
             l->align = -1;
-            l->fontSize = 0.3f;
-            lt.SetLocalPosition(Vec3{-p.size.x / 2 + 0.2f, bottom - 0.3f - 0.38f * float(i), 0});
+            lt.SetLocalPosition(Vec3{-p.size.x / 2 + 0.2f, bottom - 0.1f - font * (0.5f + 1.27f * float(i)), 0});
         } else {
-            // Side by side in three columns, each line shrunk to its column.
-            const float column = p.size.x / 3;
+            // Side by side in three columns.
             l->align = 0;
-            const std::size_t longest = 20;  // "Changes: 0.25 s early"
-            l->fontSize = std::min(0.26f, (column - 0.1f) / (0.55f * float(longest)));
-            lt.SetLocalPosition(Vec3{column * (float(i) - 1), bottom - 0.06f - kLabelsHeight / 2, 0});
+            lt.SetLocalPosition(Vec3{p.size.x / 3 * (float(i) - 1), bottom - 0.07f - std::max(kLabelsHeight, font) / 2, 0});
         }
     }
     if (_practiceButton) {

@@ -38,7 +38,9 @@ public:
         Vec2 center, size;
         bool beside = false;
     };
-    static Placement PlaceFor(const Rect& screen, const Rect& banner, const Rect& buttons, const Rect& avatar);
+    // besideFooter: the height the figures take under a chart beside the banner.
+    static Placement PlaceFor(const Rect& screen, const Rect& banner, const Rect& buttons, const Rect& avatar,
+                              float besideFooter);
     std::int32_t practiceFrom() const { return _practiceFrom; }
 
     void SetServices(GameController* game, RunRecorder* recorder, UIController* ui);
