@@ -40,9 +40,11 @@ struct Options {
     bool paths = false;
     // Offscreen runs that reach a screen by themselves (a bot sings).
     std::string at;
+    std::string sheet;
     std::string levelId;
     LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Normal;
     double seconds = -1;
+    int wrong = 0;
     int benchFrames = 0;
 };
 
@@ -57,9 +59,12 @@ void Usage() {
         "  --list-mics        print the capture devices and exit\n"
         "  --paths            print where the game finds its content and keeps progress, and exit\n"
         "offscreen runs in which a bot plays (nothing is saved):\n"
-        "  --screenshot FILE --at SCREEN  the picture of a screen: title, menu, calibration, level, success, fail\n"
+        "  --screenshot FILE --at SCREEN  the picture of a screen (title, menu, level, success, ...;\n"
+        "                     a wrong name lists them all)\n"
+        "  --sheet FILE       every screen of a first start side by side in one PNG\n"
         "  --level ID DIFFICULTY  the song (see puffkin-sim --list) and Kids, Normal or Maestro\n"
         "  --seconds S        with --at level: seconds into the level (default 12)\n"
+        "  --wrong K          with --at fail: the bot sings the K-th obstacle wrong (default: silence)\n"
         "  --bench-frames N   time update and drawing of N frames of the level (default size 1920x1080)");
 }
 
@@ -113,17 +118,26 @@ bool Parse(int argc, char** argv, Options& o) {
                 return false;
             }
             o.at = v;
+        } else if (a == "--sheet") {
+            const char* v = value("a PNG file name");
+            if (!v) return false;
+            o.sheet = v;
         } else if (a == "--level") {
             const char* id = value("a song id and a difficulty");
             const char* d = id ? value("a difficulty (Kids, Normal or Maestro)") : nullptr;
             if (!d) return false;
             o.levelId = id;
-            const std::string ds = d;
-            if (ds == "Kids") o.difficulty = LevelContainerSO::Difficulty::Kids;
-            else if (ds == "Normal") o.difficulty = LevelContainerSO::Difficulty::Normal;
-            else if (ds == "Maestro") o.difficulty = LevelContainerSO::Difficulty::Maestro;
+            if (const auto parsed = LevelContainerSO::ParseDifficulty(d)) o.difficulty = *parsed;
             else {
                 std::fprintf(stderr, "puffkin: the difficulty is Kids, Normal or Maestro, not \"%s\"\n", d);
+                return false;
+            }
+        } else if (a == "--wrong") {
+            const char* v = value("an obstacle number");
+            if (!v) return false;
+            o.wrong = std::atoi(v);
+            if (o.wrong <= 0) {
+                std::fprintf(stderr, "puffkin: --wrong needs an obstacle number from 1, not \"%s\"\n", v);
                 return false;
             }
         } else if (a == "--seconds") {
@@ -164,6 +178,10 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     Options o;
     if (!Parse(argc, argv, o)) return 2;
+    if (!o.sheet.empty() && (!o.at.empty() || o.benchFrames > 0 || !o.screenshot.empty())) {
+        std::fprintf(stderr, "puffkin: --sheet takes every screen; leave out --at, --screenshot and --bench-frames\n");
+        return 2;
+    }
     if (!o.at.empty() && o.benchFrames > 0) {
         std::fprintf(stderr, "puffkin: --at and --bench-frames exclude each other\n");
         return 2;
@@ -196,12 +214,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!o.at.empty() || o.benchFrames > 0) {
+    if (!o.at.empty() || o.benchFrames > 0 || !o.sheet.empty()) {
         ScriptedRun run;
         run.at = o.at.empty() ? "level" : o.at;
+        run.sheet = o.sheet;
         run.levelId = o.levelId;
         run.difficulty = o.difficulty;
         run.seconds = o.seconds;
+        run.failObstacle = o.wrong;
         run.width = o.width;
         run.height = o.height;
         if (o.benchFrames > 0 && !o.sizeGiven) {
