@@ -8,6 +8,7 @@
 
 #include "levels/ContentLoader.h"
 #include "levels/LevelSO.h"
+#include "pitch/HearingBand.h"
 
 namespace puffkin {
 
@@ -77,15 +78,22 @@ std::string Slug(const std::string& stem, bool& lossy) {
     std::string out;
     lossy = false;
     for (unsigned char c : stem) {
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
             out.push_back(char(c));
-        } else if (c >= 'A' && c <= 'Z') {
-            out.push_back(char(c - 'A' + 'a'));
+        } else if (c == '-') {
+            if (!out.empty() && out.back() == '-') lossy = true;
+            out.push_back('-');
         } else {
-            if (c != '-' && c != ' ' && c != '_') lossy = true;
-            if (!out.empty() && out.back() != '-') out.push_back('-');
+            // Upper case, blanks and the rest are written as lower case and "-", which two file
+            // names may share: the hash keeps them apart.
+            lossy = true;
+            if (c >= 'A' && c <= 'Z') out.push_back(char(c - 'A' + 'a'));
+            else if (!out.empty() && out.back() != '-') out.push_back('-');
         }
     }
+    if (!out.empty() && out.front() == '-') lossy = true;
+    while (!out.empty() && out.front() == '-') out.erase(out.begin());
+    if (!out.empty() && out.back() == '-') lossy = true;
     while (!out.empty() && out.back() == '-') out.pop_back();
     if (out.size() > 40) {
         out.resize(40);
@@ -166,10 +174,22 @@ constexpr Style kStyles[3] = {
 
 using Phrase = std::vector<Note>;
 
+// Phrases end at rests, and after a note held at least twice as long as the melody's usual note
+// once the phrase has a few notes: where a singer breathes.
 std::vector<Phrase> SplitPhrases(const std::vector<Note>& notes) {
+    std::vector<double> lengths;
+    for (std::size_t i = 0; i + 1 < notes.size(); ++i) lengths.push_back(notes[i + 1].start - notes[i].start);
+    double usual = 0;
+    if (!lengths.empty()) {
+        std::nth_element(lengths.begin(), lengths.begin() + std::ptrdiff_t(lengths.size() / 2), lengths.end());
+        usual = lengths[lengths.size() / 2];
+    }
     std::vector<Phrase> phrases;
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        if (i == 0 || notes[i].start - notes[i - 1].end >= kPhraseRest) phrases.emplace_back();
+        const bool rest = i > 0 && notes[i].start - notes[i - 1].end >= kPhraseRest;
+        const bool held = i > 0 && phrases.back().size() >= 4 && usual > 0 &&
+                          notes[i].start - notes[i - 1].start >= 2 * usual;
+        if (i == 0 || rest || held) phrases.emplace_back();
         phrases.back().push_back(notes[i]);
     }
     return phrases;
@@ -441,6 +461,22 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
             while (n.pitch > low + kSingableSpan) n.pitch -= 12;
         }
         result.changes.push_back(std::to_string(outside) + " notes moved by an octave to keep the melody within two octaves");
+    }
+    // The key stays; whole octaves bring the melody to where the tracker hears every note, so
+    // that it can be sung before any calibration.
+    {
+        int lo = 127, hi = 0;
+        for (const auto& n : melody) lo = std::min(lo, n.pitch), hi = std::max(hi, n.pitch);
+        int shift = 0;
+        while (hi + shift > HearingBand::kHighestMidi && lo + shift - 12 >= HearingBand::kLowestMidi) shift -= 12;
+        while (lo + shift < HearingBand::kLowestMidi && hi + shift + 12 <= HearingBand::kHighestMidi) shift += 12;
+        if (shift != 0) {
+            for (auto& n : melody) n.pitch += shift;
+            result.changes.push_back(std::string("the melody moved ") + (shift > 0 ? "up " : "down ") +
+                                     std::to_string(std::abs(shift) / 12) + " octave" + (std::abs(shift) > 12 ? "s" : "") +
+                                     " (to " + NoteName(lo + shift) + ".." + NoteName(hi + shift) +
+                                     "), where the pitch tracker hears every note");
+        }
     }
     result.melodySeconds = melody.back().end - melody.front().start;
 

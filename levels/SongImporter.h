@@ -67,8 +67,8 @@ struct ImportResult {
 };
 
 // Song ids of imported songs: "my-" and the file name's stem in lower case, with a short hash of
-// the name when characters had to be replaced, so that two files never share an id and the same
-// file always gets the same one. Built-in ids never start with "my-".
+// the stem when any character had to be changed, so that two files are unlikely to share an id
+// and the same file always gets the same one. Built-in ids never start with "my-".
 std::string ImportedSongId(const std::string& fileName);
 
 // Makes the song. `geometry` is the screen the passages are measured on.

@@ -18,6 +18,7 @@
 #include "screens/UIBonuses.h"
 #include "screens/KeyboardControls.h"
 #include "screens/MenuController.h"
+#include "screens/SongImport.h"
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
 #include "screens/UILevelCellView.h"
@@ -186,6 +187,23 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
                                    ScreenLayer::kMenu + 10);
     notice.color = {1.0f, 0.82f, 0.45f, 1};
     ui._micNotice = &notice;
+
+    if (options.userSongs) {
+        GameObject& importObject = engine.CreateObject("SongImport", &screens);
+        auto& import = importObject.AddComponent<SongImport>();
+        import._store = options.userSongs;
+        import._table = scene.levelTable.table;
+        import._firstUserSong = options.builtInSongs;
+        import._geometry.relativeVerticalPadding = content.settings.relativeVerticalPadding;
+        for (int i = 0; i < 3; ++i) {
+            TextLabel& line = BuildLabel(engine, scene.widgets.root, "ImportMessage" + std::to_string(i), "",
+                                         {0, screen.yMin + 2.1f - 0.42f * float(i)}, i == 0 ? 0.36f : 0.3f,
+                                         ScreenLayer::kDialog + 40);
+            line.color = i == 0 ? Color{1.0f, 0.95f, 0.6f, 1} : Color{1, 1, 1, 0.95f};
+            import._lines.push_back(&line);
+        }
+        scene.songImport = &import;
+    }
 
     if (options.keyboard) {
         GameObject& keys = engine.CreateObject("KeyboardControls", &screens);

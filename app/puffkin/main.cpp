@@ -12,12 +12,14 @@
 
 #include "gameplay/GameController.h"
 #include "levels/ContentLoader.h"
+#include "levels/UserSongs.h"
 #include "platform/Engine.h"
 #include "platform/FilePreferenceStore.h"
 #include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
+#include "platform/TextStore.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/SdlBackend.h"
 #include "Scripted.h"
@@ -187,7 +189,7 @@ int main(int argc, char** argv) {
 
     // The content first: without it there is nothing to show, and the loader says what is wrong.
     ContentLoader loader(false);
-    const LoadedContent content = loader.LoadContent(ContentDir());
+    LoadedContent content = loader.LoadContent(ContentDir());
     for (const auto& line : content.errors)
         if (line != content.fatalError) std::fprintf(stderr, "puffkin: %s\n", line.c_str());
     if (!content.ok()) {
@@ -241,6 +243,15 @@ int main(int argc, char** argv) {
     engine.SetTargetFrameRate(60);
     GameSceneOptions options;
     options.isWindows = System::IsWindows();
+    // The player's imported songs follow the built-in ones; a picture run shows only those.
+    FolderTextStore userSongs(DataFolder() + "/songs", ".toml");
+    options.builtInSongs = content.pack.levelContainers().size();
+    if (!shot) {
+        std::vector<std::string> songErrors;
+        UserSongs::AddTo(content, userSongs, songErrors);
+        for (const auto& line : songErrors) Debug::LogWarning(line);
+        options.userSongs = &userSongs;
+    }
     GameScene scene = BuildGameScene(engine, GameplayContent::From(content), *store, options);
 
     if (shot) {
