@@ -10,18 +10,22 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gameplay/GameController.h"
 #include "levels/ContentLoader.h"
+#include "levels/UserSongs.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/ScrollList.h"
 #include "platform/System.h"
 #include "platform/Widgets.h"
+#include "platform/web/KeyValueTextStore.h"
 #include "platform/web/LocalStoragePreferenceStore.h"
 #include "platform/web/WebBackend.h"
 #include "screens/GameScene.h"
+#include "screens/SongImport.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
@@ -39,6 +43,7 @@ struct Game {
     std::unique_ptr<WebBackend> backend;
     BrowserLocalStorage storage;
     std::unique_ptr<LocalStoragePreferenceStore> store;
+    KeyValueTextStore songs{storage};  // imported songs, beside the preferences
     std::unique_ptr<Engine> engine;
     GameScene scene;
     std::unique_ptr<FlowProbe> probe;
@@ -167,11 +172,19 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
     return out.c_str();
 }
 
+// A MIDI file the page's picker read: imported, kept in the browser's storage and opened in the
+// table. Returns the song's row, or -1 (the game says why on screen).
+EMSCRIPTEN_KEEPALIVE int puffkin_web_import(const std::uint8_t* data, int size, const char* name) {
+    if (!g_game || !g_game->scene.songImport || !data || size < 0) return -1;
+    const std::vector<std::uint8_t> bytes(data, data + size);
+    return g_game->scene.songImport->ImportBytes(bytes, name ? name : "song.mid");
+}
+
 }  // extern "C"
 
 int main() {
     ContentLoader loader(false);
-    const LoadedContent content = loader.LoadContent(kContentDir);
+    LoadedContent content = loader.LoadContent(kContentDir);
     for (const auto& line : content.errors)
         if (line != content.fatalError) Debug::LogWarning(line);
     if (!content.ok()) {
@@ -208,6 +221,11 @@ int main() {
     g.engine->SetTargetFrameRate(60);
     GameSceneOptions options;
     options.isWindows = false;
+    options.builtInSongs = content.pack.levelContainers().size();
+    std::vector<std::string> songErrors;
+    UserSongs::AddTo(content, g.songs, songErrors);
+    for (const auto& line : songErrors) Debug::LogWarning(line);
+    options.userSongs = &g.songs;
     g.scene = BuildGameScene(*g.engine, GameplayContent::From(content), *g.store, options);
     g.probe = std::make_unique<FlowProbe>(g.scene);
     g.scene.gameplay.controller->onWinGame += [] { ++g_game->wins; };
