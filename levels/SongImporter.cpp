@@ -254,9 +254,20 @@ Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style) {
     auto at = [&](double fileSeconds) { return (fileSeconds - t0) * style.stretch; };
     double clock = 0;
     int bonusesLeft = style.maxBonuses;
+    // Kids hear each new phrase first, but a phrase already played once is not hinted again, and
+    // hints come at most every half minute of the tune: a hint passage halts the song for a while.
+    std::vector<std::vector<int>> hinted;
+    double lastHint = -1e9;
     for (std::size_t p = 0; p < phrases.size(); ++p) {
         const Phrase& phrase = phrases[p];
-        const bool hints = style.hints == Hints::EveryPhrase || (p == 0);
+        std::vector<int> pitches;
+        for (const auto& n : phrase) pitches.push_back(n.pitch);
+        const bool fresh = std::find(hinted.begin(), hinted.end(), pitches) == hinted.end();
+        const bool hints = p == 0 || (style.hints == Hints::EveryPhrase && fresh && phrase.front().start - lastHint >= 30.0);
+        if (hints) {
+            hinted.push_back(pitches);
+            lastHint = phrase.front().start;
+        }
         if (hints) {
             b.lines.push_back(std::string("; hints") + (p == 0 ? "" : " of phrase " + std::to_string(p + 1)));
             const std::size_t count = style.hints == Hints::Opening ? std::min<std::size_t>(3, phrase.size())

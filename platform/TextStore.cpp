@@ -51,4 +51,24 @@ std::string FolderTextStore::Where(const std::string& name) const {
     return (fs::path(_folder) / (name + _extension)).string();
 }
 
+std::vector<std::string> MemoryTextStore::Names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, text] : _texts) names.push_back(name);
+    return names;
+}
+
+std::optional<std::string> MemoryTextStore::Read(const std::string& name, std::string& error) const {
+    auto it = _texts.find(name);
+    if (it == _texts.end()) {
+        error = Where(name) + " is not stored";
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+bool MemoryTextStore::Write(const std::string& name, const std::string& text, std::string&) {
+    _texts[name] = text;
+    return true;
+}
+
 }  // namespace puffkin

@@ -2,6 +2,7 @@
 // Named texts the game keeps for the player (imported songs): files in a folder on the desktop,
 // items of the browser's storage on the web. Names are plain ("my-song"); each store maps them to
 // its own places.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,18 @@ public:
 
 private:
     std::string _folder, _extension;
+};
+
+// Kept in memory only (tests, offscreen runs).
+class MemoryTextStore final : public ITextStore {
+public:
+    std::vector<std::string> Names() const override;
+    std::optional<std::string> Read(const std::string& name, std::string& error) const override;
+    bool Write(const std::string& name, const std::string& text, std::string& error) override;
+    std::string Where(const std::string& name) const override { return "memory:" + name; }
+
+private:
+    std::map<std::string, std::string> _texts;
 };
 
 }  // namespace puffkin

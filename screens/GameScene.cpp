@@ -195,9 +195,11 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
         import._table = scene.levelTable.table;
         import._firstUserSong = options.builtInSongs;
         import._geometry.relativeVerticalPadding = content.settings.relativeVerticalPadding;
-        for (int i = 0; i < 3; ++i) {
+        // Under the menu buttons on the left half, clear of the table.
+        const float x = screen.xMin + 0.25f * screen.width();
+        for (int i = 0; i < 4; ++i) {
             TextLabel& line = BuildLabel(engine, scene.widgets.root, "ImportMessage" + std::to_string(i), "",
-                                         {0, screen.yMin + 2.1f - 0.42f * float(i)}, i == 0 ? 0.36f : 0.3f,
+                                         {x, screen.yMin + 1.9f - 0.34f * float(i)}, i == 0 ? 0.34f : 0.27f,
                                          ScreenLayer::kDialog + 40);
             line.color = i == 0 ? Color{1.0f, 0.95f, 0.6f, 1} : Color{1, 1, 1, 0.95f};
             import._lines.push_back(&line);

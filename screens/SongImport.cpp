@@ -84,6 +84,7 @@ void SongImport::ImportFile(const std::string& path) {
     MidiFile file;
     std::string error;
     if (!MidiFile::ReadFile(path, file, error)) {
+        if (error.rfind(path + ": ", 0) == 0) error.erase(0, path.size() + 2);  // the headline names it
         Say("Cannot import " + name, error);
         return;
     }
@@ -133,8 +134,9 @@ int SongImport::Finish(const MidiFile& file, const std::string& name) {
         _table->FocusRow(index);
     }
     std::string detail = "Kids, Normal and Maestro are in the song table.";
-    if (!result.changes.empty()) detail += " Changed to make it singable: " + result.changes.front();
-    if (result.changes.size() > 1) detail += " (and " + std::to_string(result.changes.size() - 1) + " more)";
+    int lengthened = 0;
+    for (const auto& l : result.levels) lengthened += l.pausesLengthened;
+    if (lengthened > 0) detail += " Quick passages got longer pauses, so that they can be sung.";
     Say("Imported \"" + result.songName + "\"", detail);
     return index;
 }
@@ -150,7 +152,7 @@ void SongImport::Say(const std::string& headline, const std::string& detail) {
     Debug::Log(headline + ": " + detail);
     if (_lines.empty()) return;
     std::vector<std::string> text = {headline};
-    for (auto& l : Wrap(detail, 90)) text.push_back(std::move(l));
+    for (auto& l : Wrap(detail, 52)) text.push_back(std::move(l));
     if (text.size() > _lines.size()) {
         text.resize(_lines.size());
         text.back() += " ...";

@@ -14,6 +14,7 @@
 
 #include "gameplay/GameController.h"
 #include "levels/ContentLoader.h"
+#include "levels/SaveGame.h"
 #include "levels/UserSongs.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -132,6 +133,27 @@ std::string ButtonJson(const char* name, Button* b) {
     return buf;
 }
 
+// The songs in the table, the last one's name and stars, and the import message on screen.
+std::string SongsJson() {
+    Game& g = *g_game;
+    if (!g.scene.gameplay.controller || !g.scene.gameplay.saveGame) return "";
+    const auto& songs = g.scene.gameplay.controller->levelContainers();
+    std::string out = ",\"songs\":" + std::to_string(songs.size());
+    if (!songs.empty()) {
+        const auto& last = *songs.back();
+        out += ",\"lastSong\":" + JsonString(last.levelName()) + ",\"lastStars\":[";
+        for (int d = 0; d < 3; ++d)
+            out += std::string(d ? "," : "") +
+                   std::to_string(g.scene.gameplay.saveGame->GetStarsForLevel(
+                       last.GetUniqueId(LevelContainerSO::Difficulty(d))));
+        out += "]";
+    }
+    std::string message;
+    if (g.scene.songImport)
+        for (const auto& line : g.scene.songImport->message()) message += (message.empty() ? "" : " ") + line;
+    return out + ",\"importMessage\":" + JsonString(message);
+}
+
 }  // namespace
 
 extern "C" {
@@ -168,7 +190,7 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
           ",\"frames\":" + std::to_string(g.engine->FrameCount()) + ",\"drawn\":" + std::to_string(g.drawn) +
           ",\"time\":" + std::to_string(g.engine->Time()) + ",\"tableScroll\":" +
           std::to_string(g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f) +
-          ",\"buttons\":{" + buttons + "}}";
+          ",\"buttons\":{" + buttons + "}" + SongsJson() + "}";
     return out.c_str();
 }
 

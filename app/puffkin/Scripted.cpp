@@ -20,11 +20,13 @@
 #include "platform/HeadlessMicrophone.h"
 #include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
+#include "platform/TextStore.h"
 #include "platform/Paths.h"
 #include "platform/Renderer.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/SdlBackend.h"
 #include "screens/GameScene.h"
+#include "screens/SongImport.h"
 #include "screens/KeyboardControls.h"
 #include "screens/MenuController.h"
 #include "screens/UIButtonTransparencyController.h"
@@ -195,6 +197,9 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
     engine.SetTargetFrameRate(60);
     GameSceneOptions options;
     options.isWindows = false;
+    MemoryTextStore songs;  // a dropped file's song lives as long as the run
+    options.userSongs = &songs;
+    options.builtInSongs = content.pack.levelContainers().size();
     GameScene scene = BuildGameScene(engine, GameplayContent::From(content), store, options);
     Runner r{backend, engine, scene};
     r.Frame();
@@ -243,6 +248,13 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
     if (run.at == "title") {
         reached = r.ToTitle();
         r.Run(0.6);  // the maker credit has faded in
+    } else if (run.at == "menu" && !run.drop.empty()) {
+        // The file dropped on the menu: the message and the new song's row, opened.
+        reached = r.ToMenu();
+        if (reached) {
+            scene.songImport->ImportFile(run.drop);
+            r.Run(1.2);
+        }
     } else if (run.at == "menu") {
         reached = r.ToMenu();
         // A row opened, as the player sees it after a tap or an arrow key.

@@ -45,6 +45,7 @@ struct Options {
     LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Normal;
     double seconds = -1;
     int benchFrames = 0;
+    std::string drop;
 };
 
 void Usage() {
@@ -61,6 +62,7 @@ void Usage() {
         "  --screenshot FILE --at SCREEN  the picture of a screen: title, menu, calibration, level, success\n"
         "  --level ID DIFFICULTY  the song (see puffkin-sim --list) and Kids, Normal or Maestro\n"
         "  --seconds S        with --at level: seconds into the level (default 12)\n"
+        "  --drop FILE.mid    with --at menu: the file dropped on the menu (imported for this run only)\n"
         "  --bench-frames N   time update and drawing of N frames of the level (default size 1920x1080)");
 }
 
@@ -136,6 +138,10 @@ bool Parse(int argc, char** argv, Options& o) {
                 std::fprintf(stderr, "puffkin: --seconds needs a number of seconds above 0, not \"%s\"\n", v);
                 return false;
             }
+        } else if (a == "--drop") {
+            const char* v = value("a MIDI file");
+            if (!v) return false;
+            o.drop = v;
         } else if (a == "--bench-frames") {
             const char* v = value("a number");
             if (!v) return false;
@@ -211,6 +217,7 @@ int main(int argc, char** argv) {
         }
         run.screenshot = o.screenshot;
         run.benchFrames = o.benchFrames;
+        run.drop = o.drop;
         run.startSeconds = startSeconds;
         return RunScripted(run, content);
     }
