@@ -14,6 +14,7 @@
 #include "levels/ContentLoader.h"
 #include "levels/UserSongs.h"
 #include "platform/Engine.h"
+#include "platform/Analytics.h"
 #include "platform/FilePreferenceStore.h"
 #include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
@@ -259,6 +260,9 @@ int main(int argc, char** argv) {
         for (const auto& line : songErrors) Debug::LogWarning(line);
         options.userSongs = &userSongs;
     }
+    // Only the player's own games are counted; a picture run counts nothing.
+    Analytics analytics(shot ? std::string() : Analytics::DefaultPath());
+    options.analytics = &analytics;
     GameScene scene = BuildGameScene(engine, GameplayContent::From(content), *store, options);
 
     if (shot) {
