@@ -27,6 +27,8 @@ constexpr int kMinNotes = 4;
 constexpr std::size_t kMaxMelodyNotes = 6000;
 // A rest at least this long ends a phrase.
 constexpr double kPhraseRest = 0.3;
+// No one holds a note longer in one breath; a longer one is cut and the rest of it is silence.
+constexpr double kLongestHeld = 12.0;
 
 struct Note {
     double start = 0, end = 0;  // seconds
@@ -245,6 +247,7 @@ struct Built {
     std::vector<std::string> lines;  // notation lines; index = line in the text
     std::vector<int> noteLine;       // not used by the checker; kept for bonus placement
     int bonuses = 0, movables = 0, obstacles = 0;
+    int shortened = 0;  // notes cut to the longest a singer holds
 };
 
 Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style) {
@@ -275,7 +278,8 @@ Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style) {
             for (std::size_t i = 0; i < count; ++i) {
                 const double length = (i + 1 < phrase.size() ? phrase[i + 1].start : phrase[i].end) - phrase[i].start;
                 const double sounding = phrase[i].end - phrase[i].start;
-                const int units = std::max(1, int(std::lround(sounding * style.stretch / style.soundLength)));
+                const int units = std::clamp(int(std::lround(sounding * style.stretch / style.soundLength)), 1,
+                                             int(kLongestHeld / style.soundLength));
                 b.lines.push_back(MarkLine("%", NoteName(phrase[i].pitch), units));
                 const double rest = (length - sounding) * style.stretch;
                 if (i + 1 < count && rest >= style.soundPauseLength * 0.75)
@@ -324,7 +328,11 @@ Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style) {
                 ++b.obstacles;
                 continue;
             }
-            const int units = std::max(1, int(std::lround((end - clock - pl) / nl)));
+            int units = std::max(1, int(std::lround((end - clock - pl) / nl)));
+            if (units * nl > kLongestHeld) {
+                units = int(kLongestHeld / nl);
+                ++b.shortened;
+            }
             b.lines.push_back(MarkLine("", note, units));
             clock += nl * units + pl;
             ++b.obstacles;
@@ -553,6 +561,9 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         out.movables = built.movables;
         out.lanes = int(report.lanes.size());
         out.playingTime = report.playingTime;
+        if (built.shortened)
+            result.changes.push_back(std::string(style.name) + ": " + std::to_string(built.shortened) +
+                                     " notes cut to " + Fixed(kLongestHeld, 0) + " s, the longest a singer holds");
         if (out.notesMerged)
             result.changes.push_back(std::string(style.name) + ": " + std::to_string(out.notesMerged) +
                                      " short or repeated notes merged into longer ones");

@@ -3,6 +3,7 @@
 // (fixtures/midi, with the .abc sources beside them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -210,7 +211,7 @@ TEST(SongImporter, FilesWithoutASingableMelodyAreRefused) {
 }
 
 // Every level of an imported song reads back, compiles without a dropped line and passes the
-// passage rule; the song has hints, and bonuses and movable obstacles where they belong.
+// passage rule at its difficulty; every level has hints, and only Maestro movable obstacles.
 void ExpectPlayable(const ImportResult& r) {
     ASSERT_TRUE(r.ok) << r.error;
     ContentLoader loader(false);
@@ -232,7 +233,9 @@ void ExpectPlayable(const ImportResult& r) {
             movables += m.type == LevelSO::MarkType::MovableObstacle;
         }
         EXPECT_GT(hints, 0);
-        EXPECT_EQ(movables > 0, d == 2);
+        if (d < 2) {
+            EXPECT_EQ(movables, 0);  // movable obstacles are Maestro's
+        }
     }
 }
 
@@ -247,6 +250,15 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
     bool reported = false;
     for (const auto& c : r.changes) reported = reported || c.find("pauses lengthened") != std::string::npos;
     EXPECT_TRUE(reported);
+
+    // A note held for a minute is cut to what a singer holds; the song still loads.
+    TrackWriter held = Walk(6);
+    held.Note(0, 64, 96 * 120);
+    const ImportResult longNote = Import(MidiBytes(0, 96, {held}));
+    ExpectPlayable(longNote);
+    EXPECT_TRUE(std::any_of(longNote.changes.begin(), longNote.changes.end(), [](const std::string& c) {
+        return c.find("the longest a singer holds") != std::string::npos;
+    }));
 
     // Halving the tempo of a slow tune doubles the time its melody takes.
     const ImportResult a = Import(MidiBytes(0, 96, {Walk(16)}));
@@ -282,6 +294,8 @@ TEST(SongImporter, TunesWrittenByAnotherToolImportPlayably) {
         ExpectPlayable(r);
         EXPECT_EQ(r.part.track, c.track);
         EXPECT_EQ(r.songName, c.name);
+        EXPECT_GT(r.levels[2].movables, 0);
+        EXPECT_GT(r.levels[2].bonuses, r.levels[1].bonuses);
         // The same file makes the same song.
         EXPECT_EQ(ImportSong(f, o, CheckGeometry{}).toml, r.toml);
     }
