@@ -204,6 +204,12 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
     Runner r{backend, engine, scene};
     r.Frame();
     const double startup = backend.firstPresent - run.startSeconds;
+    // A file dropped on the window at the start: its song is in the table and can be played.
+    int dropped = -1;
+    if (!run.drop.empty()) {
+        scene.songImport->ImportFile(run.drop);
+        if (r.game().levelContainers().size() > options.builtInSongs) dropped = int(options.builtInSongs);
+    }
 
     const int song = SongIndex(r.game(), run.levelId);
     if (song < -1) {
@@ -259,7 +265,7 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
         reached = r.ToMenu();
         // A row opened, as the player sees it after a tap or an arrow key.
         if (reached) {
-            const int row = std::max(0, song);
+            const int row = std::max(0, dropped >= 0 && run.levelId.empty() ? dropped : song);
             r.ui().levelTable()->FocusRow(row);
             r.Run(1.0);
         }

@@ -63,7 +63,8 @@ void Usage() {
         "  --screenshot FILE --at SCREEN  the picture of a screen: title, menu, calibration, level, success\n"
         "  --level ID DIFFICULTY  the song (see puffkin-sim --list) and Kids, Normal or Maestro\n"
         "  --seconds S        with --at level: seconds into the level (default 12)\n"
-        "  --drop FILE.mid    with --at menu: the file dropped on the menu (imported for this run only)\n"
+        "  --drop FILE.mid    a MIDI file dropped on the window (imported for this run only); its song\n"
+        "                     can be --level my-NAME; with --at menu the picture shows the drop\n"
         "  --bench-frames N   time update and drawing of N frames of the level (default size 1920x1080)");
 }
 
