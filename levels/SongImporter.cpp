@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "levels/ContentLoader.h"
@@ -152,6 +153,10 @@ std::string TomlString(const std::string& s) {
     return out + "\"";
 }
 
+std::string NoteName(int midi) { return MidiName(std::uint32_t(midi)); }
+
+using Phrase = std::vector<Note>;
+
 enum class Hints { EveryPhrase, FirstPhrase, Opening };
 
 // How a difficulty plays: the level's settings and what the importer does with the melody.
@@ -168,13 +173,33 @@ struct Style {
     bool movables;
 };
 
+// The pauses are those of the built-in songs: long enough for a reaction, the tracker's settling
+// and a short swim at each difficulty's pace.
 constexpr Style kStyles[3] = {
-    {"Kids", "kids", 2.5f, 0.3f, 1.2f, 0.35f, 0.5f, 1.2f, 1.5, 0.35, true, Hints::EveryPhrase, 3, 3, false},
-    {"Normal", "normal", 3.5f, 0.2f, 0.85f, 0.3f, 0.5f, 0.85f, 1.0, 0.0, false, Hints::FirstPhrase, 2, 4, false},
-    {"Maestro", "maestro", 5.0f, 0.18f, 0.75f, 0.25f, 0.5f, 0.75f, 0.85, 0.0, false, Hints::Opening, 1, 8, true},
+    {"Kids", "kids", 2.5f, 0.3f, 1.5f, 0.35f, 0.5f, 1.5f, 1.5, 0.35, true, Hints::EveryPhrase, 3, 3, false},
+    {"Normal", "normal", 3.5f, 0.2f, 1.4f, 0.3f, 0.5f, 1.4f, 1.0, 0.0, false, Hints::FirstPhrase, 2, 4, false},
+    {"Maestro", "maestro", 4.5f, 0.16f, 1.05f, 0.25f, 0.5f, 1.05f, 0.85, 0.0, false, Hints::Opening, 1, 8, true},
 };
 
-using Phrase = std::vector<Note>;
+// The lanes: one for each note of the melody and one more a whole tone beyond each end, so that
+// the swims between the melody's own notes stay short. Each lane takes the sung notes nearest to
+// it and no two lanes share one, so the fish moves on as soon as the next note is heard.
+std::vector<LevelSO::Slot> MakeSlots(const std::vector<Phrase>& phrases) {
+    std::set<int> notes;
+    for (const auto& phrase : phrases)
+        for (const auto& n : phrase) notes.insert(n.pitch);
+    std::vector<int> lanes(notes.begin(), notes.end());
+    if (lanes.empty()) return {};
+    if (lanes.front() - 2 >= 1) lanes.insert(lanes.begin(), lanes.front() - 2);
+    if (lanes.back() + 2 <= 126) lanes.push_back(lanes.back() + 2);
+    std::vector<LevelSO::Slot> slots;
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+        const int start = i == 0 ? lanes[i] - 1 : lanes[i - 1] + (lanes[i] - lanes[i - 1] - 1) / 2 + 1;
+        const int end = i + 1 == lanes.size() ? lanes[i] + 1 : lanes[i] + (lanes[i + 1] - lanes[i] - 1) / 2;
+        slots.push_back({NoteName(lanes[i]), NoteName(start), NoteName(end)});
+    }
+    return slots;
+}
 
 // Phrases end at rests, and after a note held at least twice as long as the melody's usual note
 // once the phrase has a few notes: where a singer breathes.
@@ -233,8 +258,6 @@ int MergeForStyle(std::vector<Phrase>& phrases, const Style& style) {
     return merged;
 }
 
-std::string NoteName(int midi) { return MidiName(std::uint32_t(midi)); }
-
 // A mark: its kind character (or none), the note, and a star for every unit beyond the first.
 std::string MarkLine(const char* kind, const std::string& note, int length = 1) {
     std::string s(kind);
@@ -244,6 +267,7 @@ std::string MarkLine(const char* kind, const std::string& note, int length = 1) 
 }
 
 struct Built {
+    std::vector<LevelSO::Slot> slots;
     std::vector<std::string> lines;  // notation lines; index = line in the text
     std::vector<int> noteLine;       // not used by the checker; kept for bonus placement
     int bonuses = 0, movables = 0, obstacles = 0;
@@ -252,6 +276,7 @@ struct Built {
 
 Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style) {
     Built b;
+    b.slots = MakeSlots(phrases);
     const double nl = style.noteLength, pl = style.pauseLength;
     const double t0 = phrases.front().front().start;
     auto at = [&](double fileSeconds) { return (fileSeconds - t0) * style.stretch; };
@@ -351,8 +376,9 @@ std::string Join(const std::vector<std::string>& lines) {
     return s;
 }
 
-LevelSO MakeLevel(const Style& style, const std::string& notation) {
+LevelSO MakeLevel(const Style& style, const std::vector<LevelSO::Slot>& slots, const std::string& notation) {
     LevelSO level;
+    level._slots = slots;
     level._speed = style.speed;
     level._noteLength = style.noteLength;
     level._pauseLength = style.pauseLength;
@@ -533,7 +559,7 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         // its second note.
         LevelReport report;
         for (int round = 0;; ++round) {
-            LevelSO level = MakeLevel(style, Join(built.lines));
+            LevelSO level = MakeLevel(style, built.slots, Join(built.lines));
             LevelSource source;
             source.notationLine = 1;
             report = CheckLevel(level, source, geometry);
@@ -579,6 +605,10 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         toml << "soundLength = " << Fixed(style.soundLength, 2) << "\n";
         toml << "soundPauseLength = " << Fixed(style.soundPauseLength, 2) << "\n";
         toml << "afterMovablePauseLength = " << Fixed(style.afterMovable, 2) << "\n";
+        toml << "slots = [\n";
+        for (const auto& slot : built.slots)
+            toml << "    { note = \"" << slot.note << "\", start = \"" << slot.start << "\", end = \"" << slot.end << "\" },\n";
+        toml << "]\n";
         toml << "notation = '''\n" << Join(built.lines) << "'''\n";
     }
     result.toml = toml.str();
