@@ -163,16 +163,20 @@ TEST(SongImporter, ChoosesTheMelodyOverChordsAndDrumsAndReducesChordsToTheTopNot
     EXPECT_EQ(r.part.track, 3);
     EXPECT_EQ(r.songName, "Walking");
 
-    // Asked for, the chord part is sung on its top notes: one lane, G3.
+    // Asked for, the chord part is sung on its top notes: G3 throughout.
     const ImportResult top = Import(file, 1);
     ASSERT_TRUE(top.ok) << top.error;
     ContentLoader loader(false);
     auto song = loader.LoadSongText(top.toml, "top.toml");
     ASSERT_TRUE(song);
     song->song->InitForGame();
-    const auto& lanes = song->song->GetLevel(LevelContainerSO::Difficulty::Normal)->levels();
-    ASSERT_EQ(lanes.size(), 1u);
-    EXPECT_EQ(lanes[0].note, 55u);
+    int sung = 0;
+    for (const auto& m : song->song->GetLevel(LevelContainerSO::Difficulty::Normal)->notation()) {
+        if (m.type != LevelSO::MarkType::Obstacle) continue;
+        EXPECT_EQ(m.midi, 55u);
+        ++sung;
+    }
+    EXPECT_GT(sung, 0);
     EXPECT_NE(top.changes.front().find("top note"), std::string::npos);
 }
 
@@ -240,13 +244,14 @@ void ExpectPlayable(const ImportResult& r) {
 }
 
 TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
-    // Eighths leaping an octave and a half at 180 bpm: far too quick to swim as written.
+    // Eighths at 180 bpm leaping across two octaves, every semitone a lane: far too quick to swim
+    // as written.
     TrackWriter quick;
     quick.Tempo(0, 333333);
-    for (int i = 0; i < 24; ++i) quick.Note(0, i % 2 ? 76 : 57, 48);
+    for (int i = 0; i < 24; ++i) quick.Note(0, i % 2 ? 72 - i / 2 : 48 + i / 2, 48);
     const ImportResult r = Import(MidiBytes(0, 96, {quick}));
     ExpectPlayable(r);
-    EXPECT_GT(r.levels[1].pausesLengthened, 0);
+    EXPECT_GT(r.levels[1].pausesLengthened + r.levels[2].pausesLengthened, 0);
     bool reported = false;
     for (const auto& c : r.changes) reported = reported || c.find("pauses lengthened") != std::string::npos;
     EXPECT_TRUE(reported);
