@@ -23,10 +23,11 @@ public:
     SongImport() = default;
     // Copies the scene references only.
     SongImport(const SongImport& o)
-        : ComponentOf<SongImport>(o), _store(o._store), _table(o._table), _lines(o._lines),
+        : ComponentOf<SongImport>(o), _gameController(o._gameController), _store(o._store), _table(o._table), _lines(o._lines),
           _firstUserSong(o._firstUserSong), _geometry(o._geometry) {}
 
     // Scene references and settings.
+    GameController* _gameController = nullptr;  // injected when not set
     ITextStore* _store = nullptr;
     UILevelsTable* _table = nullptr;
     std::vector<TextLabel*> _lines;     // the message, one label a line
@@ -54,7 +55,6 @@ private:
     int Finish(const MidiFile& file, const std::string& name);
     void Say(const std::string& headline, const std::string& detail);
 
-    GameController* _gameController = nullptr;
     std::size_t _dropHandle = 0;
     std::uint64_t _messageSerial = 0;
 };

@@ -48,7 +48,8 @@ void UILevelsTable::SongsChanged() {
         _levelsData.reserve(songs.size());
         for (std::size_t i = 0; i < songs.size(); ++i) _levelsData.emplace_back(songs[i], int(i));
     }
-    if (_scrollList) _scrollList->Reload(0);
+    // Before the first start the list has no source yet; the start reloads it.
+    if (_scrollList && _scrollList->dataSource() == this) _scrollList->Reload(0);
 }
 
 void UILevelsTable::OnDestroy() {
