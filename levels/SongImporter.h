@@ -40,6 +40,7 @@ struct ImportOptions {
     int part = 0;             // 0: choose the melody
     std::string name;         // the song's name; "" takes the file's track name, else the file name
     std::string fileName;     // the MIDI file's name (no folder): the song id and the fallback name
+    double maxSeconds = 5.0;  // a file that takes longer to make singable is refused (the game waits)
 };
 
 struct ImportedLevel {
@@ -52,6 +53,8 @@ struct ImportedLevel {
     int pausesLengthened = 0;
     double secondsAdded = 0;  // by lengthened pauses
     int notesMerged = 0;
+    int restsShortened = 0;   // phrases after a rest sung on from the note before
+    int leadIns = 0;          // notes added before a phrase that starts out of reach
 };
 
 struct ImportResult {
@@ -72,10 +75,10 @@ struct ImportResult {
 std::string ImportedSongId(const std::string& fileName);
 
 // Makes the song. `geometry` is the screen the passages are measured on.
-ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, const CheckGeometry& geometry);
+ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, const LevelGeometry& geometry);
 
 // Reads, imports and checks a file in memory (the game's drop and the browser's picker).
 ImportResult ImportSongBytes(const std::vector<std::uint8_t>& bytes, const ImportOptions& options,
-                             const CheckGeometry& geometry);
+                             const LevelGeometry& geometry);
 
 }  // namespace puffkin

@@ -252,7 +252,7 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
         import._store = options.userSongs;
         import._table = scene.levelTable.table;
         import._firstUserSong = options.builtInSongs;
-        import._geometry.relativeVerticalPadding = content.settings.relativeVerticalPadding;
+        import._geometry.SetPadding(content.settings.relativeVerticalPadding);
         // Under the menu buttons on the left half, clear of the table.
         const float x = screen.xMin + 0.25f * screen.width();
         for (int i = 0; i < 4; ++i) {

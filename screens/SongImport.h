@@ -32,7 +32,7 @@ public:
     UILevelsTable* _table = nullptr;
     std::vector<TextLabel*> _lines;     // the message, one label a line
     std::size_t _firstUserSong = 0;     // songs before this index are built in
-    CheckGeometry _geometry;
+    LevelGeometry _geometry;
     double _messageSeconds = 8.0;
 
     // A file on disk, by its path (a drop on the window).

@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
     options.fileName = file;
     ContentLoader loader(false);
     const SceneSettings settings = loader.LoadSettings(ContentPath("settings.toml"));
-    CheckGeometry geometry;
-    geometry.relativeVerticalPadding = settings.relativeVerticalPadding;
+    LevelGeometry geometry;
+    geometry.SetPadding(settings.relativeVerticalPadding);
     const ImportResult r = ImportSong(midi, options, geometry);
     if (!r.ok) {
         std::fprintf(stderr, "puffkin-import: %s: %s\n", file.c_str(), r.error.c_str());

@@ -44,7 +44,7 @@ void BM_ImportFiveMinutes(benchmark::State& state) {
     options.fileName = "five-minutes.mid";
     double melody = 0;
     for (auto _ : state) {
-        const auto result = puffkin::ImportSongBytes(file, options, puffkin::CheckGeometry{});
+        const auto result = puffkin::ImportSongBytes(file, options, puffkin::LevelGeometry{});
         if (!result.ok) {
             state.SkipWithError(result.error.c_str());
             break;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -48,7 +49,7 @@ ImportResult Import(const Bytes& bytes, int part = 0, const std::string& fileNam
     ImportOptions o;
     o.part = part;
     o.fileName = fileName;
-    return ImportSongBytes(bytes, o, CheckGeometry{});
+    return ImportSongBytes(bytes, o, LevelGeometry{});
 }
 
 TEST(MidiFile, Format0WithRunningStatusAndATempoChange) {
@@ -227,7 +228,7 @@ void ExpectPlayable(const ImportResult& r) {
         LevelSO& level = *song->song->GetLevel(LevelContainerSO::Difficulty(d));
         LevelSource source;
         source.notationLine = 1;
-        const LevelReport report = CheckLevel(level, source, CheckGeometry{});
+        const LevelReport report = CheckLevel(level, source, LevelGeometry{}, LevelContainerSO::Difficulty(d));
         EXPECT_TRUE(report.dropped.empty());
         EXPECT_TRUE(report.impossible.empty()) << report.impossible.size() << " passages cannot be sung";
         EXPECT_TRUE(HearingBand::Contains(int(report.lowestTone)) && HearingBand::Contains(int(report.highestTone)));
@@ -252,9 +253,19 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
     const ImportResult r = Import(MidiBytes(0, 96, {quick}));
     ExpectPlayable(r);
     EXPECT_GT(r.levels[1].pausesLengthened + r.levels[2].pausesLengthened, 0);
-    bool reported = false;
-    for (const auto& c : r.changes) reported = reported || c.find("pauses lengthened") != std::string::npos;
-    EXPECT_TRUE(reported);
+    bool lengthened = false;
+    for (const auto& c : r.changes) lengthened = lengthened || c.find("pauses lengthened") != std::string::npos;
+    EXPECT_TRUE(lengthened);
+
+    // Phrases after long rests that leap far from where the fish waited are reached all the same
+    // (a shorter rest or a lead-in note).
+    TrackWriter leaps;
+    for (int i = 0; i < 6; ++i) leaps.Note(i ? 960 : 0, i % 2 ? 76 : 57, 96).Note(0, i % 2 ? 74 : 59, 96);
+    const ImportResult far = Import(MidiBytes(0, 96, {leaps}));
+    ExpectPlayable(far);
+    int reached = 0;
+    for (const auto& l : far.levels) reached += l.leadIns + l.restsShortened;
+    EXPECT_GT(reached, 0);
 
     // A note held for a minute is cut to what a singer holds; the song still loads.
     TrackWriter held = Walk(6);
@@ -295,15 +306,38 @@ TEST(SongImporter, TunesWrittenByAnotherToolImportPlayably) {
         EXPECT_EQ(f.format, c.format);
         ImportOptions o;
         o.fileName = c.file;
-        const ImportResult r = ImportSong(f, o, CheckGeometry{});
+        const ImportResult r = ImportSong(f, o, LevelGeometry{});
         ExpectPlayable(r);
         EXPECT_EQ(r.part.track, c.track);
         EXPECT_EQ(r.songName, c.name);
         EXPECT_GT(r.levels[2].movables, 0);
         EXPECT_GT(r.levels[2].bonuses, r.levels[1].bonuses);
         // The same file makes the same song.
-        EXPECT_EQ(ImportSong(f, o, CheckGeometry{}).toml, r.toml);
+        EXPECT_EQ(ImportSong(f, o, LevelGeometry{}).toml, r.toml);
     }
+}
+
+TEST(SongImporter, AMelodyTooLongToRetimeInTimeIsRefusedAndNotWaitedFor) {
+    // Leaps and rests at random, quicker than anyone sings: the game waits for no import longer
+    // than the budget.
+    TrackWriter wild;
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 1500; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        wild.Note((seed >> 16) % 4 == 0 ? 200 : 0, 48 + int((seed >> 8) % 25), 60);
+    }
+    ImportOptions o;
+    o.fileName = "wild.mid";
+    o.maxSeconds = 0.05;
+    const auto started = std::chrono::steady_clock::now();
+    const ImportResult r = ImportSongBytes(MidiBytes(0, 480, {wild}), o, LevelGeometry{});
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("takes too long"), std::string::npos) << r.error;
+    EXPECT_LT(took, 2.0);
+    TrackWriter tooMany;
+    for (int i = 0; i < 3001; ++i) tooMany.Note(0, 60 + i % 5, 96);
+    EXPECT_NE(Import(MidiBytes(0, 96, {tooMany})).error.find("at most 3000"), std::string::npos);
 }
 
 TEST(SongImporter, SongIdsAreStableDistinctAndNeverBuiltIn) {

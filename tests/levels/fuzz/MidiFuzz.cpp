@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     puffkin::ImportOptions options;
     options.fileName = "fuzz.mid";
-    const auto result = puffkin::ImportSong(file, options, puffkin::CheckGeometry{});
+    const auto result = puffkin::ImportSong(file, options, puffkin::LevelGeometry{});
     if (!result.ok && result.error.empty()) std::abort();
     if (result.ok && result.toml.empty()) std::abort();
     return 0;
