@@ -701,7 +701,7 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
     result.songId = ImportedSongId(options.fileName.empty() ? name : options.fileName);
 
     std::ostringstream toml;
-    toml << "# Imported by puffkin-import from " << TomlString(Stem(options.fileName))
+    toml << "# Imported from the MIDI file " << TomlString(Stem(options.fileName))
          << ": part " << chosen->number << " (track " << chosen->track << ", channel " << chosen->channel << ")\n";
     toml << "id = " << TomlString(result.songId) << "\n";
     toml << "name = " << TomlString(result.songName) << "\n";
