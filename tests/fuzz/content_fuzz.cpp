@@ -14,8 +14,9 @@ using namespace puffkin;
 
 namespace {
 
-void Check(LevelSO& level, const LevelSource& source, CheckRun& run) {
-    run.levels.push_back(CheckLevel(level, source, CheckGeometry{}));
+void Check(LevelSO& level, const LevelSource& source, CheckRun& run,
+           LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Normal) {
+    run.levels.push_back(CheckLevel(level, source, LevelGeometry{}, difficulty));
     for (const auto& line : ExplainNotation(level._notation)) (void)line;
 }
 
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (mode == 0) {
             if (auto song = loader.LoadSong(path)) {
                 for (int d = 0; d < 3; ++d)
-                    if (LevelSO* level = song->song->GetLevel(LevelContainerSO::Difficulty(d))) Check(*level, song->sources[std::size_t(d)], run);
+                    if (LevelSO* level = song->song->GetLevel(LevelContainerSO::Difficulty(d)))
+                        Check(*level, song->sources[std::size_t(d)], run, LevelContainerSO::Difficulty(d));
             }
         } else if (mode == 1) {
             LevelSource source;
