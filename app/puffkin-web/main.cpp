@@ -15,6 +15,7 @@
 #include "levels/ContentLoader.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/ScrollList.h"
 #include "platform/System.h"
@@ -107,24 +108,13 @@ void AttachKeys(Engine& e, GameScene& scene) {
     };
 }
 
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
-    }
-    return out + "\"";
-}
-
-// A button's centre in CSS pixels of the canvas, or nothing while it is hidden.
-std::string ButtonJson(const char* name, Button* b) {
+// A button's centre in CSS pixels of the canvas; nothing while it is hidden.
+void AddButton(Json& buttons, const char* name, Button* b) {
     Game& g = *g_game;
-    if (!b || !b->gameObject().activeInHierarchy()) return "";
+    if (!b || !b->gameObject().activeInHierarchy()) return;
     const Vec2 v = g.engine->MainCamera().WorldToViewport(b->HitRect().center());
     const double w = puffkin_page_css_width(), h = puffkin_page_css_height();
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "\"%s\":[%.1f,%.1f],", name, v.x * w, (1 - v.y) * h);
-    return buf;
+    buttons[name] = {JsonRounded(v.x * w, 1), JsonRounded((1 - v.y) * h, 1)};
 }
 
 }  // namespace
@@ -138,32 +128,36 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
     if (!g_game) return "{}";
     Game& g = *g_game;
     UIController* ui = g.scene.widgets.controller;
-    std::string buttons;
+    Json buttons = Json::object();
     if (ui) {
-        buttons += ButtonJson("play", ui->playButton());
+        AddButton(buttons, "play", ui->playButton());
         if (UIQuestion* q = ui->question()) {
-            buttons += ButtonJson("questionOk", q->_okButton);
-            buttons += ButtonJson("questionCancel", q->_cancelButton);
+            AddButton(buttons, "questionOk", q->_okButton);
+            AddButton(buttons, "questionCancel", q->_cancelButton);
         }
-        if (auto* t = ui->tutorialButton()) buttons += ButtonJson("tutorial", t->button());
+        if (auto* t = ui->tutorialButton()) AddButton(buttons, "tutorial", t->button());
         if (UIInGame* in = ui->inGame()) {
-            buttons += ButtonJson("cancel", in->cancelButton());
-            buttons += ButtonJson("quit", in->quitButton());
+            AddButton(buttons, "cancel", in->cancelButton());
+            AddButton(buttons, "quit", in->quitButton());
         }
     }
-    if (!buttons.empty()) buttons.pop_back();
     const auto& mic = g.backend->microphone();
-    out = "{\"flow\":" + JsonString(FlowStateName(g.probe->state())) + ",\"wins\":" + std::to_string(g.wins) +
-          ",\"fails\":" + std::to_string(g.fails) + ",\"running\":" +
-          (g.scene.gameplay.controller->isRunning() ? "true" : "false") +
-          ",\"micSamples\":" + std::to_string(mic.capture().totalWritten()) +
-          ",\"micRate\":" + std::to_string(mic.capture().sampleRate()) + ",\"mic\":" + JsonString(mic.DeviceName()) +
-          ",\"soundOut\":" + (g.backend->sdl().HasAudioOutput() ? "true" : "false") +
-          ",\"softwareDrawing\":" + (g.softwareDrawing ? "true" : "false") +
-          ",\"frames\":" + std::to_string(g.engine->FrameCount()) + ",\"drawn\":" + std::to_string(g.drawn) +
-          ",\"time\":" + std::to_string(g.engine->Time()) + ",\"tableScroll\":" +
-          std::to_string(g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f) +
-          ",\"buttons\":{" + buttons + "}}";
+    const Json status = {
+        {"flow", FlowStateName(g.probe->state())},
+        {"wins", g.wins},
+        {"fails", g.fails},
+        {"running", g.scene.gameplay.controller->isRunning()},
+        {"micSamples", mic.capture().totalWritten()},
+        {"micRate", mic.capture().sampleRate()},
+        {"mic", mic.DeviceName()},
+        {"soundOut", g.backend->sdl().HasAudioOutput()},
+        {"softwareDrawing", g.softwareDrawing},
+        {"frames", g.engine->FrameCount()},
+        {"drawn", g.drawn},
+        {"time", g.engine->Time()},
+        {"tableScroll", g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f},
+        {"buttons", std::move(buttons)}};
+    out = JsonText(status);
     return out.c_str();
 }
 
