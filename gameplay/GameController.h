@@ -16,6 +16,7 @@
 #include "platform/Component.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
+#include "platform/Lifetime.h"
 #include "platform/Math.h"
 #include "platform/Tween.h"
 
@@ -164,14 +165,12 @@ private:
     std::deque<std::int32_t> _lastTones;
     bool _skipSoundHints = false;
 
-    // Listener handles and tweens, so detaching twice does nothing.
-    std::size_t _pitchHandle = 0;
-    std::size_t _collidedHandle = 0;
+    Connection _pitch;
+    Connection _collided;
     std::uint64_t _speedTween = 0;
     std::uint64_t _failCall = 0;  // the loss announced after the crash animation
-    std::uint64_t _puffkinObject = 0;
-    // Cleared on destruction; delayed calls and item listeners check it before touching the controller.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Ends on destruction; delayed calls and item listeners do nothing after it.
+    Lifetime _lifetime;
 };
 
 }  // namespace puffkin
