@@ -13,6 +13,7 @@
 #include "gameplay/Obstacle.h"
 #include "gameplay/ObstacleHalf.h"
 #include "gameplay/Puffkin.h"
+#include "gameplay/RunRecorder.h"
 #include "gameplay/ScreenService.h"
 #include "levels/LevelTiming.h"
 #include "levels/SaveGame.h"
@@ -403,6 +404,8 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     r.bonusesPicked = puffkin.bonusCounter();
     r.touched = puffkin.wasTouchedObstacleDuringGame();
     r.pitchEvents = events;
+    r.record = s.scene.recorder->record();
+    r.figures = s.scene.recorder->figures();
     if (won) {
         if (o.tutorial)  // never saved: the game's star rule on the run's own counts
             r.stars = LevelStars(r.touched, r.bonusesPicked, r.bonusCount);
@@ -414,6 +417,7 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
 }
 
 Json ResultFields(const RunResult& r) {
+    const RunFigures& f = r.figures;
     return {{"level", r.level},
             {"result", r.won ? "won" : "lost"},
             {"stars", r.stars},
@@ -422,7 +426,11 @@ Json ResultFields(const RunResult& r) {
             {"touched", r.touched},
             {"transposition", r.transposition},
             {"duration_s", Num(r.duration)},
-            {"pitchEvents", r.pitchEvents}};
+            {"pitchEvents", r.pitchEvents},
+            {"onNoteShare", f.hasOnNote ? Json(Num(f.onNoteShare)) : Json(nullptr)},
+            {"noteChanges", f.changes},
+            {"lateness_s", f.changes > 0 ? Json(Num(f.lateness)) : Json(nullptr)},
+            {"deviationCents", f.hasDeviation ? Json(Num(f.deviationCents)) : Json(nullptr)}};
 }
 
 std::string ResultJson(const RunResult& r) { return JsonText(ResultFields(r)); }
