@@ -17,6 +17,7 @@ namespace detail {
 struct ListenerList {
     virtual ~ListenerList() = default;
     virtual void Remove(std::size_t id) = 0;
+    virtual bool Contains(std::size_t id) const = 0;
 };
 }  // namespace detail
 
@@ -48,8 +49,12 @@ public:
         _list.reset();
         _id = 0;
     }
-    // True until disconnected; an event that is gone has no listeners left either.
-    bool connected() const { return _id != 0 && !_list.expired(); }
+    // False once disconnected, once the event has cleared its listeners and once the event is gone.
+    bool connected() const {
+        if (_id == 0) return false;
+        auto list = _list.lock();
+        return list && list->Contains(_id);
+    }
 
 private:
     std::weak_ptr<detail::ListenerList> _list;
@@ -124,15 +129,25 @@ private:
         }
         void Remove(std::size_t id) override {
             for (std::size_t i = 0; i < slots.size(); ++i) {
-                if (slots[i] && slots[i]->id == id) {
+                if (slots[i]->id == id) {
                     Drop(i);
                     return;
                 }
             }
         }
+        bool Contains(std::size_t id) const override {
+            for (const auto& s : slots)
+                if (s->id == id) return true;
+            return false;
+        }
         void Clear() {
-            for (std::size_t i = 0; i < slots.size(); ++i)
-                if (slots[i] && slots[i]->id != 0) Drop(i);
+            if (raising == 0) {
+                slots.clear();
+            } else {
+                for (auto& s : slots) s->id = 0;
+                removedWhileRaising = true;
+            }
+            live = 0;
         }
         void Drop(std::size_t i) {
             --live;

@@ -74,6 +74,23 @@ TEST(Event, ConnectionsAndRaisesOutliveTheEvent) {
     runs.Disconnect();  // nothing left to leave
 }
 
+TEST(Event, ClearingDuringARaiseStopsTheRest) {
+    Event<> e;
+    int calls = 0;
+    e += [&] {
+        ++calls;
+        e.Clear();
+    };
+    e += [&] { ++calls; };
+    Connection c = e.Subscribe([&] { ++calls; });
+    e();
+    e();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(e.ListenerCount(), 0u);
+    EXPECT_FALSE(c.connected());
+    c.Disconnect();  // already gone: nothing to leave
+}
+
 TEST(Event, RaisingAllocatesNothing) {
     Event<const std::vector<float>&, int> e;
     std::vector<float> pitches(64, 440.0f);
@@ -101,7 +118,9 @@ TEST(Event, CopiesHaveIndependentListenerLists) {
     original(1);
     copy(10);
     EXPECT_EQ(total, 10);
-    copy.Clear();
+    copy += [&](int v) { total += 1000 * v; };
+    copy.Clear();  // every listener, not every other one
+    EXPECT_FALSE(copy.HasListeners());
     Connection again = original.Subscribe([&](int v) { total += 100 * v; });
     original(1);
     copy(1);
