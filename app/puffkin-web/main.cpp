@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gameplay/GameController.h"
 #include "levels/ContentLoader.h"
+#include "levels/SaveGame.h"
+#include "levels/UserSongs.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Json.h"
@@ -20,9 +23,11 @@
 #include "platform/ScrollList.h"
 #include "platform/System.h"
 #include "platform/Widgets.h"
+#include "platform/web/KeyValueTextStore.h"
 #include "platform/web/LocalStoragePreferenceStore.h"
 #include "platform/web/WebBackend.h"
 #include "screens/GameScene.h"
+#include "screens/SongImport.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
@@ -40,6 +45,7 @@ struct Game {
     std::unique_ptr<WebBackend> backend;
     BrowserLocalStorage storage;
     std::unique_ptr<LocalStoragePreferenceStore> store;
+    KeyValueTextStore songs{storage};  // imported songs, beside the preferences
     std::unique_ptr<Engine> engine;
     GameScene scene;
     std::unique_ptr<FlowProbe> probe;
@@ -117,6 +123,25 @@ void AddButton(Json& buttons, const char* name, Button* b) {
     buttons[name] = {JsonRounded(v.x * w, 1), JsonRounded((1 - v.y) * h, 1)};
 }
 
+// The songs in the table, the last one's name and stars, and the import message on screen.
+void AddSongs(Json& status) {
+    Game& g = *g_game;
+    if (!g.scene.gameplay.controller || !g.scene.gameplay.saveGame) return;
+    const auto& songs = g.scene.gameplay.controller->levelContainers();
+    status["songs"] = songs.size();
+    if (!songs.empty()) {
+        const auto& last = *songs.back();
+        status["lastSong"] = last.levelName();
+        Json& stars = status["lastStars"] = Json::array();
+        for (int d = 0; d < 3; ++d)
+            stars.push_back(g.scene.gameplay.saveGame->GetStarsForLevel(last.GetUniqueId(LevelContainerSO::Difficulty(d))));
+    }
+    std::string message;
+    if (g.scene.songImport)
+        for (const auto& line : g.scene.songImport->message()) message += (message.empty() ? "" : " ") + line;
+    status["importMessage"] = message;
+}
+
 }  // namespace
 
 extern "C" {
@@ -142,7 +167,7 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
         }
     }
     const auto& mic = g.backend->microphone();
-    const Json status = {
+    Json status = {
         {"flow", FlowStateName(g.probe->state())},
         {"wins", g.wins},
         {"fails", g.fails},
@@ -157,15 +182,24 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
         {"time", g.engine->Time()},
         {"tableScroll", g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f},
         {"buttons", std::move(buttons)}};
+    AddSongs(status);
     out = JsonText(status);
     return out.c_str();
+}
+
+// A MIDI file the page's picker read: imported, kept in the browser's storage and opened in the
+// table. Returns the song's row, or -1 (the game says why on screen).
+EMSCRIPTEN_KEEPALIVE int puffkin_web_import(const std::uint8_t* data, int size, const char* name) {
+    if (!g_game || !g_game->scene.songImport || !data || size < 0) return -1;
+    const std::vector<std::uint8_t> bytes(data, data + size);
+    return g_game->scene.songImport->ImportBytes(bytes, name ? name : "song.mid");
 }
 
 }  // extern "C"
 
 int main() {
     ContentLoader loader(false);
-    const LoadedContent content = loader.LoadContent(kContentDir);
+    LoadedContent content = loader.LoadContent(kContentDir);
     for (const auto& line : content.errors)
         if (line != content.fatalError) Debug::LogWarning(line);
     if (!content.ok()) {
@@ -202,6 +236,11 @@ int main() {
     g.engine->SetTargetFrameRate(60);
     GameSceneOptions options;
     options.isWindows = false;
+    options.builtInSongs = content.pack.levelContainers().size();
+    std::vector<std::string> songErrors;
+    UserSongs::AddTo(content, g.songs, songErrors);
+    for (const auto& line : songErrors) Debug::LogWarning(line);
+    options.userSongs = &g.songs;
     g.scene = BuildGameScene(*g.engine, GameplayContent::From(content), *g.store, options);
     g.probe = std::make_unique<FlowProbe>(g.scene);
     g.scene.gameplay.controller->onWinGame += [] { ++g_game->wins; };
