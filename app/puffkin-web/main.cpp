@@ -72,6 +72,10 @@ EM_JS(int, puffkin_page_software_webgl, (), {
         return 0;
     }
 });
+// "?log" in the page's address turns on the debug lines (off for players: one per pitch event).
+EM_JS(int, puffkin_page_wants_log, (), {
+    try { return new URLSearchParams(location.search).has("log") ? 1 : 0; } catch (e) { return 0; }
+});
 EM_JS(int, puffkin_page_css_width, (), { return Math.max(1, Math.round(window.innerWidth)); });
 EM_JS(int, puffkin_page_css_height, (), { return Math.max(1, Math.round(window.innerHeight)); });
 
@@ -170,13 +174,14 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
 }  // extern "C"
 
 int main() {
+    Debug::SetDebugLines(puffkin_page_wants_log() != 0);
     ContentLoader loader(false);
     const LoadedContent content = loader.LoadContent(kContentDir);
     for (const auto& line : content.errors)
         if (line != content.fatalError) Debug::LogWarning(line);
     if (!content.ok()) {
         const std::string message = "The game's content could not be loaded: " + content.fatalError + ". Reload the page.";
-        Debug::Log(message);
+        Debug::LogError(message);
         puffkin_page_fatal(message.c_str());
         return 1;
     }
@@ -199,7 +204,7 @@ int main() {
     if (!g.backend->Ok()) {
         const std::string message = "This browser could not start the game's drawing (" + g.backend->Error() +
                                     "). Try another browser, or turn on hardware acceleration.";
-        Debug::Log(message);
+        Debug::LogError(message);
         puffkin_page_fatal(message.c_str());
         return 1;
     }

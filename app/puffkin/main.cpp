@@ -37,6 +37,7 @@ struct Options {
     bool listMics = false;
     bool fullscreen = false;
     bool paths = false;
+    bool log = false;
     // Offscreen runs that reach a screen by themselves (a bot sings).
     std::string at;
     std::string levelId;
@@ -55,6 +56,7 @@ void Usage() {
         "  --mic NAME         capture device to use (also PUFFKIN_MIC); see --list-mics\n"
         "  --list-mics        print the capture devices and exit\n"
         "  --paths            print where the game finds its content and keeps progress, and exit\n"
+        "  --log              also print the debug lines (warnings and errors are always printed)\n"
         "offscreen runs in which a bot plays (nothing is saved):\n"
         "  --screenshot FILE --at SCREEN  the picture of a screen: title, menu, calibration, level, success\n"
         "  --level ID DIFFICULTY  the song (see puffkin-sim --list) and Kids, Normal or Maestro\n"
@@ -144,6 +146,8 @@ bool Parse(int argc, char** argv, Options& o) {
             }
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--log") {
+            o.log = true;
         } else if (a == "--help" || a == "-h") {
             Usage();
             std::exit(0);
@@ -163,6 +167,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     Options o;
     if (!Parse(argc, argv, o)) return 2;
+    Debug::SetDebugLines(o.log);
     if (!o.at.empty() && o.benchFrames > 0) {
         std::fprintf(stderr, "puffkin: --at and --bench-frames exclude each other\n");
         return 2;
