@@ -40,8 +40,8 @@ const root = path.resolve(args.page);
 const serveScript = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../web/serve.py");
 const served = [];  // { path, status, bytes, encoding }
 let server = null;
-async function startServer(port) {
-  server = spawn("python3", [serveScript, root, "--port", String(port), "--bind", "127.0.0.1", "--log"],
+async function startServer(port, dir = root) {
+  server = spawn("python3", [serveScript, dir, "--port", String(port), "--bind", "127.0.0.1", "--log"],
                  { stdio: ["ignore", "pipe", "inherit"] });
   const lines = readline.createInterface({ input: server.stdout });
   return new Promise((resolve, reject) => {
@@ -315,6 +315,33 @@ try {
   const wide = await phoneVisit(browser, "phone-1280x720@2", { width: 1280, height: 720 }, 2, "");
   figures.firstFrameMs = wide.firstFrameMs;
   figures.firstVisitFullSpeedKB = Math.round(wide.firstBytes / 1024);
+
+  // An update: a next build in which only the page changed. Its worker takes the unchanged
+  // (hashed) files from the old set, so a return visit downloads only the page and the worker.
+  await wide.page.waitForFunction(() => window.puffkinPage.serviceWorker === "ready", null, { timeout: 30000 });
+  const next = path.join(args.out, "next-page");
+  fs.rmSync(next, { recursive: true, force: true });
+  fs.cpSync(root, next, { recursive: true });
+  for (const f of ["index.html", "sw.js"]) for (const ext of [".br", ".gz"]) fs.rmSync(path.join(next, f + ext), { force: true });
+  fs.appendFileSync(path.join(next, "index.html"), "<!-- next build -->\n");
+  const sw = fs.readFileSync(path.join(next, "sw.js"), "utf8");
+  const oldVersion = /const VERSION = "([^"]+)"/.exec(sw)[1];
+  fs.writeFileSync(path.join(next, "sw.js"), sw.replace(`const VERSION = "${oldVersion}"`, `const VERSION = "${oldVersion}-next"`));
+  await stopServer();
+  await startServer(port, next);
+  try {
+    const from = served.length;
+    await wide.page.reload();
+    const updated = await wide.page.waitForFunction(async (v) => (await caches.keys()).join() === `puffkin-${v}-next`,
+                                                   oldVersion, { timeout: 30000, polling: 200 }).then(() => true, () => false);
+    const fetched = served.slice(from).filter((r) => r.status === 200).map((r) => r.path);
+    figures.updateKB = Math.round(bytesServed(from) / 1024);
+    check("an update downloads only what changed", updated && !fetched.some((p) => /\.[0-9a-f]{10}\./.test(p)),
+          `${updated ? "new version stored" : "new version not stored"}; fetched ${fetched.join(", ")} (${figures.updateKB} KiB)`);
+  } finally {
+    await stopServer();
+    await startServer(port);
+  }
   await wide.context.close();
   const gl = await phoneVisit(browser, "phone-844x390@3-webgl", { width: 844, height: 390 }, 3, "?webgl");
   check("?webgl draws with WebGL", gl.status.softwareDrawing === false);
