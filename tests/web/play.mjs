@@ -295,6 +295,8 @@ try {
   if (playable) {
     await waitFor(phone.page, "the calibration question", (s) => s.flow === "calibration question" && s.buttons.questionCancel, 10);
     await tapUntil("questionCancel", "the menu", (s) => s.flow === "menu" && s.buttons.tutorial);
+    await sleep(1500);
+    await phone.page.screenshot({ path: path.join(args.out, "phone-menu-844x390@3.png") });
     await tapUntil("tutorial", "the level", (s) => s.running);
     await sleep(1000);
     const a = await statusOf(phone.page), t0 = Date.now();
