@@ -164,7 +164,10 @@ void GameController::RestartGame() {
     onRestartGame();
 }
 
+// Only a running level can be cancelled: during the crash animation the loss stands.
 void GameController::CancelGame() {
+    if (_state != State::Running) return;
+    DropPendingFailure();
     FadeOutGame();
     _state = State::Stopped;
     DetachSteering();
@@ -172,6 +175,7 @@ void GameController::CancelGame() {
 }
 
 void GameController::QuitGame() {
+    DropPendingFailure();
     ClearGame();
     onQuitGame();
 }
@@ -181,6 +185,8 @@ void GameController::SkipSoundHints() { _skipSoundHints = true; }
 // ---- Level lifecycle ----
 
 void GameController::StartGame() {
+    // A loss still waiting on the crash animation belongs to the level left behind.
+    DropPendingFailure();
     ClearGame();
     LevelSO* level = currentLevel();
     float target = level ? level->speed() : 0.0f;
@@ -188,6 +194,7 @@ void GameController::StartGame() {
     AttachSteering();
     _beatRemainingTime = level ? level->pauseLength() : 0.0f;
     markIdx = 0;
+    _lastTones.clear();
     _state = State::Running;
 }
 
@@ -217,6 +224,11 @@ void GameController::RampSpeed(float from, float to, Ease ease) {
     _speedTween = tweens.Value(&gameObject(), from, to, kSpeedRampSeconds, [this](float v) { _speed = v; })
                       .SetEase(ease)
                       .id();
+}
+
+void GameController::DropPendingFailure() {
+    if (_failCall) engine().Tweens().Cancel(_failCall);
+    _failCall = 0;
 }
 
 void GameController::AttachSteering() {
@@ -348,14 +360,9 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
 std::int32_t GameController::GetUpfrontLevel() const {
     LevelSO* level = currentLevel();
     if (!level) return 0;
-    const auto& lanes = level->levels();
     const auto& marks = level->notation();
-    const std::int32_t n = std::int32_t(lanes.size());
-    if (n == 0) return 0;
     const std::uint32_t p = std::size_t(markIdx) < marks.size() ? marks[std::size_t(markIdx)].midi : 0;
-    for (std::int32_t i = 0; i <= n - 2; ++i)
-        if (lanes[std::size_t(i)].note == p) return i;
-    return n - 1;
+    return std::int32_t(level->LaneOf(p));
 }
 
 float GameController::TravelTimeToPlayPosition() const {
@@ -404,8 +411,12 @@ void GameController::OnPuffkinCollided() {
     }
     const float delay = _puffkin ? _puffkin->pierceDuration() : 1.0f;
     std::weak_ptr<bool> alive = _alive;
-    engine().DelayedCall(delay, [this, alive] {
-        if (auto a = alive.lock(); a && *a) onFailGame();
+    DropPendingFailure();
+    _failCall = engine().DelayedCall(delay, [this, alive] {
+        if (auto a = alive.lock(); a && *a) {
+            _failCall = 0;
+            onFailGame();
+        }
     }, &gameObject());
 }
 

@@ -140,6 +140,7 @@ private:
     void DetachSteering();
     void EnableMicrophone();
     void RampSpeed(float from, float to, Ease ease);
+    void DropPendingFailure();
 
     // Services.
     Puffkin* _puffkin = nullptr;
@@ -167,6 +168,7 @@ private:
     std::size_t _pitchHandle = 0;
     std::size_t _collidedHandle = 0;
     std::uint64_t _speedTween = 0;
+    std::uint64_t _failCall = 0;  // the loss announced after the crash animation
     std::uint64_t _puffkinObject = 0;
     // Cleared on destruction; delayed calls and item listeners check it before touching the controller.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

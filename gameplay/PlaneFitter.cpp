@@ -23,7 +23,8 @@ void PlaneFitter::Fit() {
     const float k = screen.y * _relativeHeight / h;
     float sx = _keepAspectRatio ? k * scale.x : scale.x;
     // The width the picture would have now; a picture narrower than the screen is widened to
-    // exactly the screen width (giving up its aspect ratio rather than leaving a gap).
+    // exactly the screen width (giving up its aspect ratio rather than leaving a gap). The factor
+    // is W over the fitted width: over the unfitted one it would stretch the picture k times more.
     const float width = _keepAspectRatio ? k * w : w;
     if (!_keepAspectRatio || width < screen.x) sx *= screen.x / width;
     t.SetLocalScale(Vec3{sx, k * scale.y, scale.z});

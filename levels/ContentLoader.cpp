@@ -12,6 +12,7 @@
 
 #include <toml++/toml.h>
 
+#include "levels/LevelChecker.h"
 #include "platform/Log.h"
 
 namespace puffkin {
@@ -141,6 +142,7 @@ public:
                                   const std::set<std::string>& extraKeys, LevelSource& source,
                                   std::string& error) {
         auto level = std::make_shared<LevelSO>();
+        std::vector<const toml::node*> slotNodes;
         static const std::set<std::string> known = {"speed", "noteLength", "pauseLength",
                                                     "soundLength", "soundPauseLength",
                                                     "afterMovablePauseLength", "slots", "notation"};
@@ -196,6 +198,7 @@ public:
             int index = 0;
             for (const toml::node& item : *slots) {
                 ++index;
+                slotNodes.push_back(&item);
                 const toml::table* slot = item.as_table();
                 if (!slot) {
                     error = At(_file, item) + "slot " + std::to_string(index) + where +
@@ -252,10 +255,40 @@ public:
         level->_notation = *text;
         source.file = _file;
         source.notationLine = NotationFirstLine(_text, *notation);
+        if (!Playable(*level, slotNodes, *notation, source.notationLine, where, error)) return nullptr;
         return level;
     }
 
 private:
+    // The game never starts a level it cannot play: it is refused here, naming the line at fault.
+    bool Playable(const LevelSO& authored, const std::vector<const toml::node*>& slots,
+                  const toml::node& notation, int notationLine, const std::string& where,
+                  std::string& error) const {
+        const int first = notationLine > 0 ? notationLine : 1;
+        std::vector<std::pair<int, std::string>> marks;  // file line and text of each compiled mark
+        for (const NotationLine& line : ExplainNotation(authored._notation)) {
+            const int fileLine = first + line.index;
+            if (line.aboveTopNote) {
+                error = _file + ":" + std::to_string(fileLine) + ": " + Quote(line.text) + where + ": " + line.reason;
+                return false;
+            }
+            if (line.kept) marks.emplace_back(fileLine, line.text);
+        }
+        LevelSO compiled = authored;
+        compiled.InitForGame();
+        const auto faults = compiled.Faults();
+        if (faults.empty()) return true;
+        const LevelSO::Fault& f = faults.front();
+        if (f.lane >= 0 && std::size_t(f.lane) < slots.size())
+            error = At(_file, *slots[std::size_t(f.lane)]) + "slot " + std::to_string(f.lane + 1) + where + ": " + f.reason;
+        else if (f.mark >= 0 && std::size_t(f.mark) < marks.size())
+            error = _file + ":" + std::to_string(marks[std::size_t(f.mark)].first) + ": " +
+                    Quote(marks[std::size_t(f.mark)].second) + where + ": " + f.reason;
+        else
+            error = At(_file, notation) + "notation" + where + ": " + f.reason;
+        return false;
+    }
+
     const std::string& _file;
     const std::string& _text;
     std::vector<std::string>& _warnings;

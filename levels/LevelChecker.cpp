@@ -147,6 +147,7 @@ std::vector<NotationLine> ExplainNotation(std::string_view notation) {
             const MarkType kind = mark.type;
             mark = LevelSO::Mark{};
             if (out.reason.empty()) out.reason = ExplainNote(note);
+            out.aboveTopNote = LevelSO::NoteMidi(note) > static_cast<std::int32_t>(LevelSO::kHighestMidi);
             out.reason = std::string(KindName(kind)) + " line: " + out.reason;
         } else if (note.size() == 1 && mark.type != MarkType::Pause) {
             out.warning = Q(note) + " without an octave is " + MidiName(mark.midi) + "; add the octave";

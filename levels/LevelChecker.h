@@ -31,6 +31,7 @@ struct NotationLine {
     bool kept = false;
     LevelSO::Mark mark;         // when kept
     std::string reason;         // when dropped
+    bool aboveTopNote = false;  // dropped for a note above G9: the loader refuses the level
     std::string warning;        // kept, but probably not what the author meant
 };
 

@@ -83,6 +83,52 @@ std::string_view LevelSO::CleanLine(std::string_view line) {
     return Trim(line);
 }
 
+std::size_t LevelSO::LaneOf(std::uint32_t midi) const {
+    if (_compiledLevels.empty()) return 0;
+    for (std::size_t i = 0; i + 1 < _compiledLevels.size(); ++i)
+        if (_compiledLevels[i].note == midi) return i;
+    return _compiledLevels.size() - 1;
+}
+
+std::vector<LevelSO::Fault> LevelSO::Faults() const {
+    std::vector<Fault> faults;
+    if (_compiledLevels.empty())
+        faults.push_back({-1, -1, "the level has no obstacle or bonus, so it has no lanes; write at least one note to sing"});
+    std::vector<bool> laneFaulty(_compiledLevels.size(), true);
+    for (std::size_t i = 0; i < _compiledLevels.size(); ++i) {
+        const Level& l = _compiledLevels[i];
+        const auto lane = static_cast<std::int32_t>(i);
+        if (l.note > kHighestMidi || l.start > kHighestMidi || l.end > kHighestMidi)
+            faults.push_back({lane, -1, "the lane's note, start and end must be notes C-1 to G9"});
+        else if (l.start > l.end)
+            faults.push_back({lane, -1, "the lane's start is above its end; write the lower note as start"});
+        else if (l.note < l.start || l.note > l.end)
+            faults.push_back({lane, -1, "the lane's note lies outside its own range from start to end"});
+        else
+            laneFaulty[i] = false;
+    }
+    for (std::size_t i = 0; i < _compiledNotation.size(); ++i) {
+        const Mark& m = _compiledNotation[i];
+        if (IsPitched(m.type) && !_compiledLevels.empty() && !laneFaulty[LaneOf(m.midi)]) {
+            const Level& l = _compiledLevels[LaneOf(m.midi)];
+            if (m.midi < l.start || m.midi > l.end)
+                faults.push_back({-1, static_cast<std::int32_t>(i),
+                                  "the note has no lane of its own and lies outside the top lane's range; add a slot for it"});
+        }
+        double seconds = 0;
+        if (m.type == MarkType::Obstacle || m.type == MarkType::MovableObstacle)
+            seconds = double(_noteLength) * m.length;
+        else if (m.type == MarkType::Sound)
+            seconds = double(_soundLength) * m.length;
+        if (seconds > kLongestNoteSeconds + 1e-3)  // 0.6 x 50 is a whole 30 s
+            faults.push_back({-1, static_cast<std::int32_t>(i),
+                              "the note lasts " + std::to_string(static_cast<long long>(seconds)) +
+                                  " s; no one holds a note longer than " +
+                                  std::to_string(static_cast<int>(kLongestNoteSeconds)) + " s, use fewer \"*\""});
+    }
+    return faults;
+}
+
 void LevelSO::InitForGame() {
     const std::string_view text = _notation;
     const std::size_t lineCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -144,9 +190,10 @@ void LevelSO::InitForGame() {
             if (!IsPitched(mark.type)) continue;
             const bool known = std::any_of(_compiledLevels.begin(), _compiledLevels.end(),
                                            [&](const Level& l) { return l.note == mark.midi; });
+            // Clamped, so C-1 and G9 get lanes of real notes instead of a wrapped start.
             if (!known)
-                _compiledLevels.push_back(
-                    Level{mark.midi, mark.midi - _tollerance, mark.midi + _tollerance});
+                _compiledLevels.push_back(Level{mark.midi, mark.midi - std::min(mark.midi, _tollerance),
+                                                std::min(mark.midi + _tollerance, kHighestMidi)});
         }
         std::sort(_compiledLevels.begin(), _compiledLevels.end(),
                   [](const Level& a, const Level& b) { return a.note < b.note; });

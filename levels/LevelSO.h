@@ -48,6 +48,17 @@ public:
         "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     // Half-width in semitones of an automatically made lane.
     static constexpr std::uint32_t _tollerance = 1;
+    static constexpr std::uint32_t kHighestMidi = 127;
+    // No one holds a note longer on one breath (trained singers manage some 20 s), and an obstacle
+    // that long is several screens wide; the longest shipped note lasts 4.4 s.
+    static constexpr float kLongestNoteSeconds = 30.0f;
+
+    // Why a compiled level cannot be played; lane and mark index into levels() and notation().
+    struct Fault {
+        std::int32_t lane = -1;
+        std::int32_t mark = -1;
+        std::string reason;
+    };
 
     // Authored fields, set by the content loader (or a test) before InitForGame.
     float _speed = 3.5f;
@@ -74,6 +85,12 @@ public:
     std::uint32_t lowestToneMidi() const { return _lowestToneMidi; }
     std::uint32_t highestToneMidi() const { return _highestToneMidi; }
     std::int32_t bonusCount() const { return _bonusCount; }
+    // Empty when the compiled level can be played: it has lanes, each lane is a range of MIDI
+    // notes holding its own note, every obstacle and bonus can be sung on the lane it scrolls on,
+    // and no obstacle or hint lasts longer than kLongestNoteSeconds.
+    std::vector<Fault> Faults() const;
+    // The lane an item of this note scrolls on: the first lane with that note, else the top one.
+    std::size_t LaneOf(std::uint32_t midi) const;
 
     // MIDI number of a note such as "C4", "C#4", "B-1" or "C" (octave -1); -1 when it is not a note.
     static std::int32_t NoteMidi(std::string_view rawNote);

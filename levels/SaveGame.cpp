@@ -1,5 +1,8 @@
 #include "levels/SaveGame.h"
 
+#include <algorithm>
+
+#include "pitch/HearingBand.h"
 #include "platform/Log.h"
 
 namespace puffkin {
@@ -26,8 +29,18 @@ void SaveGame::Set(const std::string& key, std::int32_t value) {
     _store->SetInt(key, value);
 }
 
+void SaveGame::WarnOnce(const std::string& message) const {
+    if (_warned.insert(message).second) Debug::LogWarning(message);
+}
+
 std::int32_t SaveGame::GetStarsForLevel(const std::string& levelId) const {
-    return Get(kLevelKeyPrefix + levelId, 0);
+    const std::string key = kLevelKeyPrefix + levelId;
+    const std::int32_t stars = Get(key, 0);
+    const std::int32_t clamped = std::clamp(stars, 0, kMaxStars);
+    if (clamped != stars)
+        WarnOnce("Saved " + key + "=" + std::to_string(stars) + " is not a star count; read as " +
+                 std::to_string(clamped));
+    return clamped;
 }
 
 void SaveGame::SetStarsForLevel(std::int32_t stars, const std::string& levelId) {
@@ -35,8 +48,28 @@ void SaveGame::SetStarsForLevel(std::int32_t stars, const std::string& levelId) 
     onLevelStarsChanged.Invoke();
 }
 
-std::int32_t SaveGame::GetLowestTone() const { return Get(kRangeLowestTone, -1); }
-std::int32_t SaveGame::GetHighestTone() const { return Get(kRangeHighestTone, -1); }
+SaveGame::Range SaveGame::GetRange() const {
+    const std::int32_t low = Get(kRangeLowestTone, -1);
+    const std::int32_t high = Get(kRangeHighestTone, -1);
+    if (low == -1 && high == -1) return {-1, -1};
+    const char* fault = nullptr;
+    if (low == -1 || high == -1)
+        fault = "is incomplete";
+    else if (low < 0 || low > 127 || high < 0 || high > 127)
+        fault = "is outside MIDI 0..127";
+    else if (low > high)
+        fault = "is inverted";
+    else if (high < HearingBand::kLowestMidi || low > HearingBand::kHighestMidi)
+        fault = "lies outside the notes the tracker hears";
+    if (!fault) return {low, high};
+    WarnOnce(std::string("Saved voice range ") + kRangeLowestTone + "=" + std::to_string(low) + " " +
+             kRangeHighestTone + "=" + std::to_string(high) + " " + fault +
+             "; ignored, the game plays uncalibrated until the range is measured again");
+    return {-1, -1};
+}
+
+std::int32_t SaveGame::GetLowestTone() const { return GetRange().lowest; }
+std::int32_t SaveGame::GetHighestTone() const { return GetRange().highest; }
 void SaveGame::SetLowestTone(std::int32_t midi) { Set(kRangeLowestTone, midi); }
 void SaveGame::SetHighestTone(std::int32_t midi) { Set(kRangeHighestTone, midi); }
 

@@ -4,6 +4,7 @@
 // straight to the preference store; there is no cache. In the scene the store comes from the
 // injection container (the IPreferenceStore bound there) unless one was set beforehand.
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "platform/Component.h"
@@ -36,6 +37,11 @@ public:
     // Once per launch, before the first frame: deletes everything when _cleanOnStart is set.
     void Start() override;
 
+    static constexpr std::int32_t kMaxStars = 3;
+
+    // Reads are checked, since the file can be edited or damaged: stars outside 0..3 are clamped,
+    // and a range that is incomplete, inverted, outside MIDI 0..127 or wholly outside the band the
+    // tracker hears reads as not calibrated (-1, -1). What was ignored is logged once.
     std::int32_t GetStarsForLevel(const std::string& levelId) const;
     void SetStarsForLevel(std::int32_t stars, const std::string& levelId);
     std::int32_t GetLowestTone() const;
@@ -47,9 +53,15 @@ public:
 
 private:
     std::int32_t Get(const std::string& key, std::int32_t defaultValue) const;
+    struct Range {
+        std::int32_t lowest, highest;
+    };
+    Range GetRange() const;
+    void WarnOnce(const std::string& message) const;
     void Set(const std::string& key, std::int32_t value);
 
     IPreferenceStore* _store = nullptr;
+    mutable std::set<std::string> _warned;  // one line per bad value, not one per read
 };
 
 }  // namespace puffkin

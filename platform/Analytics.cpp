@@ -1,6 +1,8 @@
 #include "platform/Analytics.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -17,12 +19,15 @@ void Analytics::LevelComplete(const std::string& levelName) { Append("level_comp
 void Analytics::LevelFail(const std::string& levelName) { Append("level_fail", levelName); }
 
 void Analytics::Append(const char* event, const std::string& levelName) {
+    if (_path.empty()) return;
     std::error_code ec;
     auto dir = std::filesystem::path(_path).parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    std::FILE* f = std::fopen(_path.c_str(), "a");
+    std::FILE* f = ec ? nullptr : std::fopen(_path.c_str(), "a");
     if (!f) {
-        if (!_warned) Debug::LogWarning("Could not write analytics to " + _path);
+        const std::string why = ec ? "the folder " + dir.string() + " cannot be created (" + ec.message() + ")"
+                                   : std::string(std::strerror(errno));
+        if (!_warned) Debug::LogWarning("Could not write analytics to " + _path + ": " + why);
         _warned = true;
         return;
     }

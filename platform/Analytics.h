@@ -7,7 +7,8 @@ namespace puffkin {
 
 class Analytics {
 public:
-    explicit Analytics(std::string path = DefaultPath());
+    // An empty path records nothing: tools and tests never touch the player's log.
+    explicit Analytics(std::string path);
     static std::string DefaultPath();  // <data folder>/analytics.log
     void LevelComplete(const std::string& levelName);
     void LevelFail(const std::string& levelName);

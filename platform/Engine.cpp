@@ -339,11 +339,20 @@ void Engine::UpdateComponents() {
     }
 }
 
+namespace {
+// Destroyed this frame, itself or with an ancestor: a removed obstacle's parts touch nothing.
+bool IsGoing(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p->isDestroyed()) return true;
+    return false;
+}
+}  // namespace
+
 void Engine::UpdateTriggers() {
     _proxies.clear();
     for (std::uint32_t i = 0; i < _triggers.size(); ++i) {
         TriggerArea* t = _triggers[i];
-        if (!t->isActiveAndEnabled() || t->gameObject().isDestroyed()) continue;
+        if (!t->isActiveAndEnabled() || IsGoing(t->gameObject())) continue;
         _proxies.push_back({t->bounds(), i});
     }
     std::sort(_proxies.begin(), _proxies.end(),

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,98 +113,212 @@ std::string FilePreferenceStore::Serialize(const std::map<std::string, std::int3
 bool FilePreferenceStore::Parse(const std::string& text, std::map<std::string, std::int32_t>& out) {
     out.clear();
     std::size_t pos = 0;
-    bool first = true, ended = false;
+    bool first = true, ended = false, ok = true;
     while (pos < text.size()) {
         std::size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) return false;  // every line ends in a newline
+        if (nl == std::string::npos) return false;  // every line ends in a newline: the rest was cut
         std::string line = text.substr(pos, nl - pos);
         pos = nl + 1;
-        if (ended) return false;  // nothing after the end line
+        if (ended) ok = false;  // nothing belongs after the end line, but its good lines are kept
         if (first) {
-            if (line != kHeader) return false;
             first = false;
-            continue;
+            if (line == kHeader) continue;
+            ok = false;
         }
         if (line == kEnd) {
             ended = true;
             continue;
         }
         auto eq = line.find('=');
-        if (eq == std::string::npos) return false;
         std::string key;
-        if (!UnescapeKey(line.substr(0, eq), key)) return false;
-        const char* b = line.data() + eq + 1;
+        const char* b = line.data() + (eq == std::string::npos ? line.size() : eq + 1);
         const char* e = line.data() + line.size();
-        if (b == e) return false;
         std::int32_t value = 0;
+        if (eq == std::string::npos || !UnescapeKey(line.substr(0, eq), key) || b == e) {
+            ok = false;
+            continue;
+        }
         auto [ptr, ec] = std::from_chars(b, e, value);
-        if (ec != std::errc() || ptr != e) return false;
+        if (ec != std::errc() || ptr != e) {
+            ok = false;
+            continue;
+        }
         out[key] = value;
     }
-    return !first && ended;
+    return ok && !first && ended;
 }
+
+namespace {
+
+// An advisory lock on "<file>.lock", held while the file is read for a write and replaced.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path) {
+        _fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (_fd < 0) {
+            _error = std::strerror(errno);
+            return;
+        }
+        while (::flock(_fd, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            _error = std::strerror(errno);
+            ::close(_fd);
+            _fd = -1;
+            return;
+        }
+    }
+    ~FileLock() {
+        if (_fd >= 0) ::close(_fd);  // closing releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return _fd >= 0; }
+    const std::string& error() const { return _error; }
+
+private:
+    int _fd = -1;
+    std::string _error;
+};
+
+enum class ReadResult { Missing, Read, Unreadable };
+
+ReadResult ReadWhole(const std::string& path, std::string& text, std::string& why) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadResult::Missing;
+        why = std::strerror(errno);
+        return ReadResult::Unreadable;
+    }
+    text.clear();
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = std::strerror(errno);
+            ::close(fd);
+            return ReadResult::Unreadable;
+        }
+        if (n == 0) break;
+        text.append(buf, std::size_t(n));
+    }
+    ::close(fd);
+    return ReadResult::Read;
+}
+
+// Temporary files left by writers that were killed; only called while holding the lock, when
+// no other writer can be between creating its temporary file and renaming it.
+void RemoveStaleTemporaries(const std::string& path) {
+    std::error_code ec;
+    const fs::path p(path);
+    const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    const std::string prefix = p.filename().string() + ".tmp";
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0 && it->is_regular_file(ec)) fs::remove(it->path(), ec);
+    }
+}
+
+}  // namespace
 
 FilePreferenceStore::FilePreferenceStore(std::string path) : _path(std::move(path)) { Load(); }
 
 void FilePreferenceStore::Load() {
     std::error_code ec;
-    if (fs::is_regular_file(_path + ".tmp", ec)) fs::remove(_path + ".tmp", ec);  // from a write cut short
-    if (!fs::exists(_path, ec)) return;
-    std::ifstream in(_path, std::ios::binary);
-    std::stringstream ss;
-    bool readOk = false;
-    if (in) {
-        ss << in.rdbuf();
-        readOk = !in.bad();
+    const fs::path dir = fs::path(_path).parent_path();
+    if (!dir.empty() && !fs::is_directory(dir, ec)) return;  // nothing saved yet; the first write makes it
+    if (LoadLocked()) Save();
+}
+
+// True when good lines of a damaged file are to be written back.
+bool FilePreferenceStore::LoadLocked() {
+    std::error_code ec;
+    FileLock lock(_path + ".lock");
+    if (lock.held()) RemoveStaleTemporaries(_path);
+    std::string text, why;
+    switch (ReadWhole(_path, text, why)) {
+    case ReadResult::Missing: return false;
+    case ReadResult::Unreadable:
+        // Most likely permissions: the progress is in there, so it must not be replaced or moved.
+        _readOnly = true;
+        _lastWriteOk = false;
+        Debug::LogWarning("Preference file " + _path + " cannot be read (" + why +
+                          "); it is left as it is and nothing is saved in this run. Make it readable and "
+                          "writable (chmod u+rw " + _path + ") to keep your progress");
+        return false;
+    case ReadResult::Read: break;
     }
     std::map<std::string, std::int32_t> parsed;
-    if (readOk && Parse(ss.str(), parsed)) {
-        _values = std::move(parsed);
-        return;
+    const bool whole = Parse(text, parsed);
+    _values = std::move(parsed);
+    if (whole) {
+        NoteVersion();
+        return false;
     }
-    // Keep the unreadable file for inspection and start from defaults.
+    // Keep a copy of the damaged file for inspection; its good lines stay in use and are written
+    // back at once, so the file is whole again.
     std::string aside = _path + ".broken-" + Timestamp();
     for (int n = 1; fs::exists(aside, ec); ++n) aside = _path + ".broken-" + Timestamp() + "-" + std::to_string(n);
     fs::rename(_path, aside, ec);
+    const std::string kept = std::to_string(_values.size()) + (_values.size() == 1 ? " good line" : " good lines");
     if (ec) {
-        Debug::LogWarning("Preference file " + _path + " could not be read and could not be moved to " + aside +
-                          " (" + ec.message() + "); starting with defaults");
+        Debug::LogWarning("Preference file " + _path + " is damaged and could not be moved to " + aside + " (" +
+                          ec.message() + "); kept its " + kept);
     } else {
         _movedAside = aside;
-        Debug::LogWarning("Preference file " + _path + " could not be read; moved it to " + aside +
-                          " and started with defaults");
+        Debug::LogWarning("Preference file " + _path + " was damaged; moved it to " + aside + " and kept its " +
+                          kept);
     }
-    _values.clear();
+    if (_values.empty() || ec) return false;
+    for (auto& [k, v] : _values) _changed.insert(k);
+    return true;
+}
+
+bool FilePreferenceStore::Fail(const std::string& what) {
+    if (_lastWriteOk)  // one line per run of failures, not one per write
+        Debug::LogWarning("Could not save preferences to " + _path + ": " + what +
+                          "; the values are kept in memory only");
+    _lastWriteOk = false;
+    return false;
 }
 
 bool FilePreferenceStore::Save() {
-    const std::string data = Serialize(_values);
-    const std::string tmp = _path + ".tmp";
+    if (_readOnly) return false;  // said once when the file could not be read
     std::error_code ec;
-    fs::path dir = fs::path(_path).parent_path();
-    if (!dir.empty()) fs::create_directories(dir, ec);
+    const fs::path dir = fs::path(_path).parent_path();
+    if (!dir.empty() && !fs::is_directory(dir, ec)) {
+        fs::create_directories(dir, ec);
+        if (ec) return Fail("the folder " + dir.string() + " cannot be created (" + ec.message() + ")");
+    }
+    FileLock lock(_path + ".lock");
+    if (!lock.held()) return Fail("the lock " + _path + ".lock cannot be taken (" + lock.error() + ")");
 
-    auto fail = [&](const std::string& what) {
-        if (_lastWriteOk)  // one line per run of failures, not one per write
-            Debug::LogWarning("Could not save preferences to " + _path + ": " + what +
-                              "; the values are kept in memory only");
-        _lastWriteOk = false;
-        return false;
-    };
+    // What another running game wrote since we last looked stays, unless we changed that key.
+    std::map<std::string, std::int32_t> merged;
+    std::string text, why;
+    const ReadResult read = ReadWhole(_path, text, why);
+    if (read == ReadResult::Unreadable) return Fail("the file cannot be read (" + why + ")");
+    if (read == ReadResult::Read && !_clearedAll) Parse(text, merged);
+    for (const std::string& key : _changed) {
+        auto it = _values.find(key);
+        if (it != _values.end()) merged[key] = it->second;
+    }
+    const std::string data = Serialize(merged);
 
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(std::strerror(errno));
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    std::string tmp = _path + ".tmp-XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return Fail(std::strerror(errno));
+    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
     int err = errno;
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
         ::unlink(tmp.c_str());
-        return fail(std::strerror(err));
+        return Fail(std::strerror(err));
     }
     if (::rename(tmp.c_str(), _path.c_str()) != 0) {
         err = errno;
         ::unlink(tmp.c_str());
-        return fail(std::strerror(err));
+        return Fail(std::strerror(err));
     }
     // Make the rename itself durable.
     int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -210,17 +326,66 @@ bool FilePreferenceStore::Save() {
         ::fsync(dfd);
         ::close(dfd);
     }
+    _values = std::move(merged);
+    _changed.clear();
+    _clearedAll = false;
     _lastWriteOk = true;
+    NoteVersion();
     return true;
+}
+
+namespace {
+bool Version(const std::string& path, std::uint64_t& inode, std::int64_t& timeNs) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    inode = std::uint64_t(st.st_ino);
+    timeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+}  // namespace
+
+void FilePreferenceStore::NoteVersion() const {
+    if (!Version(_path, _seenInode, _seenTimeNs)) _seenTimeNs = -1;
+}
+
+void FilePreferenceStore::Refresh() const {
+    if (_readOnly || _clearedAll) return;
+    std::uint64_t inode = 0;
+    std::int64_t timeNs = 0;
+    if (!Version(_path, inode, timeNs) || (inode == _seenInode && timeNs == _seenTimeNs)) return;
+    // Replaced by another game (writes rename a whole file into place, so no lock is needed).
+    std::string text, why;
+    std::map<std::string, std::int32_t> disk;
+    if (ReadWhole(_path, text, why) != ReadResult::Read || !Parse(text, disk)) return;
+    for (const std::string& key : _changed) {  // not yet saved here: ours stay
+        auto it = _values.find(key);
+        if (it != _values.end()) disk[key] = it->second;
+    }
+    _values = std::move(disk);
+    _seenInode = inode;
+    _seenTimeNs = timeNs;
+}
+
+std::int32_t FilePreferenceStore::GetInt(const std::string& key, std::int32_t defaultValue) const {
+    Refresh();
+    return MemoryPreferenceStore::GetInt(key, defaultValue);
+}
+
+bool FilePreferenceStore::HasKey(const std::string& key) const {
+    Refresh();
+    return MemoryPreferenceStore::HasKey(key);
 }
 
 void FilePreferenceStore::SetInt(const std::string& key, std::int32_t value) {
     _values[key] = value;
+    _changed.insert(key);
     Save();
 }
 
 void FilePreferenceStore::DeleteAll() {
     _values.clear();
+    _changed.clear();
+    _clearedAll = true;
     Save();
 }
 

@@ -18,7 +18,8 @@ public:
     const std::map<std::string, std::int32_t>& values() const { return _values; }
 
 protected:
-    std::map<std::string, std::int32_t> _values;
+    // Mutable so that the file store can take in another game's writes when it is read.
+    mutable std::map<std::string, std::int32_t> _values;
 };
 
 }  // namespace puffkin

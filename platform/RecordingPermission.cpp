@@ -13,7 +13,10 @@ void RecordingPermission::RequestUserPermission(const std::string& permission, s
         if (granted) granted();
         return;
     }
-    Debug::LogWarning("Permission " + permission + " not granted: no microphone can be opened");
+    // The permission's name is the phone's; here the capture backend says what is wrong in this
+    // platform's terms.
+    if (permission == kMicrophone) Debug::LogWarning("Recording is not possible: " + _mic.UnavailableNotice());
+    else Debug::LogWarning("Unknown permission " + permission + " not granted");
 }
 
 }  // namespace puffkin

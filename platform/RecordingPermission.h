@@ -13,8 +13,8 @@ public:
 
     explicit RecordingPermission(IMicrophone& mic) : _mic(mic) {}
     bool HasUserAuthorizedPermission(const std::string& permission) const;
-    // Calls granted at once when the permission is available; otherwise logs one line and the
-    // callback is never called.
+    // Calls granted at once when the permission is available; otherwise logs one line (the capture
+    // backend's own notice) and the callback is never called.
     void RequestUserPermission(const std::string& permission, std::function<void()> granted);
 
 private:

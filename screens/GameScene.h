@@ -29,7 +29,7 @@ struct GameSceneOptions {
     bool isWindows = false;
     // Opened by the top menu's button.
     std::string privacyPolicyUrl;  // empty: the widget's default address
-    // Where level results go; null: the screen controller's own (a file in the data folder).
+    // Where level results go; null: nowhere (the game passes the player's log).
     Analytics* analytics = nullptr;
     bool scenery = true;
     // Enter, Space, Escape and the arrow keys work the screens.

@@ -187,7 +187,7 @@ void Press(Button* b) {
 
 void KeyboardControls::OnTitleKey(Key key) {
     if (IsPress(key)) Press(FocusedButton());
-    else if (key == Key::Escape) engine().System().Quit();
+    else if (key == Key::Escape) _uiController->AskToQuit();
 }
 
 void KeyboardControls::OnQuestionKey(Key key) {
@@ -252,7 +252,7 @@ void KeyboardControls::MoveDifficulty(int step) {
 
 void KeyboardControls::OnMenuKey(Key key) {
     if (key == Key::Escape) {
-        engine().System().Quit();
+        _uiController->AskToQuit();
         return;
     }
     if (key == Key::Tab) {

@@ -1,12 +1,12 @@
 #pragma once
 // Keys for a desktop player. Enter or Space presses the focused button of what is showing (the
 // primary one until an arrow key moves the focus), Escape takes the way back (the negative answer
-// of a question, cancelling the calibration or a running level, the menu after a level, leaving
-// the game from the title or the menu), and in the menu the arrow keys move through the level
-// table: up and down through the songs, left and right through the difficulties; Enter starts
-// the level. Tab moves the focus between the table and the menu buttons. A ring around the
-// focused button shows where Enter goes; it appears once a key has been used, so mouse and touch
-// players never see it.
+// of a question, cancelling the calibration or a running level, the menu after a level, and on
+// the title or the menu the question whether to leave the game), and in the menu the arrow keys
+// move through the level table: up and down through the songs, left and right through the
+// difficulties; Enter starts the level. Tab moves the focus between the table and the menu
+// buttons. A ring around the focused button shows where Enter goes; it appears once a key has
+// been used, so mouse and touch players never see it.
 #include <cstddef>
 #include <cstdint>
 

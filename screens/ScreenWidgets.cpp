@@ -136,6 +136,8 @@ UIQuestion& BuildQuestionPanel(Engine& engine, GameObject* parent) {
     const float width = std::min(screen.x * 0.94f, 16.0f);
     GameObject& panel = Child(engine, parent, "QuestionPanel", {0, 0.3f});
     AddImage(panel, "art/ui/panel.svg", {width, std::max(4.4f, width / 3)}, ScreenLayer::kDialog);
+    // A press on the panel goes nowhere: the title's or the menu's buttons lie beneath it.
+    panel.AddComponent<Button>();
     UIQuestion& question = panel.AddComponent<UIQuestion>();
     // The longer first-start question has to fit on one line of the panel.
     const float font = std::min(0.4f, (width - 0.8f) / (0.55f * float(UIQuestion::kCallibration.size())));

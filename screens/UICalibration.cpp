@@ -111,15 +111,9 @@ void UICalibration::Show(std::function<void()> onHideComplete) {
     SetButtonActive(_okButton, false);
     SetButtonActive(_cancelButton, true);
 
-    // The bars must collect untransposed numbers, so the range is cleared while measuring; what
-    // was stored is kept aside for a Cancel.
-    if (_saveGame) {
-        _storedLowest = _saveGame->GetLowestTone();
-        _storedHighest = _saveGame->GetHighestTone();
-        _saveGame->SetLowestTone(-1);
-        _saveGame->SetHighestTone(-1);
-    }
+    // The bars collect untransposed numbers; the next level computes its transposition afresh.
     if (_gameController) _gameController->ResetTransposition();
+    _lowestMidi = -1;
 
     _meterTarget = _meterLevel = 0;
     if (_levelMeter) {
@@ -134,15 +128,20 @@ void UICalibration::Show(std::function<void()> onHideComplete) {
         AttachPitch();
         return;
     }
-    tweens.CreateSequence(&gameObject())
+    _panelShow = tweens.CreateSequence(&gameObject())
         .Append(tweens.MoveY(*_panel, _panelOriginalPosition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
         .Append(tweens.MoveY(*_panel, _panelOriginalPosition.y, 0.25).SetEase(Ease::InOutSine))
         .OnComplete([this] {
+            _panelShow = 0;
             if (!_isOpen) return;  // closed while dropping in
             if (_lowestSoundBar)
-                engine().Tweens().MoveY(_lowestSoundBar->gameObject(), _lowestToneOriginalPosition.y, 0.25).SetDelay(0.1);
+                _lowBarShow = engine().Tweens()
+                                  .MoveY(_lowestSoundBar->gameObject(), _lowestToneOriginalPosition.y, 0.25)
+                                  .SetDelay(0.1)
+                                  .id();
             AttachPitch();
-        });
+        })
+        .id();
 }
 
 void UICalibration::Hide() {
@@ -154,6 +153,10 @@ void UICalibration::Hide() {
     const Vec2 size = ScreenService::ScreenSizeWorld();
     const Rect screen = ScreenService::ScreenRectWorld();
     auto& tweens = engine().Tweens();
+    for (std::uint64_t* show : {&_panelShow, &_lowBarShow, &_highBarShow}) {
+        if (*show) tweens.Cancel(*show);
+        *show = 0;
+    }
     if (_lowestSoundBar) tweens.MoveY(_lowestSoundBar->gameObject(), screen.yMin - 1, 0.25);
     if (_highestSoundBar) tweens.MoveY(_highestSoundBar->gameObject(), screen.yMax + 1, 0.25).SetDelay(0.1);
     auto finish = [this] {
@@ -180,22 +183,17 @@ void UICalibration::OnOKButton() {
 
 void UICalibration::OnCancelButton() {
     if (!_isOpen) return;
-    // Leaving before both tones were found keeps the range the player had.
-    if (_state != State::Done && _saveGame) {
-        _saveGame->SetLowestTone(_storedLowest);
-        _saveGame->SetHighestTone(_storedHighest);
-    }
-    Hide();
+    Hide();  // nothing was stored yet: the range the player had stays
 }
 
 void UICalibration::OnLowestToneFound(std::int32_t midi) {
     SetTextActive(_lowestToneHintText, false);
     SetTextActive(_highestToneHintText, true);
     if (_highestSoundBar)
-        engine().Tweens().MoveY(_highestSoundBar->gameObject(), _highestToneOriginalPosition.y, 0.25);
+        _highBarShow =
+            engine().Tweens().MoveY(_highestSoundBar->gameObject(), _highestToneOriginalPosition.y, 0.25).id();
     _state = State::HighestTone;
-    _lowestMidi = midi;
-    if (_saveGame) _saveGame->SetLowestTone(midi);
+    _lowestMidi = midi;  // stored with the high one, so the pair on disk is never half new
 }
 
 void UICalibration::OnHighestToneFound(std::int32_t midi) {
@@ -204,7 +202,10 @@ void UICalibration::OnHighestToneFound(std::int32_t midi) {
     SetButtonActive(_okButton, true);
     SetButtonActive(_cancelButton, false);
     _state = State::Done;
-    if (_saveGame) _saveGame->SetHighestTone(midi);
+    if (_saveGame) {
+        _saveGame->SetLowestTone(_lowestMidi);
+        _saveGame->SetHighestTone(midi);
+    }
 }
 
 void UICalibration::UpdateTones(const std::vector<float>& pitchList, int /*samples*/, float db) {

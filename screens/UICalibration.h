@@ -3,9 +3,8 @@
 // then a higher tone until the upper bar is full, then confirms. The avatar acts as a live
 // indicator, and a small meter shows the voice level arriving.
 //
-// Opening the screen clears the stored range so that the bars collect untransposed numbers;
-// closing it by Cancel before both tones are found puts back the range stored when it opened, so
-// a screen opened by mistake loses nothing.
+// The stored range stays as it is until both tones are found, and is then replaced in one go:
+// cancelling, or quitting the game, halfway keeps the range the player had.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -104,9 +103,9 @@ private:
     std::int32_t _lowestMidi = -1;
     std::function<void()> _onComplete;
 
-    // The range stored when the screen opened, put back on Cancel.
-    std::int32_t _storedLowest = -1, _storedHighest = -1;
     bool _isOpen = false;
+    // Slides of the bars into view; a close stops them so no bar is left on screen.
+    std::uint64_t _lowBarShow = 0, _highBarShow = 0, _panelShow = 0;
     float _meterTarget = 0, _meterLevel = 0;
     std::size_t _pitchHandle = 0, _okHandle = 0, _cancelHandle = 0, _lowHandle = 0, _highHandle = 0;
     bool _buttonsAttached = false;

@@ -53,7 +53,7 @@ void UIController::Inject(Container& c) {
 
 Analytics& UIController::analytics() {
     if (_analytics) return *_analytics;
-    if (!_ownAnalytics) _ownAnalytics = std::make_unique<Analytics>();
+    if (!_ownAnalytics) _ownAnalytics = std::make_unique<Analytics>(std::string());
     return *_ownAnalytics;
 }
 
@@ -312,6 +312,15 @@ bool UIController::Place(Placement& p, const Rect& screen) {
 }
 
 void UIController::ExitGame() { engine().System().Quit(); }
+
+void UIController::AskToQuit() {
+    if (!_question) {
+        ExitGame();
+        return;
+    }
+    if (_question->isWaitingForAnswer()) return;
+    _question->Show(UIQuestion::kQuit, [this] { ExitGame(); }, [] {});
+}
 
 void UIController::RemapReferences(const CloneMap& map) {
     map.Remap(_levelTable);

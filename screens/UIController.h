@@ -89,6 +89,8 @@ public:
     void ShowUpperButtonContainer();
     void HideUpperButtonContainer();
     void ExitGame();
+    // Asks with the question panel first (a stray Escape must not end the game); quits on yes.
+    void AskToQuit();
 
     float playButtonAlpha() const;
 
@@ -102,8 +104,8 @@ public:
     // Widgets still waiting for a slide to end before they are placed for the current size.
     bool isRelayoutPending() const;
 
-    // The analytics service: the one bound in the container, else this one (else a default one
-    // writing to the data folder, made on first use).
+    // The analytics service: the one bound in the container, else this one, else none (the game
+    // passes the player's; tools and tests record nothing unless they ask).
     void SetAnalytics(Analytics* analytics) { _analytics = analytics; }
     Analytics& analytics();
 

@@ -17,6 +17,7 @@ public:
     static inline const std::string kCallibration =
         "You are about to play for the first time. I recommend that you calibrate your voice range.";
     static inline const std::string kTutorial = "I also recommend you play the tutorial.";
+    static inline const std::string kQuit = "Do you want to quit the game?";
 
     // Scene references.
     Button* _okButton = nullptr;

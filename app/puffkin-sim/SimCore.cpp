@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "HumanSinger.h"
 #include "gameplay/Bonus.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"
@@ -25,8 +26,6 @@ namespace puffkin::sim {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-
-double MidiToHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
 
 std::string Num(double v) {
     char buf[32];
@@ -251,7 +250,7 @@ std::vector<SungNote> PlanSinging(const LevelSO& level, const std::vector<Timeli
 // ---- The voice ----
 
 BotVoice::BotVoice(std::vector<SungNote> notes, int sampleRate, std::uint32_t seed)
-    : _notes(std::move(notes)), _rate(sampleRate), _rng(seed) {}
+    : _notes(std::move(notes)), _rate(sampleRate), _rng(seed), _tone(sampleRate) {}
 
 float BotVoice::Sample(double t) {
     constexpr double kAttack = 0.06, kRelease = 0.08, kGlide = 0.04;
@@ -269,10 +268,10 @@ float BotVoice::Sample(double t) {
     double amp = 1.0;
     if (!joinedBefore && since < kAttack) amp = 0.5 - 0.5 * std::cos(kPi * since / kAttack);
     if (!joinedAfter && t > note.end) amp *= 0.5 + 0.5 * std::cos(kPi * std::min(1.0, (t - note.end) / kRelease));
-    double midi = note.midi;
+    double midi = note.pitch();
     if (joinedBefore && since < kGlide) {
-        const double from = _notes[_cursor - 1].midi;
-        midi = from + (note.midi - from) * (0.5 - 0.5 * std::cos(kPi * since / kGlide));
+        const double from = _notes[_cursor - 1].pitch();
+        midi = from + (note.pitch() - from) * (0.5 - 0.5 * std::cos(kPi * since / kGlide));
     }
     // Vibrato that grows in after the onset, and a slow random wander of pitch and level.
     const double vibratoDepth = 0.22 * std::min(1.0, std::max(0.0, (since - 0.15) / 0.3));
@@ -280,36 +279,7 @@ float BotVoice::Sample(double t) {
     _jitter = 0.999 * _jitter + 0.02 * _gauss(_rng);
     midi += vibratoDepth * std::sin(_vibratoPhase) + 0.04 * _jitter;
     amp *= 1.0 + 0.03 * _jitter;
-    const double f0 = MidiToHz(midi);
-    if (std::abs(midi - _gainMidi) > 0.1) {
-        // Vowel "ah": three formants over a falling source spectrum.
-        struct Formant { double f, bw, gain; };
-        const Formant formants[] = {{750, 90, 1.0}, {1150, 110, 0.6}, {2800, 170, 0.25}};
-        _harmonicGains.clear();
-        double total = 0;
-        for (int k = 1; k * f0 < std::min(6000.0, 0.45 * _rate); ++k) {
-            const double f = k * f0;
-            double env = 0.08;
-            for (const auto& fm : formants) env += fm.gain / std::sqrt(1 + std::pow((f - fm.f) / (fm.bw * 0.5), 2));
-            const double g = env / std::pow(double(k), 0.8);
-            _harmonicGains.push_back(g);
-            total += g * g;
-        }
-        const double norm = total > 0 ? 0.12 / std::sqrt(total * 0.5) : 0;  // about -18 dB RMS
-        for (double& g : _harmonicGains) g *= norm;
-        _gainMidi = midi;
-    }
-    _phase += 2 * kPi * f0 / _rate;
-    if (_phase > 2 * kPi) _phase -= 2 * kPi;
-    // sin(k x) by the Chebyshev recurrence.
-    const double c2 = 2 * std::cos(_phase);
-    double s0 = 0, s1 = std::sin(_phase), sum = 0;
-    for (double g : _harmonicGains) {
-        sum += g * s1;
-        const double s2 = c2 * s1 - s0;
-        s0 = s1;
-        s1 = s2;
-    }
+    const double sum = _tone.Next(midi);
     _currentMidi = midi;
     return float(amp * sum + noise);
 }
@@ -473,11 +443,20 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
         }
     } else if (o.silent) {
         mic.ClearSource();
+    } else if (o.singer != RunOptions::Singer::Bot) {
+        HumanStyle style = o.singer == RunOptions::Singer::Careless ? HumanStyle::Careless() : HumanStyle::Careful();
+        style.late = o.late;
+        style.offsetCents = o.detuneCents;
+        const auto plan = PlanHumanSinging(level, timeline, gc.transposition(), style, o.seed);
+        r.sung = SungNotes(plan);
+        auto voice = std::make_shared<HumanVoice>(plan, style, mic.sampleRate() > 0 ? mic.sampleRate() : 16000, o.seed);
+        mic.SetGenerator([voice, micOffset](double t) { return voice->Sample(t - micOffset); });
     } else {
         BotPlan plan;
         plan.wrongObstacle = o.wrongObstacle;
         plan.anticipate = o.anticipate;
         r.sung = PlanSingingForCurrentLevel(s.scene, timeline, plan);
+        Offset(r.sung, o.late, o.detuneCents);
         auto voice = std::make_shared<BotVoice>(r.sung, mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
         mic.SetGenerator([voice, micOffset](double t) { return voice->Sample(t - micOffset); });
     }

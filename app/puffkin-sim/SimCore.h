@@ -12,6 +12,7 @@
 #include "levels/ContentLoader.h"
 #include "levels/LevelContainerSO.h"
 #include "levels/LevelSO.h"
+#include "VoiceTone.h"
 
 namespace puffkin {
 class Engine;
@@ -60,6 +61,8 @@ std::string TimelineJson(const TimelineItem& item);
 struct SungNote {
     double start = 0, end = 0;
     int midi = 0;
+    double cents = 0;  // sung this far off the note
+    double pitch() const { return midi + cents / 100.0; }
 };
 
 struct BotPlan {
@@ -99,22 +102,27 @@ private:
     std::vector<SungNote> _notes;
     int _rate;
     std::size_t _cursor = 0;
-    double _phase = 0;
     double _vibratoPhase = 0;
     double _jitter = 0;
     double _currentMidi = -1;
     std::mt19937 _rng;
     std::normal_distribution<double> _gauss{0.0, 1.0};
-    std::vector<double> _harmonicGains;  // per harmonic, recomputed as the pitch moves
-    double _gainMidi = -1000;
+    VoiceTone _tone;
 };
 
 struct RunOptions {
     std::string songId;  // empty with tutorial
     LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Normal;
     bool tutorial = false;
-    std::string voiceFile;  // empty: the bot sings
+    std::string voiceFile;  // empty: a built-in singer sings
     bool silent = false;    // no voice at all
+    // The built-in singer: the bot (every note at the last moment the rules allow: the ceiling),
+    // a person, or a careless person; the seed picks the person's performance.
+    enum class Singer { Bot, Human, Careless };
+    Singer singer = Singer::Bot;
+    std::uint32_t seed = 1;
+    double late = 0;         // the built-in singer sings every note this many seconds late ...
+    double detuneCents = 0;  // ... and this many cents sharp
     int wrongObstacle = 0;
     double anticipate = BotPlan{}.anticipate;  // extra seconds the bot moves on early
     bool trace = false;  // one line per pitch event on stderr: what was heard and where the avatar goes

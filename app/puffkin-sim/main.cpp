@@ -24,8 +24,13 @@ void Usage(FILE* to) {
         "usage: puffkin-sim (--song ID --difficulty Kids|Normal|Maestro | --tutorial) [options]\n"
         "       puffkin-sim --list\n"
         "       puffkin-sim --flow first-start [--frames DIR] [--every SECONDS]  a whole flow through the menus\n"
-        "  --voice bot|FILE.wav  who sings: the built-in singer (default) or a recording fed to the\n"
+        "  --voice bot|human|careless|FILE.wav  who sings: the bot (default: every note at the last\n"
+        "                        moment the rules allow), a person who reacts to what they see, a\n"
+        "                        careless person (twice the spreads), or a recording fed to the\n"
         "                        microphone from the moment the level starts\n"
+        "  --seed N              which performance of the person (default 1)\n"
+        "  --late S              the built-in singer sings every note S seconds late\n"
+        "  --detune CENTS        ... and CENTS sharp (negative: flat)\n"
         "  --silent              nobody sings\n"
         "  --wrong K             the singer sings two lanes off at the K-th obstacle\n"
         "  --anticipate S        the singer moves on to the next note S seconds before leaving a gap\n"
@@ -94,8 +99,21 @@ int main(int argc, char** argv) {
             o.difficulty = *d;
             haveDifficulty = true;
         } else if (a == "--voice") {
-            if (!need(1)) return Bad("--voice needs bot or a WAV file");
+            if (!need(1)) return Bad("--voice needs bot, human, careless or a WAV file");
             voice = argv[++i];
+        } else if (a == "--seed") {
+            int seed = 0;
+            if (!need(1) || !ParseInt(argv[i + 1], seed) || seed < 0) return Bad("--seed needs a number from 0");
+            o.seed = std::uint32_t(seed);
+            ++i;
+        } else if (a == "--late" || a == "--detune") {
+            char* end = nullptr;
+            if (!need(1)) return Bad(a + " needs a number");
+            const double v = std::strtod(argv[++i], &end);
+            const bool late = a == "--late";
+            if (*end || !(late ? v >= -1 && v <= 2 : v >= -200 && v <= 200))
+                return Bad(late ? "--late needs seconds from -1 to 2" : "--detune needs cents from -200 to 200");
+            (late ? o.late : o.detuneCents) = v;
         } else if (a == "--wrong") {
             if (!need(1) || !ParseInt(argv[i + 1], o.wrongObstacle) || o.wrongObstacle < 1)
                 return Bad("--wrong needs an obstacle number from 1");
@@ -140,7 +158,11 @@ int main(int argc, char** argv) {
         if (o.tutorial && (haveSong || haveDifficulty)) return Bad("--tutorial takes no --song or --difficulty");
         if (!o.tutorial && (!haveSong || !haveDifficulty))
             return Bad("say which level: --song ID --difficulty Kids|Normal|Maestro, or --tutorial");
-        if (voice != "bot") {
+        if (voice == "human" || voice == "careless") {
+            o.singer = voice == "human" ? sim::RunOptions::Singer::Human : sim::RunOptions::Singer::Careless;
+            if (o.silent) return Bad("--silent and --voice " + voice + " exclude each other");
+            if (o.wrongObstacle) return Bad("--wrong works with the bot only");
+        } else if (voice != "bot") {
             if (o.silent) return Bad("--silent and --voice FILE exclude each other");
             if (o.wrongObstacle) return Bad("--wrong works with the built-in singer only");
             if (!std::filesystem::is_regular_file(voice)) return Bad("no voice file \"" + voice + "\"");

@@ -13,6 +13,7 @@
 #include "gameplay/GameController.h"
 #include "levels/ContentLoader.h"
 #include "platform/Engine.h"
+#include "platform/Analytics.h"
 #include "platform/FilePreferenceStore.h"
 #include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
@@ -246,6 +247,9 @@ int main(int argc, char** argv) {
     engine.SetTargetFrameRate(60);
     GameSceneOptions options;
     options.isWindows = System::IsWindows();
+    // Only the player's own games are counted; a picture run counts nothing.
+    Analytics analytics(shot ? std::string() : Analytics::DefaultPath());
+    options.analytics = &analytics;
     GameScene scene = BuildGameScene(engine, GameplayContent::From(content), *store, options);
 
     if (shot) {

@@ -42,18 +42,21 @@ void LocalStoragePreferenceStore::Load(const std::string& timestamp) {
         _values = std::move(parsed);
         return;
     }
+    // A damaged item is kept aside; its good lines stay in use and are written back whole.
     std::string aside = std::string(kItem) + ".broken-" + timestamp;
     for (int n = 1; _storage.Get(aside); ++n) aside = std::string(kItem) + ".broken-" + timestamp + "-" + std::to_string(n);
+    const std::string kept = std::to_string(parsed.size()) + (parsed.size() == 1 ? " good line" : " good lines");
     if (_storage.Set(aside, *text)) {
         _storage.Remove(kItem);
         _movedAside = aside;
         Debug::LogWarning("Local storage item " + std::string(kItem) + " could not be read; moved it to " + aside +
-                          " and started with defaults");
+                          " and kept its " + kept);
     } else {
         Debug::LogWarning("Local storage item " + std::string(kItem) + " could not be read and could not be moved to " +
-                          aside + "; starting with defaults");
+                          aside + "; kept its " + kept);
     }
-    _values.clear();
+    _values = std::move(parsed);
+    if (!_values.empty() && !_movedAside.empty()) Save();
 }
 
 void LocalStoragePreferenceStore::Save() {

@@ -1,7 +1,7 @@
 #pragma once
 // Preferences in the browser's local storage. The whole map is one item, in the preference file's
 // text format, so a write is all or nothing like the file's rename. An item that does not parse is
-// moved aside to "<item>.broken-<timestamp>" with one log line and the store starts empty; when
+// moved aside to "<item>.broken-<timestamp>" with one log line and its good lines are kept; when
 // the storage refuses a write (full, or switched off for the site) a log line says so and the
 // values stay in memory for this visit.
 #include <optional>

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "GameplayFixture.h"
@@ -283,8 +286,56 @@ TEST_F(GameControllerTest, CancelFadesFromFullSpeedAndStopsTheSchedule) {
     Frames(120);
     EXPECT_EQ(gc->nextMarkIndex(), 0);
     EXPECT_TRUE(gc->obstacles().empty());
-    gc->CancelGame();  // a second cancel detaches nothing more and still reports
-    EXPECT_EQ(ev.cancel, 2);
+    gc->CancelGame();  // nothing runs: a second cancel is ignored
+    EXPECT_EQ(ev.cancel, 1);
+}
+
+// The loss is announced after the crash animation. Cancel then is ignored (the loss stands);
+// starting another level or replaying drops it, so no fail banner lands on a running level.
+TEST_F(GameControllerTest, ALossWaitingOnTheCrashAnimationBelongsToItsLevel) {
+    AddSong("song", MakeLevel("C4\nC4\nC4\n"));
+    Build();
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"nothing", [] {}},
+        {"cancel", [&] { gc->CancelGame(); }},
+        {"restart", [&] { gc->RestartGame(); }},
+        {"play level", [&] { gc->PlayLevel(0, LevelContainerSO::Difficulty::Kids); }},
+        {"play tutorial", [&] { gc->PlayTutorial(); }},
+        {"quit", [&] { gc->QuitGame(); }},
+    };
+    Events ev;
+    ev.Attach(*gc);
+    for (const auto& [name, act] : cases) {
+        ev = Events{};
+        ParkPuffkin();
+        gc->PlayLevel(0, LevelContainerSO::Difficulty::Normal);
+        Frames(30);
+        puffkin->onCollided();
+        ASSERT_FALSE(gc->isRunning()) << name;
+        Frames(10);
+        act();
+        const bool stands = std::string(name) == "nothing" || std::string(name) == "cancel";
+        EXPECT_EQ(ev.cancel, 0) << name;
+        ParkPuffkin();
+        Frames(150);
+        EXPECT_EQ(ev.fail, stands ? 1 : 0) << name;
+        gc->CancelGame();
+        gc->QuitGame();
+        Frames(120);
+    }
+}
+
+// Extreme saved values never reach the transposition arithmetic: the song plays in its own key.
+TEST_F(GameControllerTest, ADamagedSavedRangeLeavesTheSongUntransposed) {
+    AddSong("low", MakeLevel("C4\nE4\nG4\n"));
+    Build();
+    ParkPuffkin();
+    store.SetInt("RangeLowest", 2147483647);
+    store.SetInt("RangeHighest", -2147483647 - 1);
+    gc->PlayLevel(0, LevelContainerSO::Difficulty::Normal);
+    EXPECT_EQ(gc->transposition(), 0);
+    EXPECT_NE(Log().find("RangeLowest=2147483647 RangeHighest=-2147483648"), std::string::npos);
+    gc->CancelGame();
 }
 
 TEST_F(GameControllerTest, RestartKeepsTheSongDifficultyAndTransposition) {

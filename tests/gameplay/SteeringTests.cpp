@@ -169,6 +169,14 @@ TEST_F(SteeringTest, HistoryKeepsTheLastTenNotes) {
     ASSERT_EQ(gc->lastTones().size(), 10u);
     EXPECT_EQ(gc->lastTones().front(), 60);  // the 4th event (i = 3)
     EXPECT_EQ(gc->lastTones().back(), 67);
+
+    // A level starts without the last one's notes, or its outlier correction would use them.
+    gc->RestartGame();
+    EXPECT_TRUE(gc->lastTones().empty()) << "replay";
+    Sing({60});
+    gc->CancelGame();
+    gc->PlayTutorial();
+    EXPECT_TRUE(gc->lastTones().empty()) << "another level";
 }
 
 TEST_F(SteeringTest, InsideAMovableObstacleTheGapFollowsTheVoice) {

@@ -73,6 +73,20 @@ TEST_F(Loader, BrokenSongIsLeftOutWithOneLine) {
          "songs/bad.toml:4: speed in [kids] must be a number"},
         {"speed zero", "id = \"bad\"\nname = \"Bad\"\n[kids]\nspeed = 0\nnotation = 'C4'\n",
          "it must be above 0"},
+        {"note above G9", Song("bad", "C4\nA9\n"), "songs/bad.toml:7: \"A9\" in [kids]: obstacle line: \"A9\" is MIDI 129"},
+        {"lane start above end",
+         "id = \"bad\"\nname = \"Bad\"\n[kids]\nslots = [ { note = \"C4\", start = \"D4\", end = \"B3\" } ]\n"
+         "notation = 'C4'\n[normal]\nnotation = 'C4'\n[maestro]\nnotation = 'C4'\n",
+         "songs/bad.toml:4: slot 1 in [kids]: the lane's start is above its end"},
+        {"note outside its lane",
+         "id = \"bad\"\nname = \"Bad\"\n[kids]\nslots = [ { note = \"C5\", start = \"B4\", end = \"C#5\" } ]\n"
+         "notation = '''\nC5\nC4\n'''\n[normal]\nnotation = 'C4'\n[maestro]\nnotation = 'C4'\n",
+         "songs/bad.toml:7: \"C4\" in [kids]: the note has no lane of its own"},
+        {"no lanes", Song("bad", "%C4\n-\n"), "songs/bad.toml:5: notation in [kids]: the level has no obstacle or bonus"},
+        {"a note held 60,005 s",
+         "id = \"bad\"\nname = \"Bad\"\n[kids]\nnoteLength = 1000\nnotation = '''\nD4" + std::string(59, '*') +
+             "\n'''\n[normal]\nnotation = 'C4'\n[maestro]\nnotation = 'C4'\n",
+         "songs/bad.toml:6: \"D4*****"},
         {"no id", "name = \"Bad\"\n", "the song has no id"},
         {"id unsafe for keys", "id = \"a b\"\nname = \"Bad\"\n", "may hold only letters"},
     };

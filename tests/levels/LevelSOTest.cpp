@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "levels/LevelSO.h"
 
 namespace puffkin {
@@ -122,6 +125,55 @@ TEST(LevelSO, AutomaticLanesAreSharedAndSorted) {
     EXPECT_EQ(level.levels(), lanes);
     EXPECT_EQ(level.lowestToneMidi(), 60u);
     EXPECT_EQ(level.highestToneMidi(), 67u);
+}
+
+TEST(LevelSO, AutomaticLanesAtTheEndsOfTheMidiRangeStayNotes) {
+    const LevelSO level = Compile("C-1\nG9\n");
+    const std::vector<LevelSO::Level> lanes = {{0, 0, 1}, {127, 126, 127}};
+    EXPECT_EQ(level.levels(), lanes);
+    EXPECT_TRUE(level.Faults().empty());
+}
+
+// What the compiler keeps but the game cannot play; the loader refuses such levels.
+TEST(LevelSO, FaultsOfAPlayableLookingLevel) {
+    struct Case {
+        const char* what;
+        std::string notation;
+        std::vector<LevelSO::Slot> slots;
+        float noteLength;
+        std::int32_t lane, mark;
+        const char* reason;
+    };
+    const std::string longNote = "C4" + std::string(50, '*') + "\n";  // 51 x 0.6 s
+    const Case cases[] = {
+        {"playable", "C4\n%E4\n+E4\n", {}, 0.6f, -1, -1, ""},
+        {"held 30 s", "C4" + std::string(49, '*') + "\n", {}, 0.6f, -1, -1, ""},
+        {"only hints and pauses", "%C4\n-\n", {}, 0.6f, -1, -1, "has no lanes"},
+        {"start above end", "C4\n", {{"C4", "D4", "B3"}}, 0.6f, 0, -1, "start is above its end"},
+        {"note outside its lane", "C4\n", {{"C4", "D4", "E4"}}, 0.6f, 0, -1, "outside its own range"},
+        {"slot not a note", "C4\n", {{"x", "B3", "C#4"}}, 0.6f, 0, -1, "must be notes"},
+        {"note without a lane", "E4\nC4\n", {{"E4", "D#4", "F4"}}, 0.6f, -1, 1, "no lane of its own"},
+        {"a bonus without a lane", "E4\n+C4\n", {{"E4", "D#4", "F4"}}, 0.6f, -1, 1, "no lane of its own"},
+        {"held 30.6 s", longNote, {}, 0.6f, -1, 0, "lasts 30 s"},
+        {"60,005 s", "C4*****\n", {}, 10000.0f, -1, 0, "lasts 60000 s"},
+        {"a hint that long", "%C4" + std::string(20, '*') + "\nC4\n", {}, 0.6f, -1, 0, "no one holds"},
+    };
+    for (const Case& c : cases) {
+        LevelSO level;
+        level._notation = c.notation;
+        level._slots = c.slots;
+        level._noteLength = c.noteLength;
+        level.InitForGame();
+        const auto faults = level.Faults();
+        if (std::string(c.reason).empty()) {
+            EXPECT_TRUE(faults.empty()) << c.what << ": " << faults.front().reason;
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1u) << c.what;
+        EXPECT_EQ(faults[0].lane, c.lane) << c.what;
+        EXPECT_EQ(faults[0].mark, c.mark) << c.what;
+        EXPECT_NE(faults[0].reason.find(c.reason), std::string::npos) << c.what << ": " << faults[0].reason;
+    }
 }
 
 TEST(LevelSO, SlotsAreTheLanesAsWritten) {

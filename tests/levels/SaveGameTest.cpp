@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -7,6 +10,7 @@
 #include "levels/SaveGame.h"
 #include "platform/Container.h"
 #include "platform/FilePreferenceStore.h"
+#include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
 
 namespace puffkin {
@@ -42,11 +46,9 @@ TEST(SaveGame, KeysAndValues) {
     EXPECT_EQ(save.GetStarsForLevel("odeKids"), 0);
     EXPECT_TRUE(save.WasCalibrationQuestionAsked());
 
-    // No rules of its own: values are stored as given.
+    // It compares nothing: a lower count overwrites a higher one.
     save.SetStarsForLevel(1, "odeNormal");
     EXPECT_EQ(save.GetStarsForLevel("odeNormal"), 1);
-    save.SetStarsForLevel(-5, "odeNormal");
-    EXPECT_EQ(save.GetStarsForLevel("odeNormal"), -5);
 
     save.SetCalibrationQuestionAsked(false);
     EXPECT_EQ(store.GetInt("CalibrationQuestion", -9), 0);
@@ -100,6 +102,82 @@ TEST(SaveGame, CleanOnStartForgetsEverything) {
     EXPECT_EQ(clean.GetHighestTone(), -1);
     EXPECT_FALSE(clean.WasCalibrationQuestionAsked());
     EXPECT_TRUE(store.values().empty());
+}
+
+// The preference file can be edited by hand or damaged: what cannot be a star count or a voice
+// range is not used, and the log says which value was ignored.
+TEST(SaveGame, ValuesThatCannotBeRightAreIgnoredWhenRead) {
+    struct Stars {
+        std::int32_t stored, read;
+    };
+    for (Stars c : {Stars{99, 3}, Stars{-5, 0}, Stars{3, 3}, Stars{0, 0}, Stars{INT32_MIN, 0}}) {
+        MemoryPreferenceStore store;
+        SaveGame save(&store);
+        store.SetInt("Level_odeNormal", c.stored);
+        Debug::StartCapture();
+        EXPECT_EQ(save.GetStarsForLevel("odeNormal"), c.read) << c.stored;
+        EXPECT_EQ(save.GetStarsForLevel("odeNormal"), c.read) << c.stored;
+        const std::string log = Debug::TakeCaptured();
+        Debug::SetSinkStderr();
+        const bool warned = c.stored != c.read;
+        EXPECT_EQ(log.find("Level_odeNormal=" + std::to_string(c.stored)) != std::string::npos, warned) << log;
+        EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 1) << "one line, not one per read: " << log;
+        EXPECT_EQ(store.GetInt("Level_odeNormal", -9), c.stored) << "nothing is rewritten behind the player's back";
+    }
+    {
+        // The level table reads every row on each redraw: two bad rows still give one line each.
+        MemoryPreferenceStore store;
+        SaveGame save(&store);
+        store.SetInt("Level_aKids", 7);
+        store.SetInt("Level_bKids", -2);
+        Debug::StartCapture();
+        for (int redraw = 0; redraw < 3; ++redraw)
+            for (const char* id : {"aKids", "bKids"}) save.GetStarsForLevel(id);
+        const std::string log = Debug::TakeCaptured();
+        Debug::SetSinkStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    }
+
+    struct Range {
+        std::int32_t low, high;
+        bool kept;
+        const char* why;
+    };
+    const Range ranges[] = {
+        {48, 67, true, ""},
+        {20, 40, true, "partly below the band: transposition keeps the notes inside"},
+        {70, 90, true, "partly above the band"},
+        {0, 127, true, "the whole MIDI range"},
+        {-1, -1, false, ""},  // not calibrated, nothing to say
+        {INT32_MAX, INT32_MIN, false, "outside MIDI 0..127"},
+        {200, 300, false, "outside MIDI 0..127"},
+        {-50, -20, false, "outside MIDI 0..127"},
+        {67, 48, false, "inverted"},
+        {48, -1, false, "incomplete"},
+        {-1, 60, false, "incomplete"},
+        {10, 20, false, "outside the notes the tracker hears"},
+        {100, 120, false, "outside the notes the tracker hears"},
+    };
+    for (const Range& c : ranges) {
+        MemoryPreferenceStore store;
+        SaveGame save(&store);
+        store.SetInt("RangeLowest", c.low);
+        store.SetInt("RangeHighest", c.high);
+        Debug::StartCapture();
+        EXPECT_EQ(save.GetLowestTone(), c.kept ? c.low : -1) << c.low << ".." << c.high;
+        EXPECT_EQ(save.GetHighestTone(), c.kept ? c.high : -1) << c.low << ".." << c.high;
+        const std::string log = Debug::TakeCaptured();
+        Debug::SetSinkStderr();
+        if (c.kept || (c.low == -1 && c.high == -1)) {
+            EXPECT_EQ(log, "") << c.low << ".." << c.high;
+        } else {
+            EXPECT_NE(log.find("RangeLowest=" + std::to_string(c.low) + " RangeHighest=" + std::to_string(c.high)),
+                      std::string::npos)
+                << log;
+            EXPECT_NE(log.find(c.why), std::string::npos) << log;
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        }
+    }
 }
 
 class SaveGameFile : public ::testing::Test {

@@ -115,6 +115,7 @@ TEST_F(EngineTest, UnavailableMicrophoneDeniesPermissionAndStart) {
     EXPECT_FALSE(mic.Start(1, 16000));
     std::string log = Debug::TakeCaptured();
     Debug::SetSinkStderr();
-    EXPECT_NE(log.find("android.permission.RECORD_AUDIO"), std::string::npos) << log;
+    EXPECT_EQ(log.find("android"), std::string::npos) << "the phone's permission name means nothing here: " << log;
+    EXPECT_NE(log.find("Recording is not possible: " + mic.UnavailableNotice()), std::string::npos) << log;
     EXPECT_NE(log.find("No microphone available"), std::string::npos) << log;
 }

@@ -66,6 +66,27 @@ TEST_F(EngineTest, InactiveObjectsDoNotTouchAndTouchAgainWhenActivated) {
     EXPECT_EQ(Contacts(j), (Strings{"A:Enter B", "B:Enter A"}));
 }
 
+// A replay clears the old obstacles while the avatar is reset onto them: the areas of an object
+// destroyed this frame, on it or on its children, touch nothing more.
+TEST_F(EngineTest, AnObjectDestroyedThisFrameTouchesNothingThroughItsChildren) {
+    Strings& j = journal;
+    auto& a = engine.CreateObject("A");
+    a.AddComponent<Recorder>(&j, "A");
+    TriggerArea::AddBox(a, {1, 1});
+    auto& parent = engine.CreateObject("Parent");
+    auto& part = engine.CreateObject("Part", &parent);
+    part.AddComponent<Recorder>(&j, "Part");
+    TriggerArea::AddBox(part, {1, 1});
+    parent.transform().SetLocalPosition(Vec3{5, 0, 0});
+    Frames(1);
+    j.clear();
+    parent.transform().SetLocalPosition(Vec3{0, 0, 0});
+    engine.Destroy(parent);
+    Frames(1);
+    EXPECT_TRUE(Contacts(j).empty());
+    EXPECT_EQ(engine.Find("Part"), nullptr);
+}
+
 TEST_F(EngineTest, AreasScaleAndTurnWithTheirObject) {
     struct Case { const char* what; Vec3 scaleA; float rotA; Vec3 posB; bool touch; };
     const Case cases[] = {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "platform/Camera.h"
 #include "platform/ClipLibrary.h"
 #include "platform/ParticleEmitter.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/Renderer.h"
@@ -334,6 +336,22 @@ TEST(Analytics, AppendsOneLinePerEvent) {
     EXPECT_NE(lines[0].find("\tlevel_complete\tTutorial"), std::string::npos);
     EXPECT_NE(lines[1].find("\tlevel_fail\tTwinkle Normal"), std::string::npos);
     EXPECT_NE(lines[2].find("\tlevel_fail\tbad name"), std::string::npos);
+}
+
+TEST(Analytics, AFolderThatCannotBeMadeIsNamedWithItsCauseOnce) {
+    const std::filesystem::path dir = std::string(PUFFKIN_TEST_TMP) + "/analytics-blocked";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "file") << "a file where the folder should be";
+    Debug::StartCapture();
+    Analytics blocked((dir / "file" / "sub" / "analytics.log").string());
+    blocked.LevelFail("Tutorial");
+    blocked.LevelFail("Tutorial");
+    const std::string log = Debug::TakeCaptured();
+    Debug::SetSinkStderr();
+    EXPECT_NE(log.find("cannot be created (Not a directory)"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Paths, ContentAndDataFolderFollowTheEnvironment) {

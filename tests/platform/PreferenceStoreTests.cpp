@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
@@ -105,27 +107,33 @@ TEST(FilePreferenceStore, EscapingRoundTripsEveryByte) {
     EXPECT_EQ(FilePreferenceStore::EscapeKey("Level_x"), "Level_x");  // plain keys stay readable
 }
 
-TEST(FilePreferenceStore, BrokenFilesAreMovedAsideAndTheStoreStartsEmpty) {
-    const std::vector<std::pair<const char*, std::string>> broken = {
-        {"empty", ""},
-        {"no header", "a=1\n# end\n"},
-        {"cut before end line", "# puffkin preferences 1\na=1\n"},
-        {"cut inside a line", "# puffkin preferences 1\na=1\nb="},
-        {"value not a number", "# puffkin preferences 1\na=x\n# end\n"},
-        {"value out of range", "# puffkin preferences 1\na=2147483648\n# end\n"},
-        {"no equals sign", "# puffkin preferences 1\nabc\n# end\n"},
-        {"bad escape", "# puffkin preferences 1\na%4=1\n# end\n"},
-        {"text after end", "# puffkin preferences 1\na=1\n# end\nb=2\n"},
-        {"binary junk", std::string("\x00\xff\x13garbage", 10)},
+TEST(FilePreferenceStore, DamagedFilesAreMovedAsideAndTheirGoodLinesKept) {
+    using Values = std::map<std::string, std::int32_t>;
+    struct Case {
+        const char* what;
+        std::string text;
+        Values kept;
     };
-    for (auto& [what, text] : broken) {
+    const std::vector<Case> broken = {
+        {"empty", "", {}},
+        {"no header", "a=1\n# end\n", {{"a", 1}}},
+        {"cut before end line", "# puffkin preferences 1\na=1\n", {{"a", 1}}},
+        {"cut inside a line", "# puffkin preferences 1\na=1\nb=", {{"a", 1}}},
+        {"value not a number", "# puffkin preferences 1\na=x\nb=2\n# end\n", {{"b", 2}}},
+        {"value out of range", "# puffkin preferences 1\na=2147483648\n# end\n", {}},
+        {"no equals sign", "# puffkin preferences 1\nabc\nLevel_odeKids=3\n# end\n", {{"Level_odeKids", 3}}},
+        {"bad escape", "# puffkin preferences 1\na%4=1\n# end\n", {}},
+        {"text after end", "# puffkin preferences 1\na=1\n# end\nb=2\n", {{"a", 1}, {"b", 2}}},
+        {"binary junk", std::string("\x00\xff\x13garbage", 10), {}},
+    };
+    for (auto& [what, text, kept] : broken) {
         SCOPED_TRACE(what);
         TempDir dir;
         std::string path = dir.path + "/preferences.txt";
         WriteFile(path, text);
         LogCapture log;
         FilePreferenceStore s(path);
-        EXPECT_TRUE(s.values().empty());
+        EXPECT_EQ(s.values(), kept);
         auto moved = BrokenFiles(dir.path);
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_EQ(s.movedAsidePath(), moved[0]);
@@ -134,6 +142,12 @@ TEST(FilePreferenceStore, BrokenFilesAreMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_NE(line.find(path), std::string::npos) << line;
         EXPECT_NE(line.find(moved[0]), std::string::npos) << line;
         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        // The good lines are on disk again at once, in a whole file.
+        Values onDisk;
+        if (!kept.empty()) {
+            EXPECT_TRUE(FilePreferenceStore::Parse(ReadFile(path), onDisk));
+            EXPECT_EQ(onDisk, kept);
+        }
         // The next write succeeds and the file is healthy again.
         s.SetInt("a", 2);
         EXPECT_TRUE(s.lastWriteSucceeded());
@@ -150,8 +164,9 @@ TEST(FilePreferenceStore, UnwritableFolderKeepsValuesInMemoryAndLogsOnce) {
         FilePreferenceStore s(path);
         s.SetInt("kept", 1);
     }
-    // A directory where the temporary file would go makes every write fail, even for root.
-    fs::create_directory(path + ".tmp");
+    // A directory where the lock file goes makes every write fail, even for root.
+    fs::remove(path + ".lock");
+    fs::create_directory(path + ".lock");
     LogCapture log;
     FilePreferenceStore s(path);
     s.SetInt("a", 1);
@@ -163,10 +178,166 @@ TEST(FilePreferenceStore, UnwritableFolderKeepsValuesInMemoryAndLogsOnce) {
     std::string lines = log.Take();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
     EXPECT_NE(lines.find(path), std::string::npos);
-    fs::remove(path + ".tmp");
+    EXPECT_NE(lines.find("Is a directory"), std::string::npos) << lines;
+    fs::remove(path + ".lock");
     FilePreferenceStore reread(path);
     EXPECT_EQ(reread.GetInt("kept", 0), 1);  // the old file was not damaged
     EXPECT_FALSE(reread.HasKey("a"));
+    // Once the lock can be taken again, the values kept in memory reach the file.
+    s.SetInt("c", 3);
+    EXPECT_TRUE(s.lastWriteSucceeded());
+    FilePreferenceStore after(path);
+    EXPECT_EQ(after.GetInt("a", 0), 1);
+    EXPECT_EQ(after.GetInt("c", 0), 3);
+}
+
+// A file that exists but cannot be read holds the player's progress: it is not replaced, not
+// moved aside, and the run says once that it saves nothing.
+TEST(FilePreferenceStore, AnUnreadableFileStaysInPlaceAndTheRunSavesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {"a folder in its place", [](const std::string& p) { fs::create_directory(p); }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.path + "/preferences.txt";
+        c.make(path);
+        const auto before = fs::status(path).type();
+        LogCapture log;
+        FilePreferenceStore s(path);
+        EXPECT_TRUE(s.readOnly());
+        s.SetInt("Level_odeKids", 1);
+        s.DeleteAll();
+        s.SetInt("RangeLowest", 50);
+        EXPECT_EQ(s.GetInt("RangeLowest", 0), 50) << "kept in memory";
+        EXPECT_FALSE(s.lastWriteSucceeded());
+        const std::string lines = log.Take();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        EXPECT_NE(lines.find(path), std::string::npos) << lines;
+        EXPECT_NE(lines.find(c.cause), std::string::npos) << lines;
+        EXPECT_TRUE(BrokenFiles(dir.path).empty());
+        EXPECT_EQ(fs::status(path).type(), before);
+        fs::permissions(path, fs::perms::owner_all);
+        if (fs::is_regular_file(path)) {
+            EXPECT_NE(ReadFile(path).find("Level_odeKids=3"), std::string::npos);
+        }
+    }
+}
+
+// Mode 000, as a player would meet it; root reads any file, so the check runs as nobody then.
+TEST(FilePreferenceStore, AFileWithoutReadPermissionIsKeptAndNotMovedAside) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        char tmpl[] = "/tmp/puffkin-prefs-mode-XXXXXX";
+        if (!mkdtemp(tmpl)) _exit(11);
+        const std::string dir = tmpl, path = dir + "/preferences.txt";
+        const std::string text = "# puffkin preferences 1\nLevel_odeKids=3\n# end\n";
+        WriteFile(path, text);
+        fs::permissions(path, fs::perms::none);
+        int status = 0;
+        {
+            LogCapture log;
+            FilePreferenceStore s(path);
+            s.SetInt("Level_odeKids", 1);
+            const std::string lines = log.Take();
+            if (!s.readOnly()) status = 1;
+            else if (std::count(lines.begin(), lines.end(), '\n') != 1) status = 2;
+            else if (lines.find("Permission denied") == std::string::npos) status = 3;
+            else if (!BrokenFiles(dir).empty()) status = 4;
+        }
+        fs::permissions(path, fs::perms::owner_all);
+        if (status == 0 && ReadFile(path) != text) status = 5;
+        fs::remove_all(dir);
+        _exit(status);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 not read-only, 2 not one line, 3 no cause, 4 moved aside, 5 changed";
+}
+
+TEST(FilePreferenceStore, AFolderThatCannotBeMadeGivesTheRealCause) {
+    TempDir dir;
+    WriteFile(dir.path + "/data", "a file where the folder should be");
+    const std::string path = dir.path + "/data/puffkin/preferences.txt";
+    LogCapture log;
+    FilePreferenceStore s(path);
+    s.SetInt("a", 1);
+    EXPECT_FALSE(s.lastWriteSucceeded());
+    const std::string lines = log.Take();
+    EXPECT_NE(lines.find("folder " + dir.path + "/data/puffkin cannot be created"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Not a directory"), std::string::npos) << lines;
+}
+
+// Two games running at once: each keeps the values the other wrote since it last looked, and a
+// key both changed ends with the later write.
+TEST(FilePreferenceStore, TwoStoresOnOneFileKeepEachOthersNewerValues) {
+    TempDir dir;
+    const std::string path = dir.path + "/preferences.txt";
+    FilePreferenceStore a(path), b(path);
+    a.SetInt("Level_odeKids", 2);
+    b.SetInt("RangeLowest", 48);
+    a.SetInt("Level_odeKids", 3);
+    b.SetInt("RangeHighest", 67);
+    FilePreferenceStore reread(path);
+    EXPECT_EQ(reread.values(), (std::map<std::string, std::int32_t>{
+                                   {"Level_odeKids", 3}, {"RangeLowest", 48}, {"RangeHighest", 67}}));
+    // Reading takes in the other game's writes, so the star rule compares with a's 3.
+    EXPECT_EQ(b.GetInt("Level_odeKids", 0), 3);
+    a.SetInt("RangeLowest", 50);
+    EXPECT_EQ(b.GetInt("RangeLowest", 0), 50);
+    EXPECT_TRUE(b.HasKey("Level_odeKids"));
+    b.SetInt("Level_odeKids", 1);  // b's own write is the newer one
+    EXPECT_EQ(FilePreferenceStore(path).GetInt("Level_odeKids", 0), 1);
+    EXPECT_EQ(a.GetInt("Level_odeKids", 0), 1);
+    a.DeleteAll();
+    EXPECT_TRUE(FilePreferenceStore(path).values().empty());
+}
+
+// Two processes writing as fast as they can never trip over each other's temporary file, and
+// no write of either is lost.
+TEST(FilePreferenceStore, TwoProcessesWritingAtOnceNeverFail) {
+    TempDir dir;
+    const std::string path = dir.path + "/preferences.txt";
+    constexpr int kWrites = 150;
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Debug::SetSilent(true);
+            FilePreferenceStore s(path);
+            int failed = 0;
+            for (int i = 1; i <= kWrites; ++i) {
+                s.SetInt("child" + std::to_string(child) + "_" + std::to_string(i % 5), i);
+                if (!s.lastWriteSucceeded()) ++failed;
+            }
+            _exit(failed > 100 ? 100 : failed);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "failed writes in one process";
+    }
+    std::map<std::string, std::int32_t> values;
+    ASSERT_TRUE(FilePreferenceStore::Parse(ReadFile(path), values));
+    for (int child = 0; child < 2; ++child)
+        for (int k = 0; k < 5; ++k) {
+            const std::string key = "child" + std::to_string(child) + "_" + std::to_string(k);
+            EXPECT_EQ(values[key], kWrites - (kWrites - k) % 5) << key;
+        }
+    for (auto& e : fs::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST(FilePreferenceStore, DefaultPathFollowsTheEnvironment) {
@@ -239,4 +410,10 @@ TEST(FilePreferenceStore, KillDuringWritesLeavesOldOrNewContent) {
             }
         EXPECT_TRUE(BrokenFiles(dir.path).empty());
     }
+    // A writer killed between making its temporary file and the rename leaves it behind; the next
+    // game to open the store clears such leftovers.
+    WriteFile(path + ".tmp-leftover", "half a write");
+    FilePreferenceStore next(path);
+    for (auto& e : fs::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }

@@ -3,6 +3,7 @@
 // parked or sliding.
 #include "FlowFixture.h"
 #include "screens/KeyboardControls.h"
+#include "screens/UIQuestion.h"
 
 namespace puffkin::flowtest {
 namespace {
@@ -16,7 +17,28 @@ void Key(FlowGame& g, puffkin::Key k) {
 
 // ---- keyboard ----
 
-TEST(Keyboard, EnterOnTheTitlePlaysAndEscapeThereLeavesTheGame) {
+// Escape asks; a second Escape (no) stays, Escape then Enter (yes) quits once the panel has left.
+void ExpectEscapeAsksBeforeQuitting(FlowGame& g) {
+    UIQuestion& question = *g.ui().question();
+    Key(g, puffkin::Key::Escape);
+    EXPECT_FALSE(g.engine.QuitRequested());
+    ASSERT_TRUE(question.isWaitingForAnswer());
+    EXPECT_EQ(question.question(), UIQuestion::kQuit);
+    g.Run(0.6);
+    Key(g, puffkin::Key::Escape);
+    EXPECT_FALSE(question.isWaitingForAnswer());
+    g.Run(1.0);
+    EXPECT_FALSE(g.engine.QuitRequested());
+    EXPECT_FALSE(question.gameObject().activeSelf());
+
+    Key(g, puffkin::Key::Escape);
+    ASSERT_TRUE(question.isWaitingForAnswer());
+    g.Run(0.6);
+    Key(g, puffkin::Key::Enter);
+    EXPECT_TRUE(g.RunUntil([&] { return g.engine.QuitRequested(); }, 1.0));
+}
+
+TEST(Keyboard, EnterOnTheTitlePlaysAndEscapeThereAsksBeforeLeaving) {
     for (puffkin::Key press : {puffkin::Key::Enter, puffkin::Key::Space}) {
         FlowGame g;
         g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
@@ -29,13 +51,21 @@ TEST(Keyboard, EnterOnTheTitlePlaysAndEscapeThereLeavesTheGame) {
     }
     FlowGame g;
     g.Build();
-    // Keys during the intro do nothing; on the title Escape quits.
+    // Keys during the intro do nothing; on the title Escape asks, and quits on yes.
     Key(g, puffkin::Key::Enter);
     Key(g, puffkin::Key::Escape);
     EXPECT_FALSE(g.engine.QuitRequested());
     ASSERT_TRUE(g.RunUntilState(FlowState::Title, 3.0));
+    // While it asks, the play button beneath the panel takes no click.
     Key(g, puffkin::Key::Escape);
-    EXPECT_TRUE(g.engine.QuitRequested());
+    g.Run(0.6);
+    g.ClickAndStep(*g.ui().playButton());
+    g.Run(0.5);
+    EXPECT_TRUE(g.ui().question()->isWaitingForAnswer());
+    EXPECT_EQ(g.state(), FlowState::Title);
+    Key(g, puffkin::Key::Escape);
+    g.Run(1.0);
+    ExpectEscapeAsksBeforeQuitting(g);
 }
 
 TEST(Keyboard, TheQuestionTakesEnterForTheFocusedAnswerAndEscapeForNo) {
@@ -149,10 +179,9 @@ TEST(Keyboard, TabReachesTheMenuButtonsAndEscapeLeavesTheCalibration) {
     EXPECT_TRUE(g.RunUntilState(FlowState::Menu, 3.0));
     EXPECT_FALSE(g.ui().calibration()->isOpen());
     EXPECT_FALSE(g.engine.QuitRequested());
-    // Escape in the menu leaves the game.
+    // Escape in the menu asks before leaving the game.
     g.Run(1.0);
-    Key(g, puffkin::Key::Escape);
-    EXPECT_TRUE(g.engine.QuitRequested());
+    ExpectEscapeAsksBeforeQuitting(g);
 }
 
 // ---- the microphone line on the title ----

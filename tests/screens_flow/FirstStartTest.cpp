@@ -58,10 +58,11 @@ TEST(FirstStart, FromTheIntroThroughCalibrationAndTutorialToTheMenu) {
     // A low tone until the lower bar is full, then a high one.
     g.Sing(48);
     ASSERT_TRUE(g.RunUntil([&] { return calibration.state() == UICalibration::State::HighestTone; }, 8.0));
-    EXPECT_EQ(g.save().GetLowestTone(), 48);
+    EXPECT_EQ(g.save().GetLowestTone(), -1) << "stored only with the high tone";
     g.Sing(64);
     ASSERT_TRUE(g.RunUntil([&] { return calibration.state() == UICalibration::State::Done; }, 8.0));
     g.Silence();
+    EXPECT_EQ(g.save().GetLowestTone(), 48);
     EXPECT_EQ(g.save().GetHighestTone(), 64);
     g.Run(0.3);
     g.ClickAndStep(*calibration._okButton);

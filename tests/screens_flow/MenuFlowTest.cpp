@@ -72,19 +72,23 @@ TEST(LaterStart, NoQuestionAndTheMenuButtonsFadeInInOrder) {
     }
 }
 
-TEST(MenuFlow, FailCancelReplayAndQuitBackToTheMenu) {
-    FlowGame g;
+// A returning player opens the first row and picks Kids; silence lets the avatar inflate into the
+// first obstacle.
+void PickTheFirstKidsLevelInSilence(FlowGame& g) {
     g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
     g.Build();
     g.ReachMenuAsReturningPlayer();
     g.Run(1.0);
-    UIInGame& inGame = *g.ui().inGame();
-
-    // Open the first row and pick Kids; silence lets the avatar inflate into the first obstacle.
     g.TapRow(0);
     g.Run(0.7);
     g.Silence();
     g.ClickAndStep(g.DifficultyButton(0, Difficulty::Kids));
+}
+
+TEST(MenuFlow, FailCancelReplayAndQuitBackToTheMenu) {
+    FlowGame g;
+    PickTheFirstKidsLevelInSilence(g);
+    UIInGame& inGame = *g.ui().inGame();
     EXPECT_EQ(g.menu().selectedLevelIdx(), 0);
     EXPECT_EQ(g.menu().selectedDifficulty(), Difficulty::Kids);
     // The level starts only once the table has left the screen, 0.5 s after the click.
@@ -175,6 +179,36 @@ TEST(MenuFlow, FailCancelReplayAndQuitBackToTheMenu) {
     EXPECT_EQ(g.probe->historyNames(), expected);
 }
 
+// The cancel button pressed during the crash animation is too late: the loss stands, with one
+// fail banner and one level_fail line, and a replay is never interrupted by a stale loss.
+TEST(MenuFlow, ACancelDuringTheCrashLeavesOneLossAndAReplayRunsOn) {
+    FlowGame g;
+    PickTheFirstKidsLevelInSilence(g);
+    UIInGame& inGame = *g.ui().inGame();
+    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0));
+    ASSERT_TRUE(g.RunUntil([&] { return !g.game().isRunning(); }, 60.0));
+    EXPECT_EQ(g.fails, 0) << "the crash animation is still playing";
+    if (inGame.cancelButton()->gameObject().activeInHierarchy()) g.ClickAndStep(*inGame.cancelButton());
+    g.game().CancelGame();  // and directly, whatever the button shows
+    ASSERT_TRUE(g.RunUntilState(FlowState::LevelOver, 2.0));
+    g.Run(1.5);
+    EXPECT_EQ(g.fails, 1);
+    EXPECT_EQ(g.cancels, 0);
+    EXPECT_TRUE(g.ui().failText()->gameObject().activeSelf());
+    EXPECT_FALSE(g.ui().cancelText()->gameObject().activeSelf());
+    EXPECT_EQ(g.AnalyticsLines().size(), 1u);
+
+    g.ClickAndStep(*inGame.replayButton());
+    EXPECT_EQ(g.restarts, 1);
+    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0)) << g.probe->historyNames().back();
+    g.SingCurrentLevel();
+    g.Run(2.0);
+    EXPECT_TRUE(g.game().isRunning());
+    EXPECT_EQ(g.fails, 1);
+    EXPECT_FALSE(g.ui().failText()->gameObject().activeSelf());
+    EXPECT_EQ(g.AnalyticsLines().size(), 1u);
+}
+
 TEST(MenuFlow, CalibrationCancelledHalfwayGivesBackTheStoredRange) {
     FlowGame g;
     g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
@@ -194,7 +228,7 @@ TEST(MenuFlow, CalibrationCancelledHalfwayGivesBackTheStoredRange) {
 
     g.Sing(45);
     ASSERT_TRUE(g.RunUntil([&] { return calibration.state() == UICalibration::State::HighestTone; }, 8.0));
-    EXPECT_EQ(g.save().GetLowestTone(), 45);
+    EXPECT_EQ(g.save().GetLowestTone(), 50) << "stored only with the high tone";
     g.Silence();
     g.ClickAndStep(*calibration._cancelButton);
     ASSERT_TRUE(g.RunUntilState(FlowState::Menu, 2.5));

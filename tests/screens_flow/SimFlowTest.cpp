@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <stdlib.h>
 #include <string>
 
 namespace {
@@ -12,9 +14,9 @@ struct Outcome {
     std::string out;
 };
 
-Outcome Sim(const std::string& args) {
+Outcome Sim(const std::string& args, const std::string& env = "") {
     Outcome r;
-    FILE* p = popen(("'" + std::string(PUFFKIN_SIM) + "' " + args + " 2>/dev/null").c_str(), "r");
+    FILE* p = popen((env + " '" + std::string(PUFFKIN_SIM) + "' " + args + " 2>/dev/null").c_str(), "r");
     if (!p) return r;
     std::array<char, 1024> buf{};
     while (fgets(buf.data(), int(buf.size()), p)) r.out += buf.data();
@@ -35,13 +37,24 @@ TEST(SimFlow, FirstStartReachesTheMenuAndReportsTheStatesAndTheRangeSung) {
     EXPECT_NE(other.out.find("\"rangeLowest\":45,\"rangeHighest\":60}"), std::string::npos) << other.out;
 }
 
+// The bot's games are not the player's: nothing lands in the player's data folder.
+TEST(SimFlow, LeavesThePlayersFilesAlone) {
+    char tmpl[] = "/tmp/puffkin-simflow-XXXXXX";
+    const std::filesystem::path data = mkdtemp(tmpl);
+    const Outcome r = Sim("--flow first-start", "PUFFKIN_DATA_DIR='" + data.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const auto& e : std::filesystem::directory_iterator(data)) ADD_FAILURE() << "wrote " << e.path();
+    std::filesystem::remove_all(data);
+}
+
 TEST(SimFlow, AFlowThatSticksSaysWhere) {
     // The high tone has to lie above the low one: the same tone twice never fills the upper bar.
     const Outcome r = Sim("--flow first-start --tones 52 52");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("\"result\":\"failed\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"stuck\":\"first calibration\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"rangeLowest\":52,\"rangeHighest\":-1"), std::string::npos) << r.out;
+    // Nothing is stored before both tones are found.
+    EXPECT_NE(r.out.find("\"rangeLowest\":-1,\"rangeHighest\":-1"), std::string::npos) << r.out;
 }
 
 TEST(SimFlow, BadArgumentsAreExplained) {

@@ -157,9 +157,9 @@ TEST_F(CalibrationTest, InitParksThePanelAndTheBarsOffScreen) {
 TEST_F(CalibrationTest, AFinishedCalibrationStoresTheRangeSung) {
     save->SetLowestTone(40);
     save->SetHighestTone(70);
+    const auto stored = store.values();
     cal->Show([this] { ++completed; });
-    EXPECT_EQ(save->GetLowestTone(), -1) << "cleared when the screen opens";
-    EXPECT_EQ(save->GetHighestTone(), -1);
+    EXPECT_EQ(store.values(), stored) << "opening the screen writes nothing";
     EXPECT_EQ(gc->transposition(), 0);
     EXPECT_FALSE(cal->isMeasuring()) << "measuring starts once the panel rests";
     EXPECT_TRUE(cal->_lowestToneHintText->gameObject().activeSelf());
@@ -181,7 +181,7 @@ TEST_F(CalibrationTest, AFinishedCalibrationStoresTheRangeSung) {
     EXPECT_FALSE(cal->_okButton->gameObject().activeSelf());
     Sing(kC3, 1.6);
     ASSERT_EQ(cal->state(), UICalibration::State::HighestTone);
-    EXPECT_EQ(save->GetLowestTone(), 48);
+    EXPECT_EQ(store.values(), stored) << "a game quit now keeps the range it had";
     EXPECT_TRUE(cal->_highestToneHintText->gameObject().activeSelf());
     EXPECT_FALSE(cal->_lowestToneHintText->gameObject().activeSelf());
 
@@ -208,13 +208,13 @@ TEST_F(CalibrationTest, AFinishedCalibrationStoresTheRangeSung) {
     EXPECT_EQ(save->GetHighestTone(), 60);
 }
 
-TEST_F(CalibrationTest, CancelHalfwayGivesBackTheRangeStoredBefore) {
+TEST_F(CalibrationTest, CancelHalfwayKeepsTheRangeStoredBefore) {
     save->SetLowestTone(45);
     save->SetHighestTone(69);
     Open();
     Sing(kD3, 2.8);
     ASSERT_EQ(cal->state(), UICalibration::State::HighestTone);
-    EXPECT_EQ(save->GetLowestTone(), 50);
+    EXPECT_EQ(save->GetLowestTone(), 45);
     Click(cal->_cancelButton);
     Click(cal->_cancelButton);  // a second press while the screen slides out
     Sing(kC4, 1.0);            // nothing listens any more
@@ -239,6 +239,32 @@ TEST_F(CalibrationTest, CancelAtOnceWithoutARangeLeavesTheGameUntransposed) {
     cal->Show([this] { ++completed; });
     EXPECT_EQ(cal->state(), UICalibration::State::LowestTone);
     EXPECT_TRUE(cal->isOpen());
+}
+
+// A close stops the bars' slides into view: whenever Cancel comes, both end parked off screen.
+TEST_F(CalibrationTest, CancelWhileABarSlidesInLeavesNoBarOnScreen) {
+    const Rect r = ScreenRect();
+    struct Case {
+        const char* what;
+        double after;  // seconds from opening
+        bool lowFound;
+    };
+    for (Case c : {Case{"panel dropping in", 0.3, false}, Case{"low bar waiting to slide", 0.52, false},
+                   Case{"low bar sliding", 0.7, false}, Case{"high bar sliding", 0.1, true}}) {
+        SCOPED_TRACE(c.what);
+        cal->Show([this] { ++completed; });
+        if (c.lowFound) {
+            Seconds(1.0);
+            for (int i = 0; i < 30 && cal->state() == UICalibration::State::LowestTone; ++i) Sing(kC3, 0.18);
+            ASSERT_EQ(cal->state(), UICalibration::State::HighestTone);
+        }
+        Seconds(c.after);
+        Click(cal->_cancelButton);
+        Seconds(1.5);
+        EXPECT_FALSE(cal->gameObject().activeSelf());
+        EXPECT_FLOAT_EQ(Y(cal->lowestToneText()), r.yMin - 1);
+        EXPECT_FLOAT_EQ(Y(cal->highestToneText()), r.yMax + 1);
+    }
 }
 
 TEST_F(CalibrationTest, LevelMeterFollowsTheVoice) {

@@ -1,6 +1,6 @@
 // The browser's preference store on a map standing in for localStorage: the same keys and values
-// as the preference file, one item written whole, broken items moved aside, refused writes kept
-// in memory with one log line.
+// as the preference file, one item written whole, broken items moved aside (their good lines
+// kept), refused writes kept in memory with one log line.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -74,27 +74,34 @@ TEST(LocalStoragePreferences, KeepsTheGameKeysAcrossVisitsInOneItem) {
     EXPECT_EQ(storage.items["other.app"], "left alone") << "only our own item is cleared";
 }
 
-TEST(LocalStoragePreferences, MovesABrokenItemAsideAndStartsEmpty) {
-    for (const std::string& broken : {std::string("garbage"), std::string("# puffkin preferences 1\nRangeLowest=48\n"),
-                                     std::string("# puffkin preferences 1\nRangeLowest=abc\n# end\n"), std::string()}) {
+TEST(LocalStoragePreferences, MovesABrokenItemAsideAndKeepsItsGoodLines) {
+    struct Case {
+        std::string text;
+        bool keepsRange;
+    };
+    for (const Case& c : {Case{"garbage", false}, Case{"# puffkin preferences 1\nRangeLowest=48\n", true},
+                          Case{"# puffkin preferences 1\nRangeLowest=abc\n# end\n", false}, Case{"", false}}) {
+        const std::string& broken = c.text;
         SCOPED_TRACE(broken);
         MapStorage storage;
         storage.items[kItem] = broken;
         storage.items[std::string(kItem) + ".broken-20260101-000000"] = "an older one";
         LogCapture log;
         LocalStoragePreferenceStore store(storage, "20260101-000000");
-        EXPECT_FALSE(store.HasKey("RangeLowest"));
+        EXPECT_EQ(store.HasKey("RangeLowest"), c.keepsRange);
+        EXPECT_EQ(store.GetInt("RangeLowest", -1), c.keepsRange ? 48 : -1);
         const std::string aside = std::string(kItem) + ".broken-20260101-000000-1";
         EXPECT_EQ(store.movedAsideItem(), aside);
         EXPECT_EQ(storage.items[aside], broken);
         EXPECT_EQ(storage.items[std::string(kItem) + ".broken-20260101-000000"], "an older one");
-        EXPECT_FALSE(storage.items.count(kItem));
+        EXPECT_EQ(storage.items.count(kItem), c.keepsRange ? 1u : 0u) << "good lines are written back whole";
         const std::string lines = log.Take();
         EXPECT_NE(lines.find("could not be read; moved it to " + aside), std::string::npos) << lines;
 
-        store.SetInt("RangeLowest", 50);  // and it goes on saving
+        store.SetInt("RangeHighest", 50);  // and it goes on saving
         LocalStoragePreferenceStore next(storage);
-        EXPECT_EQ(next.GetInt("RangeLowest", -1), 50);
+        EXPECT_EQ(next.GetInt("RangeHighest", -1), 50);
+        EXPECT_EQ(next.HasKey("RangeLowest"), c.keepsRange);
     }
 }
 
