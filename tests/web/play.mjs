@@ -380,6 +380,8 @@ try {
   let s = await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 20);
   await sleep(800);
   await tap(page, await statusOf(page), "play");
+  // Going fullscreen takes the browser a moment.
+  await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 3000 }).catch(() => {});
   const screenState = await page.evaluate(() => ({ fullscreen: !!document.fullscreenElement,
                                                    touchScreen: matchMedia("(pointer: coarse)").matches }));
   check("on a touch screen the first touch takes the page fullscreen",
