@@ -81,8 +81,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
                    "X-Content-Type-Options": "nosniff"}
         if encoding:
             headers["Content-Encoding"] = encoding
-        if rel == "sw.js":
-            headers["Service-Worker-Allowed"] = "/"
         if self.headers.get("If-None-Match") == etag:
             self.send_response(304)
             for k in ("ETag", "Cache-Control", "Vary"):
