@@ -313,8 +313,17 @@ try {
   }
   await phone.context.close();
 
-  // 1280x720 at scale 2 at full speed, then the same phone screen drawn with WebGL.
-  const wide = await phoneVisit(browser, "phone-1280x720@2", { width: 1280, height: 720 }, 2, "");
+  // 1280x720 at scale 2 at full speed with a notch on the left, then the same phone screen drawn
+  // with WebGL. The canvas keeps out of the notch's safe area; taps still land.
+  const insets = { left: 44, right: 0, top: 0, bottom: 21 };
+  let insetsSet = false;
+  const wide = await phoneVisit(browser, "phone-1280x720@2", { width: 1280, height: 720 }, 2, "", async (cdp) => {
+    insetsSet = await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets }).then(() => true, () => false);
+  });
+  const rect = await wide.page.evaluate(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+  check("the canvas keeps clear of a notch", !insetsSet ||
+        (rect[0] === insets.left && rect[1] === 0 && rect[2] === 1280 - insets.left && rect[3] === 720 - insets.bottom),
+        insetsSet ? `canvas at ${rect.join(", ")}` : "this browser cannot fake a notch");
   figures.firstFrameMs = wide.firstFrameMs;
   figures.firstVisitFullSpeedKB = Math.round(wide.firstBytes / 1024);
 
