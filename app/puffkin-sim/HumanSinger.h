@@ -73,7 +73,7 @@ private:
     std::uint64_t _state;
     double _vibratoPhase = 0;
     double _wander = 0;
-    double _breathLow = 0, _breathBand = 0;
+    double _breathLow = 0;  // low-passed noise, taken off to leave the breath's hiss
     VoiceTone _tone;
 };
 

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--flow") return sim::FlowMain(argc, argv);
     sim::RunOptions o;
-    bool list = false, timeline = false, haveSong = false, haveDifficulty = false, log = false;
+    bool list = false, timeline = false, haveSong = false, haveDifficulty = false, log = false, haveSeed = false;
     std::filesystem::path contentDir = ContentLoader::DefaultContentDir();
     std::string voice = "bot";
     for (int i = 1; i < argc; ++i) {
@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
             int seed = 0;
             if (!need(1) || !ParseInt(argv[i + 1], seed) || seed < 0) return Bad("--seed needs a number from 0");
             o.seed = std::uint32_t(seed);
+            haveSeed = true;
             ++i;
         } else if (a == "--late" || a == "--detune") {
             char* end = nullptr;
@@ -162,7 +163,11 @@ int main(int argc, char** argv) {
             o.singer = voice == "human" ? sim::RunOptions::Singer::Human : sim::RunOptions::Singer::Careless;
             if (o.silent) return Bad("--silent and --voice " + voice + " exclude each other");
             if (o.wrongObstacle) return Bad("--wrong works with the bot only");
-        } else if (voice != "bot") {
+        } else if (haveSeed) {
+            return Bad("--seed picks a performance of --voice human or careless");
+        }
+        if (voice != "bot" && voice != "human" && voice != "careless") {
+            if (o.late != 0 || o.detuneCents != 0) return Bad("--late and --detune work with a built-in singer only");
             if (o.silent) return Bad("--silent and --voice FILE exclude each other");
             if (o.wrongObstacle) return Bad("--wrong works with the built-in singer only");
             if (!std::filesystem::is_regular_file(voice)) return Bad("no voice file \"" + voice + "\"");

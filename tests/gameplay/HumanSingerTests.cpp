@@ -14,20 +14,14 @@
 #include "gameplay/GameplayScene.h"
 #include "gameplay/Puffkin.h"
 #include "levels/ContentLoader.h"
+#include "pitch/RAPTPitchDetector.h"
 #include "platform/Log.h"
 #include "platform/Transform.h"
 
 namespace puffkin::test {
 namespace {
 
-const LoadedContent& Content() {
-    static const LoadedContent content = [] {
-        Debug::SetSilent(true);
-        ContentLoader loader(false);
-        return loader.LoadContent(ContentLoader::DefaultContentDir());
-    }();
-    return content;
-}
+const LoadedContent& Content() { return sim::GameContent(); }
 
 struct Planned {
     std::string level;
@@ -154,6 +148,44 @@ TEST(HumanSinger, LateAndDetunedByAKnownAmount) {
             EXPECT_NEAR(b.cents - a.cents, -40, 1e-9);
             EXPECT_EQ(a.midi, b.midi);
         }
+    }
+}
+
+// The voice sings each note where the plan puts it: the tracker hears its detune, under the scoop,
+// the vibrato and the breath.
+TEST(HumanSinger, TheTrackerHearsEachNoteAsDetunedAsPlanned) {
+    const sim::HumanStyle style = sim::HumanStyle::Careful();
+    struct Case { int midi; double cents; };
+    const Case cases[] = {{57, -40}, {64, 0}, {72, 25}, {60, -15}};
+    std::vector<sim::HumanNote> notes;
+    double t = 0.5;
+    for (const Case& c : cases) {
+        sim::HumanNote n;
+        n.note = {t, t + 1.6, c.midi, c.cents};
+        n.scoopCents = style.scoopMaxCents;
+        n.attack = style.attackMax;
+        n.vibratoHz = style.vibratoHz;
+        notes.push_back(n);
+        t += 2.2;
+    }
+    constexpr int kRate = 16000;
+    sim::HumanVoice voice(notes, style, kRate, 5);
+    std::vector<float> samples(std::size_t(t * kRate));
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = voice.Sample(double(i) / kRate);
+    RAPTPitchDetector tracker;
+    float db = 0;
+    const std::vector<float> f0 = tracker.getPitch(samples, db, float(kRate));
+    const double frame = double(samples.size()) / kRate / double(f0.size());
+    for (const sim::HumanNote& n : notes) {
+        SCOPED_TRACE(n.note.midi);
+        std::vector<double> cents;
+        for (std::size_t i = std::size_t((n.note.start + 0.4) / frame); i < std::size_t((n.note.end - 0.2) / frame); ++i)
+            if (f0[i] > 0) cents.push_back(1200.0 * std::log2(f0[i] / (440.0 * std::pow(2.0, (n.note.midi - 69) / 12.0))));
+        ASSERT_GT(cents.size(), 50u);
+        std::sort(cents.begin(), cents.end());
+        EXPECT_NEAR(cents[cents.size() / 2], n.note.cents, 10.0);
+        // Vibrato around it, not a steady tone.
+        EXPECT_GT(cents[cents.size() * 9 / 10] - cents[cents.size() / 10], 15.0);
     }
 }
 

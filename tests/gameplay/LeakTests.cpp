@@ -29,14 +29,7 @@ namespace {
 constexpr float kRealisticLeak = 0.25f;     // -12 dB
 constexpr float kPessimisticLeak = 0.79f;   // -2 dB
 
-const LoadedContent& Content() {
-    static const LoadedContent content = [] {
-        Debug::SetSilent(true);
-        ContentLoader loader(false);
-        return loader.LoadContent(ContentLoader::DefaultContentDir());
-    }();
-    return content;
-}
+const LoadedContent& Content() { return sim::GameContent(); }
 
 // What the speaker did during one run.
 struct LeakWatch {

@@ -1,11 +1,24 @@
 #pragma once
-// What the simulator tests share: a level named as `puffkin-sim --list` prints it, and the three
-// voice ranges the game must serve (none calibrated, a bass below the songs, a soprano above).
+// What the simulator tests share: the game's content, a level named as `puffkin-sim --list`
+// prints it, and the three voice ranges the game must serve (none calibrated, a bass below the
+// songs, a soprano above).
 #include <string>
 
 #include "SimCore.h"
+#include "levels/ContentLoader.h"
+#include "platform/Log.h"
 
 namespace puffkin::sim {
+
+// The game's own content, loaded once per test program.
+inline const LoadedContent& GameContent() {
+    static const LoadedContent content = [] {
+        Debug::SetSilent(true);
+        ContentLoader loader(false);
+        return loader.LoadContent(ContentLoader::DefaultContentDir());
+    }();
+    return content;
+}
 
 // "tutorial" or "SONG_ID DIFFICULTY" into run options; false when the difficulty is unknown.
 inline bool SetLevel(const std::string& level, RunOptions& o) {

@@ -23,14 +23,7 @@ namespace {
 
 using Difficulty = LevelContainerSO::Difficulty;
 
-const LoadedContent& Content() {
-    static const LoadedContent content = [] {
-        Debug::SetSilent(true);
-        ContentLoader loader(false);
-        return loader.LoadContent(ContentLoader::DefaultContentDir());
-    }();
-    return content;
-}
+const LoadedContent& Content() { return sim::GameContent(); }
 
 sim::RunOptions Level(const std::string& song, Difficulty d) {
     sim::RunOptions o;
