@@ -24,8 +24,10 @@ args = p.parse_args()
 
 out = args.out
 out.mkdir(parents=True, exist_ok=True)
-for old in out.iterdir():  # the folder holds only what this script writes
-    if old.is_file():
+# The last build's files go (older hashed names among them); nothing else in the folder is touched.
+ours = ("puffkin.", "capture-worklet.", "icon-", "index.html", "sw.js", "manifest.webmanifest", "privacy.html")
+for old in out.iterdir():
+    if old.is_file() and old.name.startswith(ours):
         old.unlink()
 
 def digest(data):
