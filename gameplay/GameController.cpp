@@ -10,6 +10,7 @@
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
 #include "gameplay/SoundHint.h"
+#include "levels/LevelTiming.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
@@ -22,10 +23,6 @@
 namespace puffkin {
 
 namespace {
-constexpr int kTargetFrameRate = 60;
-constexpr double kSpeedRampSeconds = 1.0;
-constexpr double kHintDelaySeconds = 0.5;
-constexpr float kAfterHintSeconds = 0.1f;
 constexpr std::size_t kListCapacity = 10;
 
 }  // namespace
@@ -70,7 +67,7 @@ void GameController::Inject(Container& container) {
 }
 
 void GameController::Start() {
-    engine().SetTargetFrameRate(kTargetFrameRate);
+    engine().SetTargetFrameRate(kFrameRate);
     if (_pack)
         for (auto& song : _pack->levelContainers())
             if (song) song->InitForGame();
@@ -199,11 +196,19 @@ void GameController::StartGame() {
 }
 
 void GameController::ClearGame() {
+    // Destruction waits for the end of the frame; switched off now, a cleared obstacle cannot hit
+    // the Puffkin of a level restarted in the same frame.
     for (Obstacle* o : _obstacles)
-        if (o) engine().Destroy(o->gameObject());
+        if (o) {
+            o->gameObject().SetActive(false);
+            engine().Destroy(o->gameObject());
+        }
     _obstacles.clear();
     for (Bonus* b : _bonuses)
-        if (b) engine().Destroy(b->gameObject());
+        if (b) {
+            b->gameObject().SetActive(false);
+            engine().Destroy(b->gameObject());
+        }
     _bonuses.clear();
     if (_puffkin) _puffkin->ClearGameValues();
     _skipSoundHints = false;
@@ -296,14 +301,9 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
                 _obstacles.push_back(obstacle);
             }
         }
-        _beatRemainingTime += level.noteLength() * length;
-        if (!AddPauseBeforeSound())
-            _beatRemainingTime += mark.type == LevelSO::MarkType::Obstacle ? level.pauseLength()
-                                                                          : level.afterMovablePauseLength();
         break;
     }
     case LevelSO::MarkType::Pause:
-        if (!AddPauseBeforeSound()) _beatRemainingTime += level.pauseLength() * length;
         break;
     case LevelSO::MarkType::Bonus: {
         if (_powerUpTemplate) {
@@ -317,7 +317,6 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
                 _bonuses.push_back(bonus);
             }
         }
-        if (!AddPauseBeforeSound()) _beatRemainingTime += level.pauseLength();
         break;
     }
     case LevelSO::MarkType::Sound: {
@@ -348,13 +347,15 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
                 _movables.push_back(hint);
             }
         }
-        _beatRemainingTime += hintLength + kAfterHintSeconds;
         break;
     }
     case LevelSO::MarkType::SoundPause:
-        _beatRemainingTime += level.soundPauseLength() * length;
         break;
     }
+    // Before a passage of hints the travel time replaces the pause, so they are heard while
+    // nothing new approaches.
+    if (TakesTravelPause(level, std::size_t(markIdx))) LogTravelPause();
+    AddMarkWait(_beatRemainingTime, level, std::size_t(markIdx), TravelTimeToPlayPosition());
 }
 
 std::int32_t GameController::GetUpfrontLevel() const {
@@ -369,23 +370,16 @@ float GameController::TravelTimeToPlayPosition() const {
     LevelSO* level = currentLevel();
     const float w = ScreenService::ScreenSizeWorld().x;
     const float x = _puffkin ? _puffkin->playPosition().x : -0.25f * w;
-    const float s = level ? level->speed() : 0.0f;
-    return (w - (w * 0.5f - std::abs(x))) / s;
+    return TravelTime(w, x, level ? level->speed() : 0.0f);
 }
 
-bool GameController::AddPauseBeforeSound() {
+void GameController::LogTravelPause() const {
     LevelSO* level = currentLevel();
-    if (!level) return false;
-    const auto& marks = level->notation();
-    const std::size_t next = std::size_t(markIdx) + 1;
-    if (next >= marks.size() || marks[next].type != LevelSO::MarkType::Sound) return false;
     const float w = ScreenService::ScreenSizeWorld().x;
-    const float s = level->speed();
-    const float p = TravelTimeToPlayPosition();
-    _beatRemainingTime += p;
+    const float s = level ? level->speed() : 0.0f;
     using X = RAPTPitchDetectorExtensions;
-    Debug::Log("Width = " + X::FormatFloat(w) + ", Speed = " + X::FormatFloat(s) + ", Pause = " + X::FormatFloat(p));
-    return true;
+    Debug::Log("Width = " + X::FormatFloat(w) + ", Speed = " + X::FormatFloat(s) +
+               ", Pause = " + X::FormatFloat(TravelTimeToPlayPosition()));
 }
 
 void GameController::SaveGame() {
@@ -393,9 +387,9 @@ void GameController::SaveGame() {
     auto& song = _pack->levelContainers()[std::size_t(_selectedLevelIdx)];
     const std::string id = song->GetUniqueId(_selectedDifficulty);
     LevelSO* level = currentLevel();
-    std::int32_t stars = 1;
-    if (_puffkin && !_puffkin->wasTouchedObstacleDuringGame()) stars += 1;
-    if (_puffkin && level && _puffkin->bonusCounter() == level->bonusCount()) stars += 1;
+    const std::int32_t stars = _puffkin && level ? LevelStars(_puffkin->wasTouchedObstacleDuringGame(),
+                                                              _puffkin->bonusCounter(), level->bonusCount())
+                                                 : 1;
     if (_saveGame->GetStarsForLevel(id) < stars) _saveGame->SetStarsForLevel(stars, id);
 }
 

@@ -128,7 +128,7 @@ private:
     void ClearGame();
     void FadeOutGame();
     void SaveGame();  // the star rule
-    bool AddPauseBeforeSound();
+    void LogTravelPause() const;
     std::int32_t GetUpfrontLevel() const;
     void OnPuffkinCollided();
     void OnObstacleDestroyed(Obstacle& obstacle);

@@ -11,6 +11,7 @@
 #include "gameplay/Obstacle.h"
 #include "gameplay/Puffkin.h"
 #include "levels/SaveGame.h"
+#include "pitch/HearingBand.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -97,6 +98,13 @@ void GameController::CalcTransposition() {
         Debug::Log("Voice low: " + std::to_string(low) + ", high: " + std::to_string(high));
         Debug::Log("Song low: " + std::to_string(songLow) + ", high: " + std::to_string(songHigh));
         _transposition = (low + (high - low) / 2) - (songLow + (songHigh - songLow) / 2);
+    }
+    // A shift that puts a sung note where the tracker misreads it (an octave low above the band,
+    // unreliable below it) would make the song unplayable: keep the song inside the band, its top
+    // first.
+    if (level && songLow <= songHigh) {
+        _transposition = std::max(_transposition, HearingBand::kLowestMidi - songLow);
+        _transposition = std::min(_transposition, HearingBand::kHighestMidi - songHigh);
     }
     Debug::Log("TRANSPOSITION: " + std::to_string(_transposition));
 }

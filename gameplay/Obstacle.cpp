@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gameplay/GameController.h"
+#include "levels/LevelTiming.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
 #include "platform/Container.h"
@@ -23,8 +24,7 @@ void Obstacle::RemapReferences(const CloneMap& map) {
 float Obstacle::LaneCenter(const GameController& controller, int lane, int lanes) {
     const Vec2 bounds = controller.verticalPlayBounds();
     const float top = bounds.x, bottom = bounds.y;
-    const float laneHeight = (top - bottom) / float(lanes > 0 ? lanes : 1);
-    return bottom + laneHeight * float(lane) + laneHeight * 0.5f;
+    return puffkin::LaneCentre(top, bottom, lanes, lane);
 }
 
 Vec2 Obstacle::size() const { return _upperObstacle ? _upperObstacle->size() : Vec2{0, 0}; }

@@ -4,6 +4,7 @@
 
 #include "gameplay/Bonus.h"
 #include "gameplay/GameController.h"
+#include "levels/LevelTiming.h"
 #include "gameplay/Obstacle.h"
 #include "gameplay/ScreenService.h"
 #include "platform/AudioSource.h"
@@ -180,8 +181,7 @@ void Puffkin::ChangeLevel(int level, int levelsCount, int subLevel, std::uint32_
     else if (level >= levelsCount && _level == levelsCount - 1 && !isBouncing()) Bump(top + _bounceLength);
 
     _level = level < 0 ? 0 : (level >= levelsCount ? levelsCount - 1 : level);
-    const float laneHeight = (top - bottom) / float(levelsCount);
-    float desired = bottom + laneHeight * 0.5f + laneHeight * float(_level);
+    float desired = LaneCentre(top, bottom, levelsCount, _level);
     if (subLevel != 0) {
         const std::uint32_t c = subLevel > 0 ? subLevelCountUp : subLevelCountDown;
         if (c != 0) desired += (_gameController->holeSize() - _implodedHeight) * 0.5f / float(c) * float(subLevel);

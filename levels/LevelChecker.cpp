@@ -5,15 +5,13 @@
 #include <cstdio>
 #include <sstream>
 
+#include "levels/PassageRule.h"
+
 namespace puffkin {
 
 namespace {
 
 using MarkType = LevelSO::MarkType;
-
-bool IsItem(MarkType t) {
-    return t == MarkType::Obstacle || t == MarkType::MovableObstacle || t == MarkType::Bonus;
-}
 
 const char* KindName(MarkType t) {
     switch (t) {
@@ -102,50 +100,33 @@ std::vector<NotationLine> ExplainNotation(std::string_view notation) {
         out.index = lineIndex;
         out.text = std::string(raw);
         if (!out.text.empty() && out.text.back() == '\r') out.text.pop_back();
-        LevelSO::Mark& mark = out.mark;
-        std::string_view note;  // the note text as the compiler reads it, when there is one
-        const char c = s.front();
-        if (c == '-') {
-            mark.type = MarkType::Pause;
-            mark.length = LevelSO::GetAdditionalLengthFromCharacter(s, '-');
-            out.kept = true;
-            if (mark.length == 0)
-                out.warning = "a pause whose last character is not \"-\" lasts 0; write only dashes";
-            else if (s.find_first_not_of('-') != std::string_view::npos)
-                out.warning = "only the dashes at the end count; the rest of the line is ignored";
-        } else if (c == '+') {
-            mark.type = MarkType::Bonus;
-            mark.length = 1;
-            note = s.substr(1);
-            const auto midi = static_cast<std::uint32_t>(LevelSO::NoteMidi(note));
-            out.kept = midi <= 127;
-            if (out.kept) mark.midi = midi;
-            else if (!note.empty() && note.back() == '*') out.reason = "a bonus takes no stars";
-        } else if (c == '|') {
-            mark.type = MarkType::MovableObstacle;
-            out.kept = LevelSO::ParseObstacle(mark, s.substr(1));
-            mark.length = 1;
-            note = s.substr(1, s.size() - 1 - LevelSO::GetAdditionalLengthFromCharacter(s.substr(1), '*'));
-            if (out.kept && s.back() == '*')
-                out.warning = "a movable obstacle is always 1 long; its stars are ignored";
-        } else if ((c == '%' || c == '*') && s.size() >= 2 && s[1] == '-') {
-            mark.type = MarkType::SoundPause;
-            mark.length = 1 + LevelSO::GetAdditionalLengthFromCharacter(s.substr(1), '*');
-            out.kept = true;
-            if (s.size() > 2 && s.find_first_not_of('*', 2) != std::string_view::npos)
-                out.warning = "a hint pause is lengthened with \"*\", not \"-\"; the rest is ignored";
-        } else if (c == '%' || c == '*') {
-            mark.type = MarkType::Sound;
-            out.kept = LevelSO::ParseObstacle(mark, s.substr(1));
-            note = s.substr(1, s.size() - 1 - LevelSO::GetAdditionalLengthFromCharacter(s.substr(1), '*'));
-        } else {
-            mark.type = MarkType::Obstacle;
-            out.kept = LevelSO::ParseObstacle(mark, s);
-            note = s.substr(0, s.size() - LevelSO::GetAdditionalLengthFromCharacter(s, '*'));
+        const NotationLineReading reading = ReadNotationLine(s);
+        out.mark = reading.mark;
+        out.kept = reading.kept;
+        const LevelSO::Mark& mark = out.mark;
+        const std::string_view note = reading.note;
+        switch (mark.type) {
+            case MarkType::Pause:
+                if (mark.length == 0)
+                    out.warning = "a pause whose last character is not \"-\" lasts 0; write only dashes";
+                else if (s.find_first_not_of('-') != std::string_view::npos)
+                    out.warning = "only the dashes at the end count; the rest of the line is ignored";
+                break;
+            case MarkType::Bonus:
+                if (!out.kept && !note.empty() && note.back() == '*') out.reason = "a bonus takes no stars";
+                break;
+            case MarkType::MovableObstacle:
+                if (out.kept && s.back() == '*') out.warning = "a movable obstacle is always 1 long; its stars are ignored";
+                break;
+            case MarkType::SoundPause:
+                if (s.size() > 2 && s.find_first_not_of('*', 2) != std::string_view::npos)
+                    out.warning = "a hint pause is lengthened with \"*\", not \"-\"; the rest is ignored";
+                break;
+            default: break;
         }
         if (!out.kept) {
-            const MarkType kind = mark.type;
-            mark = LevelSO::Mark{};
+            const MarkType kind = out.mark.type;
+            out.mark = LevelSO::Mark{};
             if (out.reason.empty()) out.reason = ExplainNote(note);
             out.aboveTopNote = LevelSO::NoteMidi(note) > static_cast<std::int32_t>(LevelSO::kHighestMidi);
             out.reason = std::string(KindName(kind)) + " line: " + out.reason;
@@ -159,107 +140,10 @@ std::vector<NotationLine> ExplainNotation(std::string_view notation) {
 
 namespace {
 
-// Distance scrolled since the start of the level: the speed eases in (sine) over the ramp.
-struct Scroll {
-    double speed;
-    double ramp;
-    double Distance(double t) const {
-        if (t <= 0) return 0;
-        if (ramp <= 0) return speed * t;
-        if (t >= ramp) return speed * (ramp * 0.5 + (t - ramp));
-        const double pi = 3.14159265358979323846;
-        return speed * (t * 0.5 - ramp * std::sin(pi * t / ramp) / (2 * pi));
-    }
-    // The moment at which the distance scrolled reaches d.
-    double TimeAt(double d) const {
-        if (d <= 0) return 0;
-        const double atRampEnd = Distance(ramp);
-        if (ramp <= 0 || d >= atRampEnd) return ramp + (d - atRampEnd) / speed;
-        double lo = 0, hi = ramp;
-        for (int i = 0; i < 60; ++i) {
-            const double mid = (lo + hi) / 2;
-            (Distance(mid) < d ? lo : hi) = mid;
-        }
-        return (lo + hi) / 2;
-    }
-};
-
-struct Spawn {
-    std::size_t mark;
-    double time;
-};
-
-// The time each mark is handled, and the time the scheduler is done with the last one.
-std::vector<double> HandleTimes(const LevelSO& level, const CheckGeometry& g, double& end) {
-    const auto& marks = level.notation();
-    std::vector<double> times(marks.size());
-    const double travel = g.width() * (1.0 - (0.5 - std::fabs(g.playPositionOfWidth))) / level.speed();
-    double t = level.pauseLength();
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        times[i] = t;
-        const auto& m = marks[i];
-        const double length = static_cast<double>(m.length);
-        const bool beforeHint = i + 1 < marks.size() && marks[i + 1].type == MarkType::Sound;
-        const double pause = beforeHint ? travel : -1;  // -1: no travel pause here
-        switch (m.type) {
-            case MarkType::Obstacle:
-                t += level.noteLength() * length + (pause >= 0 ? pause : level.pauseLength());
-                break;
-            case MarkType::MovableObstacle:
-                t += level.noteLength() * length + (pause >= 0 ? pause : level.afterMovablePauseLength());
-                break;
-            case MarkType::Pause:
-                t += pause >= 0 ? pause : level.pauseLength() * length;
-                break;
-            case MarkType::Bonus:
-                t += pause >= 0 ? pause : level.pauseLength();
-                break;
-            case MarkType::Sound:
-                t += level.soundLength() * length + 0.1;
-                break;
-            case MarkType::SoundPause:
-                t += level.soundPauseLength() * length;
-                break;
-        }
-    }
-    end = t;
-    return times;
-}
-
-// The passage rule: how long the Puffkin needs from leaving one gap to being in the next one.
-// Measured with the simulator's bot singer (scripts/measure-passages), which holds each note
-// until the Puffkin is through a gap and then sings the next one.
-//
-// From the Puffkin's centre passing the right end of a gap's block until a pitch event has sent
-// it towards the next lane: the note sung last is heard only 0.15 s late (the tracker settles
-// its frames that late), so the singer keeps it until the spikes are passed, and the steering
-// acts on the first event (one every 0.18 s) that no longer holds it.
-constexpr double kVoiceToMove = 0.30;
-// World units the obstacles scroll while the Puffkin gets clear of them: the spikes beyond the
-// block of the gap it leaves and before the block of the next, and its own half height in front.
-constexpr double kBodyClearance = 0.73;
-// The steering aims at the gap it has passed until that gap's right end is half the inflated
-// height (1 unit) behind the Puffkin or the next gap is nearer; meanwhile a neighbour note that
-// lies in the passed lane's range only pulls the Puffkin to that lane's edge.
-constexpr double kTargetRadius = 1.0;
-constexpr double kEventPeriod = 0.18;
-// Kept in hand on every passage, so a level that passes is won at any phase of the pitch events.
-constexpr double kSafety = 0.10;
-// Less spare time than this between two passages is pointed out (not a failure).
-constexpr double kTightSlack = 0.1;
-
 std::string Num(double v, int decimals = 2) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
-}
-
-std::size_t LaneOf(const LevelSO& level, std::uint32_t midi) {
-    const auto& lanes = level.levels();
-    if (lanes.empty()) return 0;
-    for (std::size_t i = 0; i + 1 < lanes.size(); ++i)
-        if (lanes[i].note == midi) return i;
-    return lanes.size() - 1;
 }
 
 std::string LaneText(const LevelSO::Level& l) {
@@ -269,29 +153,10 @@ std::string LaneText(const LevelSO::Level& l) {
     return s;
 }
 
-double ItemWidth(const LevelSO& level, const LevelSO::Mark& m, const CheckGeometry& g) {
-    if (m.type == MarkType::Bonus) return g.bonusWidth;
-    return level.noteLength() * level.speed() * std::max<std::uint32_t>(1, m.length);
-}
-
 }  // namespace
 
-double PlayingTime(const LevelSO& level, const CheckGeometry& g) {
-    double end = 0;
-    const auto times = HandleTimes(level, g, end);
-    const Scroll scroll{level.speed(), g.rampDuration};
-    const double toAvatar = g.width() * (0.5 - g.playPositionOfWidth);
-    double last = end;
-    const auto& marks = level.notation();
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        if (!IsItem(marks[i].type)) continue;
-        const double passed = scroll.TimeAt(scroll.Distance(times[i]) + toAvatar + ItemWidth(level, marks[i], g));
-        last = std::max(last, passed);
-    }
-    return last;
-}
-
-LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const CheckGeometry& g) {
+LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const LevelGeometry& g,
+                       LevelContainerSO::Difficulty difficulty) {
     level.InitForGame();
     LevelReport report;
     report.file = source.file;
@@ -301,6 +166,7 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const CheckGeo
     report.highestTone = level.highestToneMidi();
     report.bonusCount = level.bonusCount();
     report.playingTime = PlayingTime(level, g);
+    report.speed = level.speed();
 
     const int firstLine = source.notationLine > 0 ? source.notationLine : 1;
     const auto explained = ExplainNotation(level._notation);
@@ -341,74 +207,37 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const CheckGeo
     if (!lanes.empty()) {
         for (std::size_t i = 0; i < marks.size(); ++i) {
             if (!IsItem(marks[i].type)) continue;
-            const auto lane = LaneOf(level, marks[i].midi);
+            const auto lane = level.LaneOf(marks[i].midi);
             if (lanes[lane].note != marks[i].midi)
                 report.warnings.push_back("line " + std::to_string(markLines[i]) + " " + Q(markTexts[i]) + ": " +
                                           MidiName(marks[i].midi) + " has no lane and lands on the top lane");
         }
     }
 
-    // Passages: from leaving one obstacle or bonus to reaching the next one.
-    double end = 0;
-    const auto times = HandleTimes(level, g, end);
-    const Scroll scroll{level.speed(), g.rampDuration};
-    const double toAvatar = g.width() * (0.5 - g.playPositionOfWidth);
-    const double laneHeight =
-        lanes.empty() ? 0 : g.screenHeight * (1.0 - 2.0 * g.relativeVerticalPadding) / static_cast<double>(lanes.size());
-    std::size_t previous = marks.size();
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        if (!IsItem(marks[i].type)) continue;
-        if (previous < marks.size()) {
-            const auto& a = marks[previous];
-            // A movable obstacle's gap follows the singer once the Puffkin is inside it, so the
-            // swim to the next lane can start as soon as its left edge reaches the Puffkin.
-            const double leaveDistance = toAvatar + (a.type == MarkType::MovableObstacle ? 0 : ItemWidth(level, a, g));
-            const double leave = scroll.TimeAt(scroll.Distance(times[previous]) + leaveDistance);
-            const double arrive = scroll.TimeAt(scroll.Distance(times[i]) + toAvatar);
-            const int fromLane = static_cast<int>(LaneOf(level, a.midi));
-            const int toLane = static_cast<int>(LaneOf(level, marks[i].midi));
-            const double distance = laneHeight * std::abs(fromLane - toLane);
-            const double available = arrive - leave;
-            double needed = 0;
-            bool overlapping = false;
-            if (fromLane != toLane) {
-                const double swim = distance / g.moveSpeed + kBodyClearance / level.speed();
-                needed = kVoiceToMove + swim + kSafety;
-                const auto& from = lanes[static_cast<std::size_t>(fromLane)];
-                const auto& to = lanes[static_cast<std::size_t>(toLane)];
-                overlapping = a.type != MarkType::MovableObstacle && to.note >= from.start && to.note <= from.end;
-                if (overlapping) {
-                    // Nothing moves until the steering turns to the next gap, then one more event.
-                    const double turn = std::min(std::max(0.0, available) / 2, kTargetRadius / level.speed());
-                    needed = std::max(needed, turn + kEventPeriod + swim + kSafety);
-                }
-            }
-            if (needed > 0 && needed <= available + 1e-6 && available - needed < kTightSlack)
-                report.warnings.push_back("tight passage: line " + std::to_string(markLines[previous]) + " " +
-                                          Q(markTexts[previous]) + " to line " + std::to_string(markLines[i]) + " " +
-                                          Q(markTexts[i]) + " needs " + Num(needed) + " s of " + Num(available) +
-                                          " s; the voice is heard only every 0.18 s or so");
-            if (overlapping && needed > available + 1e-6)
-                report.warnings.push_back("line " + std::to_string(markLines[i]) + " " + Q(markTexts[i]) + ": " +
-                                          MidiName(lanes[static_cast<std::size_t>(toLane)].note) + " lies in the range of lane " +
-                                          std::to_string(fromLane) + " (" + LaneText(lanes[static_cast<std::size_t>(fromLane)]) +
-                                          "); slots with ranges that do not overlap let the Puffkin move on sooner");
-            if (needed > available + 1e-6) {
-                ImpossiblePassage p;
-                p.fromLine = markLines[previous];
-                p.toLine = markLines[i];
-                p.fromText = markTexts[previous];
-                p.toText = markTexts[i];
-                p.fromLane = fromLane;
-                p.toLane = toLane;
-                p.distance = static_cast<float>(distance);
-                p.available = static_cast<float>(std::max(0.0, available));
-                p.needed = static_cast<float>(needed);
-                p.overlapping = overlapping;
-                report.impossible.push_back(std::move(p));
-            }
+    // Passages: from the start to the first item, and from leaving each item to reaching the next.
+    const auto passages = Passages(level, g, SingerPace::For(difficulty));
+    report.demand = MeasureDemand(level, g, Passages(level, g, SingerPace::For(LevelContainerSO::Difficulty::Normal)));
+    if (report.demand.laneChanges > 0 && report.demand.tightestToMark < markLines.size())
+        report.tightestLine = markLines[report.demand.tightestToMark];
+    const float laneHeight = LaneHeight(g.laneTop, g.laneBottom, int(lanes.size()));
+    for (const Passage& p : passages) {
+        if (!p.broken()) continue;
+        ImpossiblePassage out;
+        if (p.fromMark != Passage::kStart) {
+            out.fromLine = markLines[p.fromMark];
+            out.fromText = markTexts[p.fromMark];
         }
-        previous = i;
+        out.toLine = markLines[p.toMark];
+        out.toText = markTexts[p.toMark];
+        out.fromLane = p.fromLane;
+        out.toLane = p.toLane;
+        out.time = p.fromMark == Passage::kStart ? p.arrive : p.leave;
+        out.distance = p.fromLane < 0 ? std::abs(LaneCentre(g.laneTop, g.laneBottom, int(lanes.size()), p.toLane) - g.startY)
+                                      : laneHeight * float(std::abs(p.fromLane - p.toLane));
+        out.available = float(std::max(0.0, p.available));
+        out.needed = float(p.needed);
+        out.afterRest = p.afterRest;
+        report.impossible.push_back(std::move(out));
     }
     return report;
 }
@@ -459,12 +288,39 @@ std::string FormatText(const CheckRun& run) {
         os << "\n";
         for (const auto& d : r.dropped)
             os << "     dropped line " << d.line << " \"" << d.text << "\": " << d.reason << "\n";
-        for (const auto& p : r.impossible)
-            os << "     impossible: line " << p.fromLine << " \"" << p.fromText << "\" (lane " << p.fromLane
-               << ") to line " << p.toLine << " \"" << p.toText << "\" (lane " << p.toLane << "): "
-               << Num(p.distance) << " units need " << Num(p.needed) << " s, only " << Num(p.available)
-               << " s between them\n";
+        os << "     demand: " << r.demand.laneChanges << " lane changes, " << Num(r.demand.laneChangesPerMinute, 1)
+           << " a minute";
+        if (r.demand.laneChanges > 0)
+            os << ", tightest passage (line " << r.tightestLine << ") " << Num(r.demand.tightestSlack) << " s to spare";
+        os << "\n";
+        for (const auto& p : r.impossible) {
+            os << "     cannot be sung: " << Title(r) << " at " << Num(p.time, 1) << " s: ";
+            if (p.fromLane < 0) os << "from the start";
+            else os << "line " << p.fromLine << " \"" << p.fromText << "\" (lane " << p.fromLane << ")";
+            os << " to line " << p.toLine << " \"" << p.toText << "\" (lane " << p.toLane << "), "
+               << Num(p.distance) << " units" << (p.afterRest ? " after a rest" : "") << ": needs " << Num(p.needed)
+               << " s, has " << Num(p.available) << " s, " << Num(p.missing()) << " s missing\n";
+        }
         for (const auto& w : r.warnings) os << "     note: " << w << "\n";
+    }
+    // Side by side per song, so the rise from Kids to Maestro shows at a glance.
+    std::vector<std::string> songs;
+    for (const auto& r : run.levels)
+        if (!r.songId.empty() && std::find(songs.begin(), songs.end(), r.songId) == songs.end()) songs.push_back(r.songId);
+    if (!songs.empty()) os << "lane changes a minute and the tightest passage (s to spare), Kids / Normal / Maestro:\n";
+    for (const auto& id : songs) {
+        os << "     " << id << ":";
+        double lastRate = -1;
+        bool rising = true;
+        for (const auto difficulty : LevelContainerSO::kDifficulties)
+            for (const auto& r : run.levels)
+                if (const char* d = LevelContainerSO::DifficultyName(difficulty); r.songId == id && r.difficulty == d) {
+                    os << "  " << d << " " << Num(r.demand.laneChangesPerMinute, 1) << " "
+                       << Num(r.demand.tightestSlack);
+                    rising &= r.demand.laneChangesPerMinute > lastRate;
+                    lastRate = r.demand.laneChangesPerMinute;
+                }
+        os << (rising ? "" : "  (lane changes do not rise with the difficulty)") << "\n";
     }
     for (const auto& e : run.errors) os << "error: " << e << "\n";
     for (const auto& w : run.warnings) os << "warning: " << w << "\n";
@@ -483,7 +339,11 @@ std::string FormatJson(const CheckRun& run) {
         os << "    {\"file\": " << JsonString(r.file) << ", \"song\": " << JsonString(r.songId)
            << ", \"name\": " << JsonString(r.songName) << ", \"difficulty\": " << JsonString(r.difficulty)
            << ", \"ok\": " << (r.failed() ? "false" : "true") << ", \"marks\": " << r.marks
-           << ", \"bonusCount\": " << r.bonusCount << ", \"playingTime\": " << Num(r.playingTime, 3);
+           << ", \"bonusCount\": " << r.bonusCount << ", \"playingTime\": " << Num(r.playingTime, 3)
+           << ", \"speed\": " << Num(r.speed, 3)
+           << ", \"laneChanges\": " << r.demand.laneChanges
+           << ", \"laneChangesPerMinute\": " << Num(r.demand.laneChangesPerMinute, 2)
+           << ", \"tightestSlack\": " << Num(r.demand.tightestSlack, 3) << ", \"tightestLine\": " << r.tightestLine;
         const bool hasTones = r.lowestTone <= r.highestTone;
         os << ", \"toneRange\": " << (hasTones ? "{\"lowest\": " + std::to_string(r.lowestTone) +
                                                      ", \"highest\": " + std::to_string(r.highestTone) +
@@ -508,8 +368,9 @@ std::string FormatJson(const CheckRun& run) {
             os << (i ? ", " : "") << "{\"fromLine\": " << p.fromLine << ", \"fromText\": " << JsonString(p.fromText)
                << ", \"fromLane\": " << p.fromLane << ", \"toLine\": " << p.toLine
                << ", \"toText\": " << JsonString(p.toText) << ", \"toLane\": " << p.toLane
+               << ", \"time\": " << Num(p.time, 3) << ", \"afterRest\": " << (p.afterRest ? "true" : "false")
                << ", \"distance\": " << Num(p.distance, 3) << ", \"needed\": " << Num(p.needed, 3)
-               << ", \"available\": " << Num(p.available, 3) << "}";
+               << ", \"available\": " << Num(p.available, 3) << ", \"missing\": " << Num(p.missing(), 3) << "}";
         }
         os << "],\n     \"warnings\": [";
         for (std::size_t i = 0; i < r.warnings.size(); ++i) os << (i ? ", " : "") << JsonString(r.warnings[i]);

@@ -1,6 +1,6 @@
 #pragma once
 // Authoring checks over compiled levels: what the compiler silently drops (and why), the playing
-// time under the scheduler's timing rules, and passages the Puffkin cannot swim in time.
+// time under the scheduler's timing rules, and passages a person cannot sing in time.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,21 +8,10 @@
 
 #include "levels/ContentLoader.h"
 #include "levels/LevelSO.h"
+#include "levels/LevelTiming.h"
+#include "levels/PassageRule.h"
 
 namespace puffkin {
-
-// The screen and avatar the passages are measured on.
-struct CheckGeometry {
-    float screenHeight = 10.0f;          // H, world units
-    float aspect = 16.0f / 9.0f;         // W / H
-    float relativeVerticalPadding = SceneSettings{}.relativeVerticalPadding;
-    float moveSpeed = 10.0f;             // the Puffkin's vertical swimming speed
-    float playPositionOfWidth = -0.25f;  // the avatar's x as a fraction of W
-    float rampDuration = 1.0f;           // the scroll speed eases in over this long at the start
-    float bonusWidth = 0.6f;             // the bonus picture's width
-
-    float width() const { return screenHeight * aspect; }
-};
 
 // One non-blank notation line as the compiler reads it.
 struct NotationLine {
@@ -50,14 +39,17 @@ struct DroppedLine {
     std::string reason;
 };
 
+// A passage a singer at the level's pace cannot make (see levels/PassageRule.h).
 struct ImpossiblePassage {
-    int fromLine = 0, toLine = 0;
+    int fromLine = 0, toLine = 0;  // fromLane -1: from the start of the level
     std::string fromText, toText;
     int fromLane = 0, toLane = 0;
-    float distance = 0;   // world units between the two lane centres
-    float available = 0;  // seconds between leaving the first and reaching the second
-    float needed = 0;     // seconds the Puffkin needs: the voice's way to the steering, the swim, the clearance
-    bool overlapping = false;  // the second lane's note lies in the first lane's range
+    double time = 0;      // s from the start: when the fish leaves the first gap
+    float distance = 0;   // world units between the two heights
+    float available = 0;  // s between leaving the first and reaching the second, or the lead after a rest
+    float needed = 0;     // s the singer needs: reaction, the tracker's settling, the swim, the margin
+    bool afterRest = false;
+    float missing() const { return needed - available; }
 };
 
 struct LevelReport {
@@ -69,20 +61,20 @@ struct LevelReport {
     std::vector<LevelSO::Level> lanes;
     std::uint32_t lowestTone = 127, highestTone = 0;
     std::int32_t bonusCount = 0;
+    float speed = 0;          // scroll speed, world units per second
     double playingTime = 0;   // seconds from the start until the last obstacle or bonus has passed
     std::vector<DroppedLine> dropped;
     std::vector<ImpossiblePassage> impossible;
     std::vector<std::string> warnings;
+    LevelDemand demand;       // lane changes and the tightest passage, at a careful singer's pace
+    int tightestLine = 0;
 
     bool failed() const { return !dropped.empty() || !impossible.empty(); }
 };
 
-// Checks one level, compiling it first.
-LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const CheckGeometry& geometry);
-
-// Seconds from the start of the level until every mark is handled and the last obstacle or
-// bonus has passed the avatar.
-double PlayingTime(const LevelSO& compiled, const CheckGeometry& geometry);
+// Checks one level, compiling it first; its passages are timed for the difficulty's singer.
+LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const LevelGeometry& geometry,
+                       LevelContainerSO::Difficulty difficulty);
 
 struct CheckRun {
     std::vector<LevelReport> levels;

@@ -24,6 +24,12 @@ const char* LevelContainerSO::DifficultyName(Difficulty difficulty) {
     }
 }
 
+std::optional<LevelContainerSO::Difficulty> LevelContainerSO::ParseDifficulty(std::string_view name) {
+    for (Difficulty d : kDifficulties)
+        if (name == DifficultyName(d)) return d;
+    return std::nullopt;
+}
+
 std::string LevelContainerSO::GetUniqueId(Difficulty difficulty) const {
     return _uniqueId + DifficultyName(difficulty);
 }

@@ -1,9 +1,12 @@
 #pragma once
 // A song: a stable identifier (the stem of its progress keys), a display name and one level per
 // difficulty. The levels are shared references, not owned exclusively.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "levels/LevelSO.h"
 
@@ -32,6 +35,10 @@ public:
 
     // "Kids", "Normal" or "Maestro" (every other value).
     static const char* DifficultyName(Difficulty difficulty);
+    // The difficulty of a name DifficultyName gives; none for any other text.
+    static std::optional<Difficulty> ParseDifficulty(std::string_view name);
+    static constexpr std::array<Difficulty, 3> kDifficulties = {Difficulty::Kids, Difficulty::Normal,
+                                                                Difficulty::Maestro};
 };
 
 }  // namespace puffkin

@@ -1,5 +1,7 @@
 #include "levels/LevelSO.h"
 
+#include "levels/LevelTiming.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -17,10 +19,8 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool IsPitched(LevelSO::MarkType t) {
-    return t == LevelSO::MarkType::Obstacle || t == LevelSO::MarkType::MovableObstacle ||
-           t == LevelSO::MarkType::Bonus;
-}
+// Obstacles, movable obstacles and bonuses: the marks that are sung and make lanes.
+bool IsPitched(LevelSO::MarkType t) { return IsItem(t); }
 
 }  // namespace
 
@@ -145,33 +145,9 @@ void LevelSO::InitForGame() {
         begin = end + 1;
         if (s.empty()) continue;
 
-        Mark mark;
-        bool keep = true;
-        const char c = s.front();
-        if (c == '-') {
-            mark.type = MarkType::Pause;
-            mark.length = GetAdditionalLengthFromCharacter(s, '-');
-        } else if (c == '+') {
-            mark.type = MarkType::Bonus;
-            mark.length = 1;
-            const auto midi = static_cast<std::uint32_t>(NoteMidi(s.substr(1)));
-            if (midi > 127) keep = false;
-            else mark.midi = midi;
-        } else if (c == '|') {
-            mark.type = MarkType::MovableObstacle;
-            keep = ParseObstacle(mark, s.substr(1));
-            mark.length = 1;
-        } else if ((c == '%' || c == '*') && s.size() >= 2 && s[1] == '-') {
-            mark.type = MarkType::SoundPause;
-            mark.length = 1 + GetAdditionalLengthFromCharacter(s.substr(1), '*');
-        } else if (c == '%' || c == '*') {
-            mark.type = MarkType::Sound;
-            keep = ParseObstacle(mark, s.substr(1));
-        } else {
-            mark.type = MarkType::Obstacle;
-            keep = ParseObstacle(mark, s);
-        }
-        if (!keep) continue;
+        NotationLineReading line = ReadNotationLine(s);
+        if (!line.kept) continue;
+        Mark& mark = line.mark;
         if (mark.type == MarkType::Bonus) ++_bonusCount;
         _compiledNotation.push_back(std::move(mark));
     }

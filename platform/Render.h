@@ -26,6 +26,7 @@ struct DrawItem {
     float fontSize = 0.5f;   // Text: line height in world units
     int align = 0;           // Text: -1 left, 0 centre, 1 right
     bool screenSpace = false;  // drawn without the camera's rotation (UI)
+    std::uint64_t owner = 0;   // id of the object that drew it, for checks of the drawn frame
     // When clip is set, only the part inside this world rectangle is drawn (rows of a scrolling
     // list at the viewport's edge). Set afresh for every item each frame by the engine.
     bool clip = false;

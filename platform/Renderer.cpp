@@ -1,6 +1,7 @@
 #include "platform/Renderer.h"
 
 #include "platform/Engine.h"
+#include "platform/TextMetrics.h"
 #include "platform/Widgets.h"
 
 namespace puffkin {
@@ -13,9 +14,10 @@ void Renderer::SetSortingOrder(int order) {
     if (attached() && !gameObject().isTemplate()) gameObject().engine()._renderersDirty = true;
 }
 
-DrawItem& Renderer::NextItem(DrawList& out, std::size_t& count) {
+DrawItem& Renderer::NextItem(DrawList& out, std::size_t& count) const {
     if (count == out.size()) out.emplace_back();
     DrawItem& d = out[count++];
+    d.owner = gameObject().id();
     return d;
 }
 
@@ -40,12 +42,6 @@ Rect BoundsOf(const Affine2& m, Vec2 center, Vec2 size) {
     return r;
 }
 
-std::size_t Utf8Length(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
 }  // namespace
 
 void Renderer::PlaceItem(DrawItem& d, Vec2 localCenter, Vec2 localSize) const {
@@ -100,8 +96,9 @@ void Image::Draw(DrawList& out, std::size_t& count) const {
 
 Rect TextLabel::bounds() const {
     Vec2 s = transform().lossyScale();
-    float h = fontSize * std::fabs(s.y);
-    float w = 0.55f * fontSize * std::fabs(s.x) * float(Utf8Length(text));
+    const Vec2 extent = TextExtent(text, fontSize);
+    float h = extent.y * std::fabs(s.y);
+    float w = extent.x * std::fabs(s.x);
     Vec3 p = transform().position();
     float left = align < 0 ? p.x : align > 0 ? p.x - w : p.x - w / 2;
     return {left, p.y - h / 2, left + w, p.y + h / 2};
@@ -109,9 +106,28 @@ Rect TextLabel::bounds() const {
 
 void TextLabel::Draw(DrawList& out, std::size_t& count) const {
     if (text.empty()) return;
+    Rect b = bounds();
+    const Color c = DrawColor();
+    if (backing.a > 0) {
+        DrawItem& r = NextItem(out, count);
+        r.kind = DrawItem::Kind::Rect;
+        const Vec2 s = transform().lossyScale();
+        r.x = b.center().x;
+        r.y = b.center().y;
+        r.width = b.width() + 2 * backingPadding.x * std::fabs(s.x);
+        r.height = b.height() + 2 * backingPadding.y * std::fabs(s.y);
+        r.rotation = transform().rotation();
+        r.flipX = false;
+        r.color = backing;
+        r.color.a *= c.a;
+        r.image.clear();
+        r.text.clear();
+        r.tileWidth = r.tileHeight = 0;
+        r.align = 0;
+        r.screenSpace = screenSpace;
+    }
     DrawItem& d = NextItem(out, count);
     d.kind = DrawItem::Kind::Text;
-    Rect b = bounds();
     Vec3 p = transform().position();
     d.x = p.x;
     d.y = p.y;
@@ -119,7 +135,7 @@ void TextLabel::Draw(DrawList& out, std::size_t& count) const {
     d.height = b.height();
     d.rotation = transform().rotation();
     d.flipX = false;
-    d.color = DrawColor();
+    d.color = c;
     d.image.clear();
     d.text = text;
     d.fontSize = fontSize * std::fabs(transform().lossyScale().y);

@@ -29,8 +29,8 @@ public:
     virtual void Draw(DrawList& out, std::size_t& count) const = 0;
 
 protected:
-    // Slot `count` of out, grown when needed, then count + 1.
-    static DrawItem& NextItem(DrawList& out, std::size_t& count);
+    // Slot `count` of out, grown when needed, then count + 1; marked as drawn by this object.
+    DrawItem& NextItem(DrawList& out, std::size_t& count) const;
     // Fills centre, size, rotation and flip from the object's world matrix for a local rectangle.
     void PlaceItem(DrawItem& d, Vec2 localCenter, Vec2 localSize) const;
     Color DrawColor() const;  // colour with the group opacity applied
@@ -73,9 +73,13 @@ public:
     float fontSize = 0.5f;
     int align = 0;
     bool screenSpace = true;
+    // A band drawn right behind the text (alpha 0: none), as large as the text plus the padding
+    // on each side and fading with it: the text reads on any background.
+    Color backing{0, 0, 0, 0};
+    Vec2 backingPadding{0.3f, 0.1f};
 
     void SetText(std::string t) { text = std::move(t); }
-    // Estimated extent: 0.55 line heights per character, one line high.
+    // Extent as the UI font draws it (TextMetrics); '\n' starts a new line.
     Rect bounds() const override;
     void Draw(DrawList& out, std::size_t& count) const override;
 };

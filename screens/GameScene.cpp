@@ -6,6 +6,7 @@
 #include "gameplay/GameController.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
+#include "levels/LevelContainerSO.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "platform/AudioSource.h"
@@ -13,11 +14,13 @@
 #include "platform/GameObject.h"
 #include "platform/Renderer.h"
 #include "platform/ScrollList.h"
+#include "platform/TextMetrics.h"
 #include "platform/Widgets.h"
 #include "screens/GameInstaller.h"
 #include "screens/UIBonuses.h"
 #include "screens/KeyboardControls.h"
 #include "screens/MenuController.h"
+#include "screens/ScreenLayout.h"
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
 #include "screens/UILevelCellView.h"
@@ -52,10 +55,12 @@ GameObject& TopAnchored(GameObject& parent, const std::string& name, float ax, V
 }  // namespace
 
 UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
-    // The row spans the table: the right half of the screen less the margins.
-    const float width = std::max(3.0f, ScreenService::ScreenSizeWorld().x * 0.5f - 2 * kTableMargin);
-    // The longest song names (about 30 letters) fit on the row's first line.
-    const float font = std::clamp((width - 1.1f) / (0.55f * 30.0f), 0.26f, 0.4f);
+    const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
+    // The row spans the table.
+    const float width = std::max(3.0f, layout.TableRect().width());
+    constexpr float kIndent = 0.25f;
+    const float font = 0.4f;
+    const float indexWidth = font * 1.8f;
 
     GameObject& root = engine.CreateTemplate("LevelCell");
     auto& rootLayout = root.AddComponent<LayoutRect>();
@@ -73,12 +78,12 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
     background.AddComponent<LayoutRect>().SetStretch(0, 0, 0, 0);
     auto& bg = background.AddComponent<Image>();
     bg.image = "art/ui/row-background.svg";
-    bg.color = {0.03f, 0.14f, 0.28f, 0.35f};  // a dark band keeps the white titles readable over bright water
-    bg.SetSortingOrder(ScreenLayer::kMenu);
+    bg.color = {0.03f, 0.14f, 0.28f, 0.45f};  // a dark band keeps the white titles readable over bright water
+    bg.SetSortingOrder(ScreenLayer::kMenu + 1);
     view._background = &bg;
 
-    // First line: number and name, left aligned.
-    GameObject& index = TopAnchored(root, "Index", 0, {0.1f, font}, 0.25f, 0.38f);
+    // First line: number and name, left aligned; a name too long for the row is cut short.
+    GameObject& index = TopAnchored(root, "Index", 0, {0.1f, font}, kIndent, 0.38f);
     auto& indexText = index.AddComponent<TextLabel>();
     indexText.fontSize = font;
     indexText.align = -1;
@@ -86,14 +91,16 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
     indexText.SetSortingOrder(ScreenLayer::kMenu + 2);
     view._indexText = &indexText;
 
-    GameObject& name = TopAnchored(root, "Name", 0, {0.1f, font}, 0.25f + font * 2.2f, 0.38f);
+    GameObject& name = TopAnchored(root, "Name", 0, {0.1f, font}, kIndent + indexWidth, 0.38f);
     auto& nameText = name.AddComponent<TextLabel>();
     nameText.fontSize = font;
     nameText.align = -1;
     nameText.SetSortingOrder(ScreenLayer::kMenu + 2);
     view._nameText = &nameText;
+    view._nameWidth = width - kIndent - indexWidth - 0.15f;
+    view._nameFont = font;
 
-    // Second line: the stars of Kids, Normal and Maestro, small. Opened, the row shows a button per
+    // Second line: each difficulty's name and its stars, small. Opened, the row shows a button per
     // difficulty below, each with the same stars at its right end.
     struct Difficulty {
         const char* name;
@@ -101,24 +108,52 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
         Button** button;
     };
     const Difficulty difficulties[] = {
-        {"Kids", &view._starKids, &view._kidsButton},
-        {"Normal", &view._starNormal, &view._normalButton},
-        {"Maestro", &view._starMaestro, &view._maestroButton},
+        {LevelContainerSO::DifficultyName(LevelContainerSO::Difficulty::Kids), &view._starKids, &view._kidsButton},
+        {LevelContainerSO::DifficultyName(LevelContainerSO::Difficulty::Normal), &view._starNormal, &view._normalButton},
+        {LevelContainerSO::DifficultyName(LevelContainerSO::Difficulty::Maestro), &view._starMaestro,
+         &view._maestroButton},
     };
-    constexpr float kStar = 0.28f;
-    const float groupWidth = kStar * 3.3f + 0.35f;
-    GameObject& rowStars = TopAnchored(root, "RowStars", 0, {groupWidth * 3, kStar}, 0.25f + font * 2.2f + groupWidth * 1.5f,
-                                       0.88f);
+    // The three groups share the row's width: stars shrink before the names would.
+    const float label = ScreenLayout::kMinText;
+    float labels = 0;
+    for (const Difficulty& d : difficulties) labels += TextLineWidth(d.name, label);
+    const float room = width - 2 * kIndent;
+    const float star = std::clamp((room - labels - 3 * 0.1f - 2 * 0.25f) / (3 * 3 * 1.1f), 0.2f, 0.3f);
+    const float gap = std::clamp((room - labels - 3 * 0.1f - 9 * star * 1.1f) / 2, 0.15f, 0.6f);
     const float buttonWidth = std::min(6.0f, width - 0.8f);
+    const float buttonStar = 0.3f;
+    float x = kIndent;
     for (int k = 0; k < 3; ++k) {
         const Difficulty& d = difficulties[k];
         GameObject& slot = TopAnchored(root, std::string(d.name) + "Slot", 0.5f, {buttonWidth, kButtonHeight}, 0,
                                        kButtonsTop + kButtonHeight * 0.5f + float(k) * (kButtonHeight + kButtonGap));
+        // The caption is centred in the part of the button left of its stars.
+        const float starsLeft = buttonWidth * 0.5f - 0.3f - buttonStar * 3.3f;
         Button& button = BuildButton(engine, &slot, std::string(d.name) + "Button", "art/ui/difficulty-button.svg",
                                      {0, 0}, {buttonWidth, kButtonHeight}, d.name, ScreenLayer::kMenu + 3);
+        if (GameObject* caption = button.gameObject().FindChild("Caption")) {
+            const float captionWidth = TextLineWidth(d.name, caption->GetComponent<TextLabel>()->fontSize);
+            const float left = -buttonWidth * 0.5f + 0.3f;
+            if (captionWidth < starsLeft - left)
+                caption->transform().SetLocalPosition(Vec3{std::min(0.0f, (left + starsLeft) * 0.5f), 0, 0});
+        }
         *d.button = &button;
-        *d.stars = &BuildStars(engine, &rowStars, std::string(d.name) + "Stars", {(float(k) - 1) * groupWidth, 0},
-                               &button.gameObject(), {buttonWidth * 0.5f - 0.75f, 0}, kStar);
+
+        const float labelWidth = TextLineWidth(d.name, label);
+        GameObject& tag = TopAnchored(root, std::string(d.name) + "Label", 0, {0.1f, label}, x, 0.88f);
+        auto& tagText = tag.AddComponent<TextLabel>();
+        tagText.SetText(d.name);
+        tagText.fontSize = label;
+        tagText.align = -1;
+        tagText.color = {0.8f, 0.9f, 1.0f, 1};
+        tagText.SetSortingOrder(ScreenLayer::kMenu + 2);
+        x += labelWidth + 0.1f;
+        const float groupWidth = star * 3.3f;
+        GameObject& group = TopAnchored(root, std::string(d.name) + "RowStars", 0, {groupWidth, star},
+                                        x + groupWidth * 0.5f, 0.88f);
+        *d.stars = &BuildStars(engine, &group, std::string(d.name) + "Stars", {0, 0}, &button.gameObject(),
+                               {buttonWidth * 0.5f - 0.3f - buttonStar * 1.65f, 0}, star, buttonStar);
+        x += groupWidth + gap;
     }
     return view;
 }
@@ -127,14 +162,32 @@ LevelTable BuildLevelTable(Engine& engine, GameObject* parent) {
     LevelTable t;
     GameObject& obj = engine.CreateObject("LevelTable", parent);
     auto& layout = obj.AddComponent<LayoutRect>();
-    // The right half of the screen, below the top edge and above the bottom one.
-    layout.anchorMin = {0.5f, 0};
-    layout.anchorMax = {1, 1};
-    layout.offsetMin = {kTableMargin, 0.5f};
-    layout.offsetMax = {-kTableMargin, -0.5f};
+    const ScreenLayout screen = ScreenLayout::For(ScreenService::ScreenSizeWorld());
+    const Vec2 size = ScreenService::ScreenSizeWorld();
+    if (screen.narrow) {
+        // The lower part of the screen, under the logo and the menu buttons.
+        const Rect r = screen.TableRect();
+        layout.anchorMin = {0, 0};
+        layout.anchorMax = {1, 0};
+        layout.offsetMin = {r.xMin + size.x / 2, r.yMin + size.y / 2};
+        layout.offsetMax = {r.xMax - size.x / 2, r.yMax + size.y / 2};
+    } else {
+        // The right half of the screen, below the top edge and above the bottom one.
+        layout.anchorMin = {0.5f, 0};
+        layout.anchorMax = {1, 1};
+        layout.offsetMin = {kTableMargin, 0.5f};
+        layout.offsetMax = {-kTableMargin, -0.5f};
+    }
     // It slides in and out and parks above the screen: the screen controller places it on a resize.
     layout.followsResize = false;
     layout.Apply();
+    // One dark glass behind the whole list: every row reads on water, sand and coral alike.
+    GameObject& glass = obj.CreateChild("Backing");
+    glass.AddComponent<LayoutRect>().SetStretch(0, 0, 0, 0);
+    auto& backing = glass.AddComponent<Image>();
+    backing.image = "art/ui/row-background.svg";
+    backing.color = {0.02f, 0.1f, 0.2f, 0.4f};
+    backing.SetSortingOrder(ScreenLayer::kMenu);
     auto& list = obj.AddComponent<ScrollList>();
     list.unitsPerWorld = kUnitsPerWorld;
     list.spacing = 10;
@@ -153,6 +206,9 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
                          const GameSceneOptions& options) {
     GameScene scene;
     scene.gameplay = BuildGameplayScene(engine, content, store);
+    // A tall screen keeps the Puffkin and the logo higher up, over the song table.
+    if (scene.gameplay.puffkin)
+        scene.gameplay.puffkin->_initialRelativeShift = ScreenLayout::For(ScreenService::ScreenSizeWorld()).avatarShift;
     if (options.scenery) {
         scene.scenery = BuildScenery(engine);
         AddPuffkinAnimations(scene.gameplay.puffkin->gameObject());
@@ -185,6 +241,7 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
     TextLabel& notice = BuildLabel(engine, scene.widgets.root, "MicrophoneNotice", "", {0, screen.yMin + 1.15f}, 0.34f,
                                    ScreenLayer::kMenu + 10);
     notice.color = {1.0f, 0.82f, 0.45f, 1};
+    notice.backing = {0.03f, 0.14f, 0.28f, 0.7f};  // over the sand
     ui._micNotice = &notice;
 
     if (options.keyboard) {

@@ -1,5 +1,7 @@
 #include "screens/MenuController.h"
 
+#include <cmath>
+
 #include <string>
 
 #include "gameplay/GameController.h"
@@ -15,6 +17,7 @@
 #include "platform/Widgets.h"
 #include "screens/UIBonuses.h"
 #include "screens/UIButtonTransparencyController.h"
+#include "screens/ScreenLayout.h"
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
@@ -193,25 +196,31 @@ void MenuController::TransitFromIntro() {
     UIController& ui = *_uiController;
     auto& tweens = engine().Tweens();
     const Vec2 screen = ScreenService::ScreenSizeWorld();
-    const float quarter = screen.x / 4;
+    const ScreenLayout layout = ScreenLayout::For(screen);
+    const float quarter = -layout.menuShift;
 
     ui.HidePlayButton(true);
 
     GameObject& avatar = _puffkin->gameObject();
     const float x0 = avatar.transform().position().x;
     auto avatarSeq = tweens.CreateSequence(&avatar);
-    avatarSeq.Append(tweens.MoveX(avatar, x0 - quarter - 1, 0.25).SetEase(Ease::InOutSine));
-    avatarSeq.Append(tweens.MoveX(avatar, x0 - quarter, 0.25).SetEase(Ease::InOutSine));
+    if (quarter > 0) {
+        avatarSeq.Append(tweens.MoveX(avatar, x0 - quarter - 1, 0.25).SetEase(Ease::InOutSine));
+        avatarSeq.Append(tweens.MoveX(avatar, x0 - quarter, 0.25).SetEase(Ease::InOutSine));
+    }
 
     if (UILogo* logo = ui.logo()) {
         GameObject& logoObj = logo->gameObject();
         const float xL = logoObj.transform().position().x;
         auto logoSeq = tweens.CreateSequence(&logoObj);
-        logoSeq.Append(tweens.MoveX(logoObj, xL - quarter - 0.5f, 0.25).SetEase(Ease::InOutSine));
-        logoSeq.Append(tweens.MoveX(logoObj, xL - quarter, 0.1).SetEase(Ease::InOutSine));
-        Debug::Log("Screen half: " + Number(screen.x * 0.5f));
+        if (quarter > 0) {
+            logoSeq.Append(tweens.MoveX(logoObj, xL - quarter - 0.5f, 0.25).SetEase(Ease::InOutSine));
+            logoSeq.Append(tweens.MoveX(logoObj, xL - quarter, 0.1).SetEase(Ease::InOutSine));
+        }
+        const float room = layout.narrow ? screen.x : screen.x * 0.5f;
+        Debug::Log("Screen half: " + Number(room));
         Debug::Log("Logo width: " + Number(logo->width()));
-        if (logo->width() > screen.x * 0.5f) {
+        if (logo->width() > room) {
             _isLogoTooBig = true;
             logoSeq.Append(tweens.Value(&logoObj, 1.0f, 0.0f, 1.0, [logo](float a) { logo->SetAlpha(a); })
                                .SetEase(Ease::InSine));
@@ -303,6 +312,10 @@ void MenuController::TransitToGame() {
     else
         engine().DelayedCall(0.5, start, &gameObject());
     HideLogoSide();
+    // Where the menu shows the Puffkin elsewhere (a narrow screen), it swims to its play pose.
+    GameObject& avatar = _puffkin->gameObject();
+    if (std::fabs(avatar.transform().position().x - _puffkin->playPosition().x) > 1e-3f)
+        engine().Tweens().MoveX(avatar, _puffkin->playPosition().x, 0.45).SetEase(Ease::InOutSine);
 }
 
 void MenuController::TransitToCalibration() {
@@ -373,14 +386,23 @@ void MenuController::ShowLogoSide() {
 
 void MenuController::ResetPuffkinForMenu() {
     Puffkin& p = *_puffkin;
+    // Where the menu shows it: the play pose on a wide screen, under the logo on a narrow one.
+    const float menuX = p.initialPosition().x + ScreenLayout::For(ScreenService::ScreenSizeWorld()).menuShift;
+    auto toMenu = [this, menuX] {
+        GameObject& avatar = _puffkin->gameObject();
+        if (std::fabs(avatar.transform().position().x - menuX) > 1e-3f)
+            engine().Tweens().MoveX(avatar, menuX, 0.25).SetEase(Ease::InOutSine);
+    };
     const Puffkin::State state = p.state();
     if (state == Puffkin::State::Pierced || state == Puffkin::State::Piercing) {
         p.HardRestart();
         p.Explode();
         PlayExplodeSound();
+        toMenu();
         return;
     }
     p.SoftRestart();
+    toMenu();
     const Puffkin::State after = p.state();
     if (after != Puffkin::State::Exploding && after != Puffkin::State::Exploded)
         engine().DelayedCall(0.25, Safe([this] { _puffkin->Explode(); }), &gameObject());

@@ -8,6 +8,8 @@
 #include "platform/GameObject.h"
 #include "platform/Renderer.h"
 #include "platform/Widgets.h"
+#include "platform/TextMetrics.h"
+#include "screens/ScreenLayout.h"
 #include "screens/UIBonus.h"
 #include "screens/UIBonuses.h"
 #include "screens/UIButtonTransparencyController.h"
@@ -28,7 +30,7 @@ namespace {
 constexpr Color kCaptionColor{0.1f, 0.15f, 0.3f, 1};
 constexpr Color kBannerColor{1, 0.95f, 0.6f, 1};
 constexpr Color kTextColor{1, 1, 1, 1};
-constexpr Color kInkColor{0.043f, 0.137f, 0.251f, 1};  // the art's navy ink
+constexpr Color kSandBacking{0.03f, 0.14f, 0.28f, 0.6f};  // behind words on the sand
 
 GameObject& Child(Engine& engine, GameObject* parent, const std::string& name, Vec2 localPosition) {
     GameObject& o = engine.CreateObject(name, parent);
@@ -54,10 +56,10 @@ Image& AddStar(Engine& engine, GameObject& o, float size, int sortingOrder) {
 
 // A ribbon behind an end-of-level word, as a child of its label so it shows and hides with it.
 // The ribbon's band sits a little above the picture's middle, so the picture is moved down.
+float RibbonWidth(float textWidth) { return (textWidth + 0.6f) / 0.82f; }  // the band is 82% of the picture
+
 void AddRibbon(Engine& engine, TextLabel& label, const std::string& art) {
-    const float textWidth = label.bounds().width();
-    // The estimate runs wide for most words, which leaves the band its margins.
-    const float width = textWidth / 0.82f;  // the band is 82% of the picture
+    const float width = RibbonWidth(label.bounds().width());
     GameObject& ribbon = Child(engine, &label.gameObject(), "Ribbon", {0, 0});
     Image& image = AddImage(ribbon, art, {width, width / 5}, label.sortingOrder() - 1);
     image.offset = {0, -0.06f * width / 5};
@@ -126,35 +128,53 @@ UILogo& BuildLogo(Engine& engine, GameObject* parent) {
     const Puffkin* puffkin = engine.Injection().Resolve<Puffkin>();
     const float inflated =
         ScreenService::ScreenSizeWorld().y * (puffkin ? puffkin->explodeRelativeHeight() : Puffkin{}.explodeRelativeHeight());
-    logo._titleRelativeHeight = UILogo::FittingTitleRelativeHeight(
-        0.85f, kTitlePiece, kTitlePiece, inflated, logo._titleEdgeRelativeDistance, 0.49f * ScreenService::ScreenSizeWorld().x);
+    logo._titleRelativeHeight =
+        UILogo::FittingTitleRelativeHeight(0.85f, kTitlePiece, kTitlePiece, inflated, logo._titleEdgeRelativeDistance,
+                                           ScreenLayout::For(ScreenService::ScreenSizeWorld()).LogoMaxWidth());
     return logo;
 }
 
 UIQuestion& BuildQuestionPanel(Engine& engine, GameObject* parent) {
     const Vec2 screen = ScreenService::ScreenSizeWorld();
+    const ScreenLayout layout = ScreenLayout::For(screen);
     const float width = std::min(screen.x * 0.94f, 16.0f);
+    // The question is broken into lines: the longer first-start one takes two on a wide panel.
+    constexpr float kFont = 0.4f;
+    const float textWidth = width - 1.0f;
+    const float lines = std::max(TextExtent(WrapText(UIQuestion::kCallibration, kFont, textWidth), kFont).y,
+                                 TextExtent(WrapText(UIQuestion::kTutorial, kFont, textWidth), kFont).y);
+    const Vec2 buttonSize = Vec2{2.8f, 0.9f} * layout.widgetScale;
+    const float height = std::max(4.4f, lines + buttonSize.y + 2.2f);
     GameObject& panel = Child(engine, parent, "QuestionPanel", {0, 0.3f});
-    AddImage(panel, "art/ui/panel.svg", {width, std::max(4.4f, width / 3)}, ScreenLayer::kDialog);
+    // The scene behind is dimmed while the question waits, and the panel itself hides what is under it.
+    GameObject& dim = Child(engine, &panel, "Dim", {0, 0});
+    AddImage(dim, "art/ui/row-background.svg", {screen.x * 3, screen.y * 3}, ScreenLayer::kDialog - 1).color =
+        Color{0.01f, 0.05f, 0.1f, 0.45f};
+    AddImage(panel, "art/ui/panel.svg", {width, height}, ScreenLayer::kDialog);
     // A press on the panel goes nowhere: the title's or the menu's buttons lie beneath it.
     panel.AddComponent<Button>();
     UIQuestion& question = panel.AddComponent<UIQuestion>();
-    // The longer first-start question has to fit on one line of the panel.
-    const float font = std::min(0.4f, (width - 0.8f) / (0.55f * float(UIQuestion::kCallibration.size())));
-    question._questionText = &BuildLabel(engine, &panel, "Question", "", {0, 0.8f}, font, ScreenLayer::kDialog + 1);
-    question._okButton = &BuildButton(engine, &panel, "Yes", "art/ui/button.svg", {-2.0f, -1.1f}, {2.8f, 0.9f},
+    const float textY = height / 2 - 0.9f - lines / 2;
+    question._questionText = &BuildLabel(engine, &panel, "Question", "", {0, textY}, kFont, ScreenLayer::kDialog + 1);
+    question._wrapWidth = textWidth;
+    const float buttonY = -height / 2 + 0.6f + buttonSize.y / 2;
+    const float buttonX = std::min(2.0f, width / 4);
+    question._okButton = &BuildButton(engine, &panel, "Yes", "art/ui/button.svg", {-buttonX, buttonY}, buttonSize,
                                       ScreenTexts::kYes, ScreenLayer::kDialog + 2);
-    question._cancelButton = &BuildButton(engine, &panel, "No", "art/ui/button.svg", {2.0f, -1.1f}, {2.8f, 0.9f},
+    question._cancelButton = &BuildButton(engine, &panel, "No", "art/ui/button.svg", {buttonX, buttonY}, buttonSize,
                                           ScreenTexts::kNo, ScreenLayer::kDialog + 2);
     return question;
 }
 
 UIUpperMenu& BuildUpperMenu(Engine& engine, GameObject* parent) {
     const Rect screen = ScreenService::ScreenRectWorld();
-    GameObject& root = Child(engine, parent, "UpperMenu", {screen.xMin + 1.8f, screen.yMax - 0.6f});
+    const float k = ScreenLayout::For(ScreenService::ScreenSizeWorld()).widgetScale;
+    const Vec2 size = Vec2{3.2f, 0.7f} * std::max(k, 0.75f);
+    GameObject& root =
+        Child(engine, parent, "UpperMenu", {screen.xMin + 0.2f + size.x / 2, screen.yMax - 0.25f - size.y / 2});
     UIUpperMenu& menu = root.AddComponent<UIUpperMenu>();
-    menu._privacyPolicyButton = &BuildButton(engine, &root, "PrivacyPolicy", "art/ui/small-button.svg", {0, 0},
-                                             {3.2f, 0.7f}, ScreenTexts::kPrivacyPolicy, ScreenLayer::kMenu);
+    menu._privacyPolicyButton = &BuildButton(engine, &root, "PrivacyPolicy", "art/ui/small-button.svg", {0, 0}, size,
+                                             ScreenTexts::kPrivacyPolicy, ScreenLayer::kMenu);
     return menu;
 }
 
@@ -169,7 +189,7 @@ UISoundBar& BuildSoundBar(Engine& engine, GameObject* parent, const std::string&
     bar._barImage = &AddImage(fill, "art/ui/bar-fill.svg", {fillWidth, kHeight - 2 * kInset}, ScreenLayer::kDialog + 1);
     bar._barImage->offset = {fillWidth / 2, 0};
     fill.transform().SetLocalScale(Vec3{0, 1, 0});
-    bar._toneText = &BuildLabel(engine, &root, "Tone", "-", {kWidth / 2 + 0.25f, 0}, 0.45f, ScreenLayer::kDialog + 2);
+    bar._toneText = &BuildLabel(engine, &root, "Tone", "", {kWidth / 2 + 0.25f, 0}, 0.45f, ScreenLayer::kDialog + 2);
     bar._toneText->align = -1;
     bar._basicColor = {0.55f, 0.8f, 1, 1};
     bar._fullColor = {0.45f, 1, 0.55f, 1};
@@ -188,15 +208,19 @@ UICalibration& BuildCalibrationScreen(Engine& engine, GameObject* parent) {
     GameObject& panel = Child(engine, &root, "CalibrationPanel", {x, 0.2f});
     AddImage(panel, "art/ui/panel.svg", {UICalibration::kPanelWidth, 3.6f}, ScreenLayer::kDialog);
     cal._panel = &panel;
-    cal._lowestToneHintText =
-        &BuildLabel(engine, &panel, "LowestHint", ScreenTexts::kLowestToneHint, {0, 1.0f}, 0.3f, ScreenLayer::kDialog + 1);
-    cal._highestToneHintText = &BuildLabel(engine, &panel, "HighestHint", ScreenTexts::kHighestToneHint, {0, 1.0f},
-                                           0.3f, ScreenLayer::kDialog + 1);
-    cal._doneText =
-        &BuildLabel(engine, &panel, "Done", ScreenTexts::kCalibrationDone, {0, 1.0f}, 0.3f, ScreenLayer::kDialog + 1);
+    // The panel shrinks on a narrow screen; its messages keep a readable size and take two lines.
+    const float font = std::max(0.36f, ScreenLayout::kMinText / column.scale);
+    auto message = [&](const char* name, const std::string& text) {
+        const std::string lines = WrapText(text, font, UICalibration::kPanelWidth - 1.0f);
+        const float y = 1.3f - TextExtent(lines, font).y / 2;
+        return &BuildLabel(engine, &panel, name, lines, {0, y}, font, ScreenLayer::kDialog + 1);
+    };
+    cal._lowestToneHintText = message("LowestHint", ScreenTexts::kLowestToneHint);
+    cal._highestToneHintText = message("HighestHint", ScreenTexts::kHighestToneHint);
+    cal._doneText = message("Done", ScreenTexts::kCalibrationDone);
 
     constexpr float kMeterWidth = 5.0f, kMeterHeight = 0.22f;
-    GameObject& meterFrame = Child(engine, &panel, "LevelMeter", {0, 0.1f});
+    GameObject& meterFrame = Child(engine, &panel, "LevelMeter", {0, -0.2f});
     AddImage(meterFrame, "art/ui/meter-frame.svg", {kMeterWidth + 0.1f, kMeterHeight + 0.1f}, ScreenLayer::kDialog + 1);
     GameObject& meterFill = Child(engine, &meterFrame, "Fill", {-kMeterWidth / 2, 0});
     cal._levelMeter = &AddImage(meterFill, "art/ui/meter-fill.svg", {kMeterWidth, kMeterHeight}, ScreenLayer::kDialog + 2);
@@ -209,7 +233,7 @@ UICalibration& BuildCalibrationScreen(Engine& engine, GameObject* parent) {
                                      ScreenTexts::kCancelButton, ScreenLayer::kDialog + 2);
 
     // Above the sand floor (a fifth of the screen), where the bar and its note stand out.
-    cal._lowestSoundBar = &BuildSoundBar(engine, &root, "LowestBar", {x, screen.yMin + 2.0f});
+    cal._lowestSoundBar = &BuildSoundBar(engine, &root, "LowestBar", {x, screen.yMin + 2.5f});
     cal._highestSoundBar = &BuildSoundBar(engine, &root, "HighestBar", {x, screen.yMax - 1.0f});
     for (GameObject* o : {&panel, &cal._lowestSoundBar->gameObject(), &cal._highestSoundBar->gameObject()})
         o->transform().SetLocalScale(Vec3{column.scale, column.scale, 1});
@@ -238,16 +262,27 @@ UIInGame& BuildInGameOverlay(Engine& engine, GameObject* parent) {
     overlay._forwardButton = &BuildButton(engine, &root, "ForwardButton", "art/ui/forward.svg",
                                           {screen.xMax - 0.75f, screen.yMax - 0.75f}, {0.9f, 0.9f}, {},
                                           ScreenLayer::kOverlay);
-    overlay._replayButton = &BuildButton(engine, &root, "ReplayButton", "art/ui/button.svg", {-1.8f, -1.6f},
-                                         {3.0f, 0.9f}, "Play again", ScreenLayer::kOverlay);
-    overlay._quitButton = &BuildButton(engine, &root, "QuitButton", "art/ui/button.svg", {1.8f, -1.6f}, {3.0f, 0.9f},
-                                       "Menu", ScreenLayer::kOverlay);
+    // Right of the Puffkin's column: side by side where they fit there, else one above the other.
+    const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
+    const Vec2 size = Vec2{3.0f, 0.9f} * layout.widgetScale;
+    const float gap = 0.6f * layout.widgetScale;
+    const bool sideBySide = 2 * size.x + gap <= layout.EndOfLevelRoom();
+    const float cx = layout.EndOfLevelCentre(sideBySide ? size.x + gap / 2 : size.x / 2);
+    const Vec2 replayAt = sideBySide ? Vec2{cx - size.x / 2 - gap / 2, -1.6f} : Vec2{cx, -1.3f};
+    const Vec2 quitAt = sideBySide ? Vec2{cx + size.x / 2 + gap / 2, -1.6f} : Vec2{cx, -1.3f - size.y - gap};
+    overlay._replayButton = &BuildButton(engine, &root, "ReplayButton", "art/ui/button.svg", replayAt, size,
+                                         "Play again", ScreenLayer::kOverlay);
+    overlay._quitButton =
+        &BuildButton(engine, &root, "QuitButton", "art/ui/button.svg", quitAt, size, "Menu", ScreenLayer::kOverlay);
 
     // The row hangs from the top centre of the screen; its slots stand side by side from its
     // left edge.
     GameObject& row = engine.CreateObject("Bonuses", &root);
     LayoutRect& rect = row.AddComponent<LayoutRect>();
     rect.SetAnchored({0.5f, 1.0f}, {7.0f, 0.8f}, {0, -0.75f});
+    // Between the cancel and forward buttons of the top corners, however narrow the screen.
+    const float fit = std::min(1.0f, (screen.width() - 2 * 1.4f) / 7.0f);
+    row.transform().SetLocalScale(Vec3{fit, fit, 1});
     UIBonuses& bonuses = row.AddComponent<UIBonuses>();
     bonuses._rectTransform = &rect;
     bonuses._bonusTemplate = &BuildBonusSlotTemplate(engine);
@@ -255,38 +290,65 @@ UIInGame& BuildInGameOverlay(Engine& engine, GameObject* parent) {
     return overlay;
 }
 
+namespace {
+// Where a banner word stands and how large: beside the Puffkin as large as its ribbon fits there;
+// where it would have to shrink to half its size for that (a narrow screen), across the middle,
+// and the screen controller moves it off the fish when it is shown.
+struct BannerPlace {
+    float font, x;
+};
+BannerPlace PlaceBanner(const std::string& text, float wanted, float minHalfWidth, const ScreenLayout& layout) {
+    auto textRoom = [](float ribbon) { return ribbon * 0.82f - 0.6f; };
+    const float beside = layout.EndOfLevelRoom();
+    const float font = FittingLineHeight(text, wanted, ScreenLayout::kMinText, textRoom(beside));
+    if (font >= 0.55f * wanted && TextLineWidth(text, font) <= textRoom(beside)) {
+        const float half = std::max(RibbonWidth(TextLineWidth(text, font)) / 2, minHalfWidth * font / wanted);
+        return {font, layout.EndOfLevelCentre(half)};
+    }
+    return {FittingLineHeight(text, wanted, ScreenLayout::kMinText, textRoom(layout.size.x - 0.6f)), 0.0f};
+}
+}  // namespace
+
 UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
-    GameObject& root = Child(engine, parent, "SuccessBanner", {0, 1.4f});
+    const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
+    const BannerPlace place = PlaceBanner(ScreenTexts::kSuccess, 0.9f, 1.8f, layout);
+    const float font = place.font;
+    const float k = std::min(1.0f, font / 0.9f);
+    GameObject& root = Child(engine, parent, "SuccessBanner", {place.x, 1.4f});
     UISuccess& banner = root.AddComponent<UISuccess>();
-    banner._text = &BuildLabel(engine, &root, "Text", ScreenTexts::kSuccess, {0, 1.0f}, 0.9f, ScreenLayer::kOverlay);
+    banner._text = &BuildLabel(engine, &root, "Text", ScreenTexts::kSuccess, {0, 1.0f}, font, ScreenLayer::kOverlay);
     banner._text->color = kBannerColor;
     banner._textRT = &banner._text->gameObject();
     AddRibbon(engine, *banner._text, "art/ui/banner-success.svg");
     auto star = [&](const char* name, Vec2 p) -> Image& {
         GameObject& o = Child(engine, &root, name, p);
-        return AddStar(engine, o, 1.0f, ScreenLayer::kOverlay);
+        return AddStar(engine, o, 1.0f * k, ScreenLayer::kOverlay);
     };
-    banner._star1 = &star("Star1", {-1.3f, -0.35f});
-    banner._star2 = &star("Star2", {0, -0.15f});
-    banner._star3 = &star("Star3", {1.3f, -0.35f});
+    banner._star1 = &star("Star1", Vec2{-1.3f, -0.35f} * k);
+    banner._star2 = &star("Star2", Vec2{0, -0.15f} * k);
+    banner._star3 = &star("Star3", Vec2{1.3f, -0.35f} * k);
     banner._star1RT = &banner._star1->gameObject();
     banner._star2RT = &banner._star2->gameObject();
     banner._star3RT = &banner._star3->gameObject();
-    banner._tutorialText =
-        &BuildLabel(engine, &root, "TutorialLine", ScreenTexts::kTutorialDone, {0, -0.2f}, 0.45f, ScreenLayer::kOverlay);
+    // The tutorial's closing line, in two lines where one would be too wide.
+    const float lineWidth = std::min(layout.size.x - 0.8f, 9.0f);
+    banner._tutorialText = &BuildLabel(engine, &root, "TutorialLine", WrapText(ScreenTexts::kTutorialDone, 0.45f, lineWidth),
+                                       {0, -0.2f}, 0.45f, ScreenLayer::kOverlay);
     return banner;
 }
 
 TextLabel& BuildTextBanner(Engine& engine, GameObject* parent, const std::string& name, const std::string& text,
                            const std::string& ribbon) {
-    TextLabel& label = BuildLabel(engine, parent, name, text, {0, 2.4f}, 0.8f, ScreenLayer::kOverlay);
+    const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
+    const BannerPlace place = PlaceBanner(text, 0.8f, 0, layout);
+    TextLabel& label = BuildLabel(engine, parent, name, text, {place.x, 2.4f}, place.font, ScreenLayer::kOverlay);
     label.color = kBannerColor;
     if (!ribbon.empty()) AddRibbon(engine, label, ribbon);
     return label;
 }
 
 UIStars& BuildStars(Engine& engine, GameObject* parent, const std::string& name, Vec2 cellPosition,
-                    GameObject* buttonParent, Vec2 buttonPosition, float starSize) {
+                    GameObject* buttonParent, Vec2 buttonPosition, float starSize, float buttonStarSize) {
     GameObject& cell = Child(engine, parent, name, cellPosition);
     UIStars& stars = cell.AddComponent<UIStars>();
     Image* inCell[3];
@@ -296,7 +358,7 @@ UIStars& BuildStars(Engine& engine, GameObject* parent, const std::string& name,
         inCell[k] = &AddStar(engine, o, starSize, ScreenLayer::kMenu + 3);
         inButton[k] = nullptr;
         if (buttonParent) {
-            const float s = starSize * 0.6f;
+            const float s = buttonStarSize > 0 ? buttonStarSize : starSize * 0.6f;
             GameObject& b = Child(engine, buttonParent, name + "ButtonStar" + std::to_string(k + 1),
                                   buttonPosition + Vec2{(float(k) - 1) * s * 1.1f, 0});
             inButton[k] = &AddStar(engine, b, s, ScreenLayer::kMenu + 4);
@@ -324,18 +386,31 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
     w.playButton = &BuildButton(engine, w.root, "PlayButton", "art/ui/play.svg", {0, 0}, {1.6f, 1.6f}, {},
                                 ScreenLayer::kMenu + 10);
     w.gameBy = &BuildLabel(engine, w.root, "GameBy", ScreenTexts::kGameBy, {0, screen.yMin + 0.5f}, 0.35f,
-                           ScreenLayer::kMenu);
-    // It stands on the sand, where white would barely show.
-    w.gameBy->color = kInkColor;
+                           ScreenLayer::kMenu + 1);
+    // It stands on the busy sand: a dark band behind it, fading with it.
+    w.gameBy->backing = kSandBacking;
 
-    // The menu buttons stand on the logo side, under the logo.
+    // The menu buttons stand on the logo side, under the logo; on a narrow screen side by side
+    // between the logo and the song table.
     w.buttonContainer = &engine.CreateObject("MenuButtons", w.root);
+    const ScreenLayout layout = ScreenLayout::For(size);
     const float x = -size.x / 4;
+    auto place = [&](int k) -> Vec2 {
+        if (!layout.narrow) return {x, -1.3f - 1.1f * float(k)};
+        // Two to a row; a third (the exit, on Windows) on the row under the logo's subtitle.
+        const float spacing = size.x / 2 - 0.1f;
+        return {k == 2 ? 0.0f : (k == 0 ? -spacing / 2 : spacing / 2), layout.MenuButtonsY() + (k == 2 ? 0.75f : 0.0f)};
+    };
     w.calibrationButton = &BuildMenuButton(engine, w.buttonContainer, "CalibrationButton", ScreenTexts::kCalibrate,
-                                           {x, -1.3f});
+                                           place(0));
     w.tutorialButton =
-        &BuildMenuButton(engine, w.buttonContainer, "TutorialButton", ScreenTexts::kTutorial, {x, -2.4f});
-    w.exitButton = &BuildMenuButton(engine, w.buttonContainer, "ExitButton", ScreenTexts::kExit, {x, -3.5f});
+        &BuildMenuButton(engine, w.buttonContainer, "TutorialButton", ScreenTexts::kTutorial, place(1));
+    w.exitButton = &BuildMenuButton(engine, w.buttonContainer, "ExitButton", ScreenTexts::kExit, place(2));
+    if (layout.narrow)
+        for (UIButtonTransparencyController* b : {w.calibrationButton, w.tutorialButton, w.exitButton}) {
+            const float k = std::min(1.0f, (size.x / 2 - 0.3f) / 3.6f);
+            b->transform().SetLocalScale(Vec3{k, k, 1});
+        }
 
     w.upperMenu = &BuildUpperMenu(engine, w.root);
     w.inGame = &BuildInGameOverlay(engine, w.root);

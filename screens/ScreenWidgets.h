@@ -86,7 +86,8 @@ TextLabel& BuildTextBanner(Engine& engine, GameObject* parent, const std::string
                            const std::string& ribbon = {});
 // Three row stars and three button stars for a level-table row; the flow side places them.
 UIStars& BuildStars(Engine& engine, GameObject* parent, const std::string& name, Vec2 cellPosition,
-                    GameObject* buttonParent, Vec2 buttonPosition, float starSize = 0.35f);
+                    GameObject* buttonParent, Vec2 buttonPosition, float starSize = 0.35f,
+                    float buttonStarSize = 0);
 
 struct ScreenWidgets {
     GameObject* root = nullptr;  // parent of every widget

@@ -1,5 +1,8 @@
 #include "screens/UIController.h"
 
+#include <algorithm>
+
+
 #include "gameplay/GameController.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
@@ -7,7 +10,9 @@
 #include "platform/Engine.h"
 #include "platform/Microphone.h"
 #include "platform/Renderer.h"
+#include "platform/TextMetrics.h"
 #include "platform/Widgets.h"
+#include "screens/ScreenLayout.h"
 #include "screens/UIBonuses.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UICalibration.h"
@@ -120,19 +125,74 @@ void UIController::Init() {
 
 void UIController::ShowSuccess() {
     if (_gameController) analytics().LevelComplete(_gameController->currentLevelName());
-    if (_successText) _successText->Show();
+    if (_successText) {
+        _successText->Show();
+        KeepClearOfAvatar(_successText->gameObject());
+    }
     if (_inGame) _inGame->ShowMenu();
 }
 
 void UIController::ShowFail() {
     if (_gameController) analytics().LevelFail(_gameController->currentLevelName());
     SetObjectActive(_failText, true);
+    if (_failText) KeepClearOfAvatar(_failText->gameObject());
     if (_inGame) _inGame->ShowMenu();
 }
 
 void UIController::ShowCancel() {
     SetObjectActive(_cancelText, true);
+    if (_cancelText) KeepClearOfAvatar(_cancelText->gameObject());
     if (_inGame) _inGame->ShowMenu();
+}
+
+namespace {
+// Everything a subtree draws, shown now or later (stars that pop in).
+void AddBounds(const GameObject& o, Rect& r, bool& any) {
+    for (const auto& c : o.components())
+        if (const auto* pic = dynamic_cast<const Renderer*>(c.get())) {
+            const Rect b = pic->bounds();
+            r = any ? Rect{std::min(r.xMin, b.xMin), std::min(r.yMin, b.yMin), std::max(r.xMax, b.xMax),
+                           std::max(r.yMax, b.yMax)}
+                    : b;
+            any = true;
+        }
+    for (const auto& child : o.children()) AddBounds(*child, r, any);
+}
+}  // namespace
+
+void UIController::KeepClearOfAvatar(GameObject& banner) {
+    if (!_puffkin || !_puffkin->gameObject().activeInHierarchy()) return;
+    Transform& t = banner.transform();
+    auto rest = std::find_if(_bannerRestY.begin(), _bannerRestY.end(), [&](const auto& p) { return p.first == banner.id(); });
+    if (rest == _bannerRestY.end()) rest = _bannerRestY.insert(_bannerRestY.end(), {banner.id(), t.position().y});
+    t.SetPosition(Vec3{t.position().x, rest->second, t.position().z});
+
+    const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
+    const Vec3 p = _puffkin->transform().position();
+    const float half = layout.AvatarHalfWidth();
+    const Rect fish{p.x - half, p.y - half * 0.85f, p.x + half, p.y + half * 0.85f};
+    Rect r{};
+    bool any = false;
+    AddBounds(banner, r, any);
+    if (!any || !r.Overlaps(fish)) return;
+    const Rect screen = ScreenService::ScreenRectWorld();
+    std::vector<Rect> buttons;
+    if (_inGame)
+        for (const Button* b : {_inGame->replayButton(), _inGame->quitButton()})
+            if (b) buttons.push_back(b->HitRect());
+    constexpr float kGap = 0.2f;
+    auto fits = [&](float dy) {
+        const Rect m{r.xMin, r.yMin + dy, r.xMax, r.yMax + dy};
+        if (m.yMax > screen.yMax - kGap || m.yMin < screen.yMin + kGap) return false;
+        for (const Rect& b : buttons)
+            if (m.Overlaps(b)) return false;
+        return true;
+    };
+    const float up = fish.yMax + kGap - r.yMin, down = fish.yMin - kGap - r.yMax;
+    const bool canUp = fits(up), canDown = fits(down);
+    if (!canUp && !canDown) return;
+    const float dy = canUp && (!canDown || up < -down) ? up : down;
+    t.SetPosition(Vec3{t.position().x, rest->second + dy, t.position().z});
 }
 
 void UIController::HideSuccessFailCancel() {
@@ -157,7 +217,13 @@ void UIController::ShowPlayButton(bool animated) {
         const std::string text = MicrophoneNoticeText(engine().Microphone());
         _micNotice->gameObject().SetActive(!text.empty());
         if (!text.empty()) {
-            _micNotice->SetText(text);
+            // In as many lines as the screen's width needs, its last line just above the credit.
+            const Rect screen = ScreenService::ScreenRectWorld();
+            const std::string lines = WrapText(text, _micNotice->fontSize, screen.width() - 1.2f);
+            _micNotice->SetText(lines);
+            const float height = TextExtent(lines, _micNotice->fontSize).y;
+            Transform& t = _micNotice->transform();
+            t.SetPosition(Vec3{t.position().x, screen.yMin + 0.98f + height / 2, t.position().z});
             notice = _micNotice;
         }
     }

@@ -2,6 +2,7 @@
 // The owner of the screen widgets: visibility defaults at start, initialisation of the child
 // widgets in a fixed order, and the small show and hide steps the menu flow composes (play
 // button, top menu, end-of-level banners, leaving the application).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,11 @@ public:
     void OnDestroy() override;
     void RemapReferences(const CloneMap& map) override;
 
+    // Moves an end-of-level banner up or down, off the Puffkin where it would cover it (a narrow
+    // screen, where the banner cannot stand beside the fish), keeping it on the screen and off the
+    // end buttons.
+    void KeepClearOfAvatar(GameObject& banner);
+
 private:
     Puffkin* _puffkin = nullptr;
     GameController* _gameController = nullptr;
@@ -139,6 +145,7 @@ private:
     std::vector<Placement> _placements;
     float _upperMenuShift = 0;  // the top menu's resting x moved with the left edge
     std::size_t _resizeHandle = 0;
+    std::vector<std::pair<std::uint64_t, float>> _bannerRestY;  // where each banner was built
 };
 
 }  // namespace puffkin

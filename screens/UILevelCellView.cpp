@@ -6,7 +6,9 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Renderer.h"
+#include "platform/TextMetrics.h"
 #include "platform/Widgets.h"
+#include "screens/ScreenLayout.h"
 #include "screens/UILevelCellData.h"
 #include "screens/UIStars.h"
 
@@ -14,7 +16,7 @@ namespace puffkin {
 
 UILevelCellView::UILevelCellView(const UILevelCellView& o)
     : ComponentOf<UILevelCellView, ScrollRowView>(o),
-      _indexText(o._indexText), _nameText(o._nameText), _background(o._background),
+      _indexText(o._indexText), _nameText(o._nameText), _nameWidth(o._nameWidth), _nameFont(o._nameFont), _background(o._background),
       _starKids(o._starKids), _starNormal(o._starNormal), _starMaestro(o._starMaestro),
       _kidsButton(o._kidsButton), _normalButton(o._normalButton), _maestroButton(o._maestroButton),
       layoutElement(o.layoutElement), _saveGame(o._saveGame) {}
@@ -69,7 +71,16 @@ void UILevelCellView::SetupCell(UILevelCellData& data) {
     const float height = data.isExpanded ? cellHeightExpanded : cellHeigh;
     if (layoutElement) layoutElement->SetMinHeight(height);
     UpdateButtonsVisibility(height);
-    if (_nameText && data.level) _nameText->SetText(data.level->levelName());
+    if (_nameText && data.level) {
+        const std::string& name = data.level->levelName();
+        // Shrunk a little first, down to the smallest readable size; cut short only past that.
+        if (_nameWidth > 0 && _nameFont > 0) {
+            _nameText->fontSize = FittingLineHeight(name, _nameFont, ScreenLayout::kMinText, _nameWidth);
+            _nameText->SetText(EllipsizeText(name, _nameText->fontSize, _nameWidth));
+        } else {
+            _nameText->SetText(name);
+        }
+    }
     if (_indexText) _indexText->SetText(std::to_string(data.levelIdx + 1) + ".");
     if (_background) _background->gameObject().SetActive(data.levelIdx % 2 == 0);
     SetupStars();

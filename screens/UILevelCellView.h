@@ -32,6 +32,8 @@ public:
     // Scene references.
     TextLabel* _indexText = nullptr;
     TextLabel* _nameText = nullptr;
+    float _nameWidth = 0;  // > 0: a longer name is cut short to this width (world units)
+    float _nameFont = 0;
     Image* _background = nullptr;
     UIStars* _starKids = nullptr;
     UIStars* _starNormal = nullptr;

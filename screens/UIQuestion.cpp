@@ -3,6 +3,7 @@
 #include "gameplay/ScreenService.h"
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
+#include "platform/TextMetrics.h"
 #include "platform/Widgets.h"
 
 namespace puffkin {
@@ -29,15 +30,15 @@ void UIQuestion::Init() {
     transform().SetPosition(Vec3{p.x, yMax + 0.5f * size.y, 0});
 }
 
-const std::string& UIQuestion::question() const {
-    static const std::string empty;
-    return _questionText ? _questionText->text : empty;
-}
+const std::string& UIQuestion::question() const { return _question; }
 
 void UIQuestion::Show(const std::string& question, std::function<void()> okAction,
                       std::function<void()> cancelAction) {
     AttachHandlers();
-    if (_questionText) _questionText->SetText(question);
+    _question = question;
+    // Broken into lines that fit the panel, where the panel says how wide that is.
+    if (_questionText)
+        _questionText->SetText(_wrapWidth > 0 ? WrapText(question, _questionText->fontSize, _wrapWidth) : question);
     _okAction = std::move(okAction);
     _cancelAction = std::move(cancelAction);
     _waitingForAnswer = true;

@@ -20,6 +20,7 @@ public:
     static inline const std::string kQuit = "Do you want to quit the game?";
 
     // Scene references.
+    float _wrapWidth = 0;  // > 0: the question is broken into lines this wide (world units)
     Button* _okButton = nullptr;
     Button* _cancelButton = nullptr;
     TextLabel* _questionText = nullptr;
@@ -35,7 +36,7 @@ public:
     bool isInitialized() const { return _isInitialized; }
     // Shown and not yet answered: the answer buttons are listened to.
     bool isWaitingForAnswer() const { return _waitingForAnswer; }
-    const std::string& question() const;
+    const std::string& question() const;  // as asked, before it was broken into lines
 
     void Start() override { AttachHandlers(); }
     void OnDestroy() override;
@@ -48,6 +49,7 @@ private:
     Vec2 _originalPoisition;
     std::function<void()> _okAction, _cancelAction;
     bool _waitingForAnswer = false;
+    std::string _question;
     std::size_t _okHandle = 0, _cancelHandle = 0;
 };
 

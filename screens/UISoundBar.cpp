@@ -29,7 +29,7 @@ void UISoundBar::Restart() {
     _tones = {};
     _desiredScale = 0;
     _fullBarReached = false;
-    if (_toneText) _toneText->SetText("-");
+    if (_toneText) _toneText->SetText(kNoTone);
 }
 
 void UISoundBar::AddTone(std::int32_t tone) {
@@ -58,10 +58,10 @@ void UISoundBar::Step(float dt) {
 
     if (_toneText) {
         if (_tones.empty()) {
-            _toneText->SetText("-");
+            _toneText->SetText(kNoTone);
         } else {
             const std::int32_t best = BestTone();
-            _toneText->SetText(best == -1 ? std::string("-") : RAPTPitchDetectorExtensions::MidiToNote(best));
+            _toneText->SetText(best == -1 ? std::string(kNoTone) : RAPTPitchDetectorExtensions::MidiToNote(best));
         }
     }
 

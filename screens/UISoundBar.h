@@ -19,6 +19,8 @@ class TextLabel;
 
 class UISoundBar : public ComponentOf<UISoundBar> {
 public:
+    // The note shown while no tone is held: nothing, rather than a lone dash beside an empty bar.
+    static constexpr const char* kNoTone = "";
     static constexpr int _fullBarSamplesCount = 12;
     static constexpr float _fullDequeueDuration = 1.5f;
     static constexpr float _firstDequeueProtectionTime = 0.5f;

@@ -20,6 +20,9 @@ using namespace puffkin;
 
 namespace {
 
+// The tutorial, and a lone level file, are timed for the most patient singer.
+constexpr auto kTutorialPace = LevelContainerSO::Difficulty::Kids;
+
 const char* kUsage =
     "usage: puffkin-levels [--json] [PATH...]\n"
     "  PATH  a content folder (holding pack.toml), a folder of song files, a song file or a level\n"
@@ -27,8 +30,6 @@ const char* kUsage =
     "  --json  print the report as JSON\n"
     "exit status: 0 every level passes, 1 a line is dropped or a passage cannot be sung,\n"
     "             2 bad arguments or unreadable content\n";
-
-const char* kDifficulties[3] = {"Kids", "Normal", "Maestro"};
 
 class Checker {
 public:
@@ -38,9 +39,9 @@ public:
         ContentLoader loader(false);
         LoadedContent content = loader.LoadContent(dir);
         Collect(loader);
-        CheckGeometry g = Geometry(content.settings);
+        LevelGeometry g = Geometry(content.settings);
         if (content.tutorial) {
-            LevelReport r = CheckLevel(*content.tutorial, content.tutorialSource, g);
+            LevelReport r = CheckLevel(*content.tutorial, content.tutorialSource, g, kTutorialPace);
             r.difficulty = "Tutorial";
             r.songName = content.tutorialName;
             run.levels.push_back(std::move(r));
@@ -69,7 +70,7 @@ public:
 
     void CheckFile(const fs::path& file) {
         const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-        const CheckGeometry g = Geometry(SettingsNear(dir));
+        const LevelGeometry g = Geometry(SettingsNear(dir));
         if (file.filename() == "pack.toml") {
             CheckContentDir(dir);
             return;
@@ -94,7 +95,7 @@ public:
             auto level = loader.LoadLevelFile(file, &source, &name);
             Collect(loader);
             if (!level) return;
-            LevelReport r = CheckLevel(*level, source, g);
+            LevelReport r = CheckLevel(*level, source, g, kTutorialPace);
             r.difficulty = name == "Tutorial" ? "Tutorial" : "Level";
             r.songName = name;
             run.levels.push_back(std::move(r));
@@ -135,19 +136,20 @@ private:
         return SceneSettings{};
     }
 
-    static CheckGeometry Geometry(const SceneSettings& s) {
-        CheckGeometry g;
-        g.relativeVerticalPadding = s.relativeVerticalPadding;
+    static LevelGeometry Geometry(const SceneSettings& s) {
+        LevelGeometry g;
+        g.SetPadding(s.relativeVerticalPadding);
         return g;
     }
 
-    void AddSong(LoadedSong& song, const CheckGeometry& g) {
+    void AddSong(LoadedSong& song, const LevelGeometry& g) {
         for (int d = 0; d < 3; ++d) {
-            LevelSO* level = song.song->GetLevel(static_cast<LevelContainerSO::Difficulty>(d));
-            LevelReport r = CheckLevel(*level, song.sources[d], g);
+            const auto difficulty = static_cast<LevelContainerSO::Difficulty>(d);
+            LevelSO* level = song.song->GetLevel(difficulty);
+            LevelReport r = CheckLevel(*level, song.sources[d], g, difficulty);
             r.songId = song.song->_uniqueId;
             r.songName = song.song->levelName();
-            r.difficulty = kDifficulties[d];
+            r.difficulty = LevelContainerSO::DifficultyName(difficulty);
             run.levels.push_back(std::move(r));
         }
     }

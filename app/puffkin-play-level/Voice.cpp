@@ -10,6 +10,7 @@
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"
 #include "gameplay/Obstacle.h"
+#include "levels/LevelTiming.h"
 #include "gameplay/ObstacleHalf.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
@@ -69,7 +70,7 @@ int StarsOfWin(const GameplayScene& scene, const LoadedContent& content, int son
     if (choice.tutorial) {
         const LevelSO* level = scene.controller->currentLevel();
         const int bonuses = level ? int(level->bonusCount()) : 0;
-        return 1 + (p.wasTouchedObstacleDuringGame() ? 0 : 1) + (p.bonusCounter() == bonuses ? 1 : 0);
+        return LevelStars(p.wasTouchedObstacleDuringGame(), p.bonusCounter(), bonuses);
     }
     return scene.saveGame->GetStarsForLevel(
         content.pack.levelContainers()[std::size_t(songIndex)]->GetUniqueId(choice.difficulty));

@@ -14,6 +14,7 @@
 #include "gameplay/ObstacleHalf.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
+#include "levels/LevelTiming.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "platform/Engine.h"
@@ -33,38 +34,6 @@ std::string Num(double v) {
     return buf;
 }
 
-// The scroll distance covered after each frame, as the game's speed tween drives it: the speed set
-// in frame j's tween step is what items use in frame j + 1.
-struct ScrollModel {
-    std::vector<double> distance;  // distance[k]: scrolled by the end of frame k
-    ScrollModel(float speed, float ramp, int frames) {
-        distance.assign(std::size_t(frames) + 1, 0.0);
-        const double dt = 1.0 / kFrameRate;
-        double speedNow = 0;  // speed after the tween step of the previous frame
-        for (int k = 1; k <= frames; ++k) {
-            distance[std::size_t(k)] = distance[std::size_t(k) - 1] + double(float(dt)) * speedNow;
-            const double t = std::min(1.0, double(k) * dt / ramp);
-            speedNow = double(speed) * double(Evaluate(Ease::InOutSine, float(t)));
-        }
-    }
-    // First frame after `from` at whose end the item has moved at least d.
-    int FrameReaching(int from, double d) const {
-        const double base = distance[std::size_t(from)];
-        for (std::size_t k = std::size_t(from); k < distance.size(); ++k)
-            if (distance[k] - base >= d) return int(k);
-        return int(distance.size()) - 1;
-    }
-};
-
-int UpfrontLane(const LevelSO& level, std::uint32_t midi) {
-    const auto& lanes = level.levels();
-    const int n = int(lanes.size());
-    if (n == 0) return 0;
-    for (int i = 0; i <= n - 2; ++i)
-        if (lanes[std::size_t(i)].note == midi) return i;
-    return n - 1;
-}
-
 }  // namespace
 
 const char* MarkTypeName(LevelSO::MarkType type) {
@@ -80,67 +49,28 @@ const char* MarkTypeName(LevelSO::MarkType type) {
 }
 
 std::vector<TimelineItem> BuildTimeline(const LevelSO& level, int transposition, const TimelineGeometry& g) {
-    const auto& marks = level.notation();
+    LevelGeometry lg;
+    lg.screenWidth = g.width;
+    lg.playX = g.playX;
+    lg.obstacleMargin = g.obstacleMargin;
+    lg.bonusWidth = g.bonusWidth;
+    lg.rampSeconds = g.rampSeconds;
     std::vector<TimelineItem> out;
-    out.reserve(marks.size());
-    const float dt = float(1.0 / kFrameRate);
-    const float w = g.width, s = level.speed();
-    const float travel = (w - (w * 0.5f - std::abs(g.playX))) / s;
-    // The scheduler's countdown, in the same float arithmetic and frame steps as the game.
-    std::vector<int> handledFrame(marks.size(), 0);
-    float remaining = level.pauseLength();
-    int frame = 0;
-    for (std::size_t i = 0; i < marks.size();) {
-        ++frame;
-        remaining -= dt;
-        if (remaining > 0) continue;
-        handledFrame[i] = frame;
-        const auto& m = marks[i];
-        const float length = float(m.length);
-        const bool beforeHint = i + 1 < marks.size() && marks[i + 1].type == LevelSO::MarkType::Sound;
-        switch (m.type) {
-        case LevelSO::MarkType::Obstacle:
-            remaining += level.noteLength() * length;
-            remaining += beforeHint ? travel : level.pauseLength();
-            break;
-        case LevelSO::MarkType::MovableObstacle:
-            remaining += level.noteLength() * length;
-            remaining += beforeHint ? travel : level.afterMovablePauseLength();
-            break;
-        case LevelSO::MarkType::Pause: remaining += beforeHint ? travel : level.pauseLength() * length; break;
-        case LevelSO::MarkType::Bonus: remaining += beforeHint ? travel : level.pauseLength(); break;
-        case LevelSO::MarkType::Sound: remaining += level.soundLength() * length + 0.1f; break;
-        case LevelSO::MarkType::SoundPause: remaining += level.soundPauseLength() * length; break;
-        }
-        ++i;
-    }
-    const double toAvatar = double(w) * 0.5 - double(g.playX);
-    double longest = 0;
-    for (auto& m : marks) longest = std::max(longest, double(level.noteLength()) * std::max(1u, m.length));
-    const int horizon = frame + int((toAvatar + longest * s + 4 * w) / std::max(0.1f, s) * kFrameRate) + kFrameRate;
-    const ScrollModel scroll(s, g.rampSeconds, horizon);
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        const auto& m = marks[i];
+    for (const MarkTime& t : TimeMarks(level, lg)) {
+        const auto& m = level.notation()[t.mark];
         TimelineItem it;
-        it.mark = int(i);
+        it.mark = int(t.mark);
         it.type = m.type;
-        it.handled = handledFrame[i] / double(kFrameRate);
+        it.handled = t.handled;
         it.songMidi = int(m.midi);
         it.voiceMidi = int(m.midi) + transposition;
+        it.lane = t.lane;
         if (it.item()) {
-            it.lane = UpfrontLane(level, m.midi);
             it.spawnTime = it.handled;
-            double width;
-            if (m.type == LevelSO::MarkType::Bonus)
-                width = g.bonusWidth;
-            else
-                width = double(level.noteLength()) * s * std::max(1u, m.length) + g.obstacleMargin;
-            // Items first move in the frame after they were spawned.
-            it.arrive = scroll.FrameReaching(handledFrame[i], toAvatar) / double(kFrameRate);
-            it.leave = scroll.FrameReaching(handledFrame[i], toAvatar + width) / double(kFrameRate);
+            it.arrive = t.arrive;
+            it.leave = t.leave;
         } else if (m.type == LevelSO::MarkType::Sound) {
-            it.lane = UpfrontLane(level, m.midi);
-            it.play = it.handled + 0.5;
+            it.play = it.handled + kHintDelaySeconds;
             it.length = double(level.soundLength()) * m.length;
         }
         out.push_back(it);
@@ -286,18 +216,10 @@ float BotVoice::Sample(double t) {
 
 // ---- The run loop ----
 
-std::optional<LevelContainerSO::Difficulty> ParseDifficulty(const std::string& name) {
-    if (name == "Kids") return LevelContainerSO::Difficulty::Kids;
-    if (name == "Normal") return LevelContainerSO::Difficulty::Normal;
-    if (name == "Maestro") return LevelContainerSO::Difficulty::Maestro;
-    return std::nullopt;
-}
-
 std::vector<std::string> ListLevels(const LoadedContent& content) {
     std::vector<std::string> out;
     for (auto& song : content.pack.levelContainers())
-        for (auto d : {LevelContainerSO::Difficulty::Kids, LevelContainerSO::Difficulty::Normal,
-                       LevelContainerSO::Difficulty::Maestro})
+        for (auto d : LevelContainerSO::kDifficulties)
             if (song->GetLevel(d)) out.push_back(song->_uniqueId + " " + LevelContainerSO::DifficultyName(d));
     if (content.tutorial) out.push_back("tutorial");
     return out;
@@ -482,8 +404,8 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     r.touched = puffkin.wasTouchedObstacleDuringGame();
     r.pitchEvents = events;
     if (won) {
-        if (o.tutorial)
-            r.stars = 1 + (r.touched ? 0 : 1) + (r.bonusesPicked == r.bonusCount ? 1 : 0);
+        if (o.tutorial)  // never saved: the game's star rule on the run's own counts
+            r.stars = LevelStars(r.touched, r.bonusesPicked, r.bonusCount);
         else
             r.stars = s.scene.saveGame->GetStarsForLevel(
                 content.pack.levelContainers()[std::size_t(s.songIndex)]->GetUniqueId(o.difficulty));

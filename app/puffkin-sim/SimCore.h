@@ -12,6 +12,7 @@
 #include "levels/ContentLoader.h"
 #include "levels/LevelContainerSO.h"
 #include "levels/LevelSO.h"
+#include "levels/LevelTiming.h"
 #include "VoiceTone.h"
 
 namespace puffkin {
@@ -21,7 +22,7 @@ struct GameplayScene;
 
 namespace puffkin::sim {
 
-constexpr int kFrameRate = 60;
+constexpr int kFrameRate = puffkin::kFrameRate;
 
 // Where things are on screen, taken from the running scene.
 struct TimelineGeometry {
@@ -52,8 +53,8 @@ struct TimelineItem {
 
 const char* MarkTypeName(LevelSO::MarkType type);
 
-// Replays the scheduler's frame-by-frame countdown at 60 frames per second and the scroll speed's
-// start ramp, so the times agree with the game to the frame.
+// The level's marks in time (levels/LevelTiming.h replays the scheduler's countdown and the scroll
+// ramp frame by frame, so the times agree with the game to the frame) with the notes they ask for.
 std::vector<TimelineItem> BuildTimeline(const LevelSO& level, int transposition, const TimelineGeometry& g);
 std::string TimelineJson(const TimelineItem& item);
 
@@ -161,6 +162,8 @@ std::vector<TimelineItem> LevelTimeline(const LoadedContent& content, const RunO
 RunResult RunLevel(const LoadedContent& content, const RunOptions& options);
 std::string ResultJson(const RunResult& r);
 
-std::optional<LevelContainerSO::Difficulty> ParseDifficulty(const std::string& name);
+inline std::optional<LevelContainerSO::Difficulty> ParseDifficulty(const std::string& name) {
+    return LevelContainerSO::ParseDifficulty(name);
+}
 
 }  // namespace puffkin::sim

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ScreenTour.h"
 #include "SimCore.h"
 #include "gameplay/Bonus.h"
 #include "gameplay/GameController.h"
@@ -23,6 +24,7 @@
 #include "platform/Paths.h"
 #include "platform/Renderer.h"
 #include "platform/Widgets.h"
+#include "platform/sdl/ContactSheet.h"
 #include "platform/sdl/SdlBackend.h"
 #include "screens/GameScene.h"
 #include "screens/KeyboardControls.h"
@@ -82,75 +84,6 @@ private:
     std::int64_t _flicks = 0;
 };
 
-struct Runner {
-    BotBackend& backend;
-    Engine& engine;
-    GameScene& scene;
-
-    void Frame() { engine.RunFrame(kFrame); }
-    bool RunUntil(const std::function<bool()>& pred, double maxSeconds) {
-        for (int i = 0, n = int(maxSeconds / kFrame + 0.5); i < n; ++i) {
-            Frame();
-            if (pred()) return true;
-        }
-        return false;
-    }
-    void Run(double seconds) {
-        for (int i = 0, n = int(seconds / kFrame + 0.5); i < n; ++i) Frame();
-    }
-
-    UIController& ui() { return *scene.widgets.controller; }
-    GameController& game() { return *scene.gameplay.controller; }
-
-    bool ToTitle() {
-        return RunUntil([&] { return ui().playButton()->gameObject().activeInHierarchy() && ui().playButtonAlpha() >= 1; },
-                        10);
-    }
-    bool ToMenu() {
-        if (!ToTitle()) return false;
-        ui().playButton()->Click();
-        return RunUntil(
-            [&] {
-                auto* b = ui().tutorialButton();
-                return ui().levelTable()->isAtRest() && b && b->button()->interactable && b->alpha() >= 1;
-            },
-            10);
-    }
-    void Sing(int midi) {
-        HeadlessMicrophone& mic = backend.mic;
-        const double offset = backend.MicSeconds();
-        auto voice = std::make_shared<sim::BotVoice>(std::vector<sim::SungNote>{{0.05, 600, midi}},
-                                                     mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
-        mic.SetGenerator([voice, offset](double t) { return voice->Sample(t - offset); });
-    }
-    // The bot sings the level just started, as the simulator's bot does.
-    void SingCurrentLevel() {
-        GameController& gc = game();
-        LevelSO& level = *gc.currentLevel();
-        const auto timeline = sim::BuildTimeline(level, gc.transposition(), sim::SceneGeometry(scene.gameplay));
-        const auto sung = sim::PlanSingingForCurrentLevel(scene.gameplay, timeline);
-        HeadlessMicrophone& mic = backend.mic;
-        const double offset = backend.MicSeconds();
-        auto voice = std::make_shared<sim::BotVoice>(sung, mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
-        mic.SetGenerator([voice, offset](double t) { return voice->Sample(t - offset); });
-    }
-    bool StartLevel(int songIdx, LevelContainerSO::Difficulty d) {
-        if (!ToMenu()) return false;
-        scene.menu->OnLevelSelected(songIdx, d);
-        if (!RunUntil([&] { return game().isRunning(); }, 5)) return false;
-        SingCurrentLevel();
-        return true;
-    }
-};
-
-int SongIndex(const GameController& gc, const std::string& id) {
-    const auto& songs = gc.levelContainers();
-    if (id.empty()) return songs.empty() ? -2 : 0;
-    for (std::size_t i = 0; i < songs.size(); ++i)
-        if (songs[i]->_uniqueId == id) return int(i);
-    return -2;
-}
-
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -160,12 +93,14 @@ double Percentile(std::vector<double> v, double p) {
 
 }  // namespace
 
-const char* ScriptedScreens() { return "title, menu, calibration, level, success"; }
+const char* ScriptedScreens() {
+    static const std::string names = tour::StopNames();
+    return names.c_str();
+}
 
 bool IsScriptedScreen(const std::string& at) {
-    for (const char* s : {"title", "menu", "calibration", "level", "success"})
-        if (at == s) return true;
-    return false;
+    tour::Stop stop;
+    return tour::ParseStop(at, stop);
 }
 
 int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
@@ -185,47 +120,52 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
     }
     BotBackend backend(sdl);
 
-    // A practised player: calibrated, past the first-start questions. Nothing is stored on disk.
+    // A first start: the questions are asked. Nothing is stored on disk.
     MemoryPreferenceStore store;
-    store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
-    store.SetInt(SaveGame::kRangeLowestTone, 48);
-    store.SetInt(SaveGame::kRangeHighestTone, 67);
+    tour::PrepareStore(store);
 
     Engine engine(backend);
     engine.SetTargetFrameRate(60);
     GameSceneOptions options;
     options.isWindows = false;
     GameScene scene = BuildGameScene(engine, GameplayContent::From(content), store, options);
-    Runner r{backend, engine, scene};
-    r.Frame();
-    const double startup = backend.firstPresent - run.startSeconds;
-
-    const int song = SongIndex(r.game(), run.levelId);
-    if (song < -1) {
+    tour::Options to;
+    to.songId = run.levelId;
+    to.difficulty = run.difficulty;
+    if (run.seconds > 0) to.levelSeconds = run.seconds;
+    if (run.benchFrames > 0) to.levelSeconds = 4.0;  // the first obstacles are on the screen
+    // A picture needs only its own frame drawn; timed frames are all drawn, as the game draws them.
+    to.drawEveryFrame = run.benchFrames > 0;
+    tour::Tour t(engine, scene, backend.mic, to);
+    if (t.songIndex() < -1) {
         std::fprintf(stderr, "puffkin: no song \"%s\" in the pack (see puffkin-sim --list)\n", run.levelId.c_str());
         return 2;
     }
+    const double startup = [&] {
+        engine.RunFrame(kFrame);
+        return backend.firstPresent - run.startSeconds;
+    }();
 
     if (run.benchFrames > 0) {
-        if (!r.StartLevel(song, run.difficulty)) {
-            std::fprintf(stderr, "puffkin: the level did not start\n");
+        if (!t.Run({}, tour::Stop::Level)) {
+            std::fprintf(stderr, "puffkin: %s\n", t.error().c_str());
             return 1;
         }
-        // Until the first obstacles are on the screen, so every measured frame is a busy one.
-        r.Run(4.0);
+        GameController& game = *scene.gameplay.controller;
         std::vector<double> update, render;
         update.reserve(std::size_t(run.benchFrames));
         render.reserve(std::size_t(run.benchFrames));
-        for (int i = 0; i < run.benchFrames && r.game().isRunning(); ++i) {
+        for (int i = 0; i < run.benchFrames && game.isRunning(); ++i) {
             const double t0 = Now();
             engine.RunFrame(kFrame);
             const double total = Now() - t0;
             render.push_back(backend.lastPresentSeconds * 1000);
             update.push_back((total - backend.lastPresentSeconds) * 1000);
         }
+        const int song = t.songIndex();
         std::printf("frames %zu at %dx%d (%s %s), drawn items in the last frame %zu\n", update.size(),
                     sdl.PixelWidth(), sdl.PixelHeight(),
-                    song >= 0 ? r.game().levelContainers()[std::size_t(song)]->_uniqueId.c_str() : "tutorial",
+                    song >= 0 ? game.levelContainers()[std::size_t(song)]->_uniqueId.c_str() : "tutorial",
                     LevelContainerSO::DifficultyName(run.difficulty), engine.drawCount());
         std::printf("update ms: median %.2f, p95 %.2f, max %.2f\n", Percentile(update, 0.5), Percentile(update, 0.95),
                     Percentile(update, 1.0));
@@ -239,50 +179,50 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
         return update.empty() ? 1 : 0;
     }
 
-    bool reached = false;
-    if (run.at == "title") {
-        reached = r.ToTitle();
-        r.Run(0.6);  // the maker credit has faded in
-    } else if (run.at == "menu") {
-        reached = r.ToMenu();
-        // A row opened, as the player sees it after a tap or an arrow key.
-        if (reached) {
-            const int row = std::max(0, song);
-            r.ui().levelTable()->FocusRow(row);
-            r.Run(1.0);
-        }
-    } else if (run.at == "calibration") {
-        reached = r.ToMenu();
-        if (reached) {
-            scene.menu->OnCalibrationButton();
-            reached = r.RunUntil([&] { return r.ui().calibration()->isOpen(); }, 5);
-            r.Sing(50);
-            r.Run(1.2);
-        }
-    } else if (run.at == "level") {
-        reached = r.StartLevel(song, run.difficulty);
-        if (reached) r.Run(run.seconds > 0 ? run.seconds : 12.0);
-        reached = reached && r.game().isRunning();
-    } else if (run.at == "success") {
-        reached = r.StartLevel(song, run.difficulty);
-        bool won = false;
-        r.game().onWinGame += [&won] { won = true; };
-        reached = reached && r.RunUntil([&] { return won; }, 600);
-        if (reached) r.Run(1.6);  // the stars have popped
+    // One picture per stop for a sheet (in two rows), or the one asked for.
+    const bool sheet = !run.sheet.empty();
+    tour::Stop last = tour::Stop::MenuAfterLevel;
+    if (!sheet && !tour::ParseStop(run.at, last)) {
+        std::fprintf(stderr, "puffkin: no screen \"%s\" (one of %s)\n", run.at.c_str(), ScriptedScreens());
+        return 2;
     }
-    if (!reached) {
-        std::fprintf(stderr, "puffkin: could not reach the %s screen\n", run.at.c_str());
+    std::vector<std::string> shots, labels;
+    const std::string tmp = sheet ? run.sheet + ".parts" : std::string();
+    bool written = true;
+    auto picture = [&](tour::Stop stop) {
+        if (!sheet && stop != last) return;
+        const std::string path = sheet ? tmp + "-" + tour::StopName(stop) + ".png" : run.screenshot;
+        sdl.RequestScreenshot(path);
+        engine.RunFrame(kFrame);
+        if (sdl.ScreenshotResult() != SdlBackend::ScreenshotState::Written) {
+            std::fprintf(stderr, "puffkin: could not write %s\n", path.c_str());
+            written = false;
+            return;
+        }
+        shots.push_back(path);
+        labels.emplace_back(tour::StopName(stop));
+    };
+    if (!t.Run(picture, last)) {
+        std::fprintf(stderr, "puffkin: %s\n", t.error().c_str());
+        for (const auto& p : shots)
+            if (sheet) std::remove(p.c_str());
         return 1;
     }
-    if (run.screenshot.empty()) return 0;
-    sdl.RequestScreenshot(run.screenshot);
-    r.Frame();
-    if (sdl.ScreenshotResult() != SdlBackend::ScreenshotState::Written) {
-        std::fprintf(stderr, "puffkin: could not write %s\n", run.screenshot.c_str());
+    if (!written) return 1;
+    if (!sheet) {
+        std::printf("puffkin: wrote %s (%dx%d, %s)\n", run.screenshot.c_str(), sdl.PixelWidth(), sdl.PixelHeight(),
+                    run.at.c_str());
+        return 0;
+    }
+    std::string error;
+    const bool ok = WriteContactSheet(shots, labels, int(shots.size() + 1) / 2, run.sheetCellWidth, run.sheet, bo.fontPath, error);
+    for (const auto& p : shots) std::remove(p.c_str());
+    if (!ok) {
+        std::fprintf(stderr, "puffkin: could not write %s: %s\n", run.sheet.c_str(), error.c_str());
         return 1;
     }
-    std::printf("puffkin: wrote %s (%dx%d, %s)\n", run.screenshot.c_str(), sdl.PixelWidth(), sdl.PixelHeight(),
-                run.at.c_str());
+    std::printf("puffkin: wrote %s (%zu screens at %dx%d)\n", run.sheet.c_str(), shots.size(), sdl.PixelWidth(),
+                sdl.PixelHeight());
     return 0;
 }
 

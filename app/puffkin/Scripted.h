@@ -13,9 +13,11 @@ struct LoadedContent;
 class IPreferenceStore;
 
 struct ScriptedRun {
-    // Where the run goes: "title", "menu", "calibration", "level" (some seconds into a level) or
-    // "success" (the banner after the bot has won the level).
+    // Where the run goes: a stop of the screen tour ("title", "menu", "calibration", "level" some
+    // seconds into a level, "success" the banner after the bot has won it, ...).
     std::string at = "title";
+    std::string sheet;        // set: every stop, side by side in this PNG, instead of one picture
+    int sheetCellWidth = 480; // width of one picture on the sheet
     std::string levelId;  // song id; empty: the pack's first song
     LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Normal;
     double seconds = -1;  // "level": seconds into the level (default 12)

@@ -41,6 +41,7 @@ struct Options {
     bool log = false;
     // Offscreen runs that reach a screen by themselves (a bot sings).
     std::string at;
+    std::string sheet;
     std::string levelId;
     LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Normal;
     double seconds = -1;
@@ -59,7 +60,9 @@ void Usage() {
         "  --paths            print where the game finds its content and keeps progress, and exit\n"
         "  --log              also print the debug lines (warnings and errors are always printed)\n"
         "offscreen runs in which a bot plays (nothing is saved):\n"
-        "  --screenshot FILE --at SCREEN  the picture of a screen: title, menu, calibration, level, success\n"
+        "  --screenshot FILE --at SCREEN  the picture of a screen (title, menu, level, success, ...;\n"
+        "                     a wrong name lists them all)\n"
+        "  --sheet FILE       every screen of a first start side by side in one PNG\n"
         "  --level ID DIFFICULTY  the song (see puffkin-sim --list) and Kids, Normal or Maestro\n"
         "  --seconds S        with --at level: seconds into the level (default 12)\n"
         "  --bench-frames N   time update and drawing of N frames of the level (default size 1920x1080)");
@@ -115,15 +118,16 @@ bool Parse(int argc, char** argv, Options& o) {
                 return false;
             }
             o.at = v;
+        } else if (a == "--sheet") {
+            const char* v = value("a PNG file name");
+            if (!v) return false;
+            o.sheet = v;
         } else if (a == "--level") {
             const char* id = value("a song id and a difficulty");
             const char* d = id ? value("a difficulty (Kids, Normal or Maestro)") : nullptr;
             if (!d) return false;
             o.levelId = id;
-            const std::string ds = d;
-            if (ds == "Kids") o.difficulty = LevelContainerSO::Difficulty::Kids;
-            else if (ds == "Normal") o.difficulty = LevelContainerSO::Difficulty::Normal;
-            else if (ds == "Maestro") o.difficulty = LevelContainerSO::Difficulty::Maestro;
+            if (const auto parsed = LevelContainerSO::ParseDifficulty(d)) o.difficulty = *parsed;
             else {
                 std::fprintf(stderr, "puffkin: the difficulty is Kids, Normal or Maestro, not \"%s\"\n", d);
                 return false;
@@ -169,6 +173,10 @@ int main(int argc, char** argv) {
     Options o;
     if (!Parse(argc, argv, o)) return 2;
     Debug::SetDebugLines(o.log);
+    if (!o.sheet.empty() && (!o.at.empty() || o.benchFrames > 0 || !o.screenshot.empty())) {
+        std::fprintf(stderr, "puffkin: --sheet takes every screen; leave out --at, --screenshot and --bench-frames\n");
+        return 2;
+    }
     if (!o.at.empty() && o.benchFrames > 0) {
         std::fprintf(stderr, "puffkin: --at and --bench-frames exclude each other\n");
         return 2;
@@ -201,9 +209,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!o.at.empty() || o.benchFrames > 0) {
+    if (!o.at.empty() || o.benchFrames > 0 || !o.sheet.empty()) {
         ScriptedRun run;
         run.at = o.at.empty() ? "level" : o.at;
+        run.sheet = o.sheet;
         run.levelId = o.levelId;
         run.difficulty = o.difficulty;
         run.seconds = o.seconds;

@@ -373,6 +373,9 @@ struct SdlBackend::Impl {
             fontBroken = true;
             return nullptr;
         }
+#if SDL_TTF_VERSION_ATLEAST(2, 20, 0)
+        TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);  // lines of a wrapped label centred
+#endif
         fonts.emplace(points, f);
         return f;
     }
@@ -500,14 +503,7 @@ SdlBackend::SdlBackend(SdlBackendOptions options)
     _impl->renderer = _renderer;
     _impl->resolve = [this](const std::string& name) { return ContentPath(name); };
 
-    _impl->fontPath = _options.fontPath;
-    if (_impl->fontPath.empty()) {
-        for (const char* c : kFontCandidates)
-            if (std::filesystem::exists(c)) {
-                _impl->fontPath = c;
-                break;
-            }
-    }
+    _impl->fontPath = _options.fontPath.empty() ? SystemFontPath() : _options.fontPath;
 
     if (_options.audio) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -968,6 +964,12 @@ void SdlBackend::Draw(const DrawList& items, const CameraView& camera) {
     if (clipOn) SDL_RenderSetClipRect(_renderer, nullptr);
     im.EvictRasters();
     im.Evict(im.texts);
+}
+
+std::string SystemFontPath() {
+    for (const char* c : kFontCandidates)
+        if (std::filesystem::exists(c)) return c;
+    return {};
 }
 
 void SdlBackend::Present(const DrawList& items, const CameraView& camera) {

@@ -15,6 +15,9 @@ struct SDL_Surface;
 
 namespace puffkin {
 
+// DejaVu Sans where the system keeps it; empty when it is not installed.
+std::string SystemFontPath();
+
 struct SdlBackendOptions {
     std::string title = "Puffkin";
     int width = 1280;   // window size in screen points (pixels when offscreen)

@@ -14,6 +14,7 @@
 #include "gameplay/GameplayScene.h"
 #include "gameplay/Puffkin.h"
 #include "levels/ContentLoader.h"
+#include "levels/LevelTiming.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Log.h"
@@ -130,6 +131,32 @@ TEST_F(SimulatorTest, TheTimelineMatchesTheGame) {
     ASSERT_TRUE(r.won) << sim::ResultJson(r);
     ASSERT_EQ(handled.size(), timeline.size());
     for (std::size_t i = 0; i < handled.size(); ++i) EXPECT_NEAR(handled[i], timeline[i].handled, 1e-6) << i;
+}
+
+// The checker and the passage rule measure on LevelGeometry's defaults: they must be the scene's.
+TEST_F(SimulatorTest, TheCheckersScreenIsTheGames) {
+    sim::RunOptions o = Level("twinkle", Difficulty::Kids);
+    o.silent = true;
+    bool seen = false;
+    o.onFrame = [&](Engine&, GameplayScene& scene, double) {
+        if (seen) return;
+        seen = true;
+        const LevelGeometry g;
+        const sim::TimelineGeometry t = sim::SceneGeometry(scene);
+        EXPECT_FLOAT_EQ(g.screenWidth, t.width);
+        EXPECT_FLOAT_EQ(g.playX, t.playX);
+        EXPECT_NEAR(g.obstacleMargin, t.obstacleMargin, 1e-5);
+        EXPECT_NEAR(g.bonusWidth, t.bonusWidth, 1e-5);
+        const GameController& gc = *scene.controller;
+        EXPECT_NEAR(g.laneTop, gc.verticalPlayBounds().x, 1e-5);
+        EXPECT_NEAR(g.laneBottom, gc.verticalPlayBounds().y, 1e-5);
+        EXPECT_NEAR(g.holeSize, gc.holeSize(), 1e-5);
+        EXPECT_FLOAT_EQ(g.moveSpeed, scene.puffkin->moveSpeed());
+        EXPECT_NEAR(g.fishHeight, scene.puffkin->implodedHeight(), 1e-5);
+        EXPECT_NEAR(g.startY, scene.puffkin->playPosition().y, 1e-5);
+    };
+    sim::RunLevel(Content(), o);
+    EXPECT_TRUE(seen);
 }
 
 // Figure: from a sung note change to the avatar's lane changing, over a melody with nothing ahead.

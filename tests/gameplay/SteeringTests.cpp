@@ -238,6 +238,8 @@ TEST_F(SteeringTest, TranspositionTable) {
         {60, 67, 0},    // fits exactly
         {62, 81, 8},    // (62 + 9) - 63
         {-1, 70, 0},    // not calibrated
+        // Never past the notes the tracker reads: its top is F#5 (78), its bottom A1 (33).
+        {72, 78, 11},   // (72 + 3) - 63 would put G4 at 79
     };
     for (auto c : cases) {
         scene.saveGame->SetLowestTone(c.low);
@@ -247,6 +249,20 @@ TEST_F(SteeringTest, TranspositionTable) {
         gc->CancelGame();
     }
     EXPECT_NE(Log().find("Voice low: 40, high: 55\nSong low: 60, high: 67\nTRANSPOSITION: -16"), std::string::npos);
+}
+
+TEST_F(SteeringTest, ASongOutsideTheHearingBandMovesIntoItEvenWhenItFitsTheVoice) {
+    AddSong("high", MakeLevel("C5\nG5\n"));  // 72 to 79: G5 reads an octave low
+    AddSong("low", MakeLevel("A0\nC1\n"));   // 21 to 24: too few periods in a frame
+    Build();
+    scene.saveGame->SetLowestTone(-1);  // no calibration: the song would not move at all
+    scene.saveGame->SetHighestTone(-1);
+    gc->PlayLevel(0, LevelContainerSO::Difficulty::Kids);
+    EXPECT_EQ(gc->transposition(), -1);
+    gc->CancelGame();
+    gc->PlayLevel(1, LevelContainerSO::Difficulty::Kids);
+    EXPECT_EQ(gc->transposition(), 12);  // A0 up to A1
+    gc->CancelGame();
 }
 
 TEST_F(SteeringTest, ALevelWithoutLanesIgnoresPitch) {

@@ -7,13 +7,14 @@ namespace {
 
 bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-LevelReport Check(LevelSO& level, float padding = 0.1f, int notationLine = 0) {
-    CheckGeometry g;
-    g.relativeVerticalPadding = padding;
+LevelReport Check(LevelSO& level, float padding = 0.1f, int notationLine = 0,
+                  LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Normal) {
+    LevelGeometry g;
+    g.SetPadding(padding);
     LevelSource source;
     source.file = "test.toml";
     source.notationLine = notationLine;
-    return CheckLevel(level, source, g);
+    return CheckLevel(level, source, g, difficulty);
 }
 
 TEST(LevelChecker, ExplainsEveryDroppedLine) {
@@ -68,101 +69,96 @@ TEST(LevelChecker, KeptLinesMatchTheCompiler) {
 }
 
 TEST(LevelChecker, PlayingTimeFollowsTheScheduler) {
-    const CheckGeometry g;  // 16:9, 10 units high: the avatar is 3/4 of the width from the right edge
-    const double toAvatar = g.width() * 0.75 / 3.5;
+    const LevelGeometry g;  // 16:9, 10 units high: the avatar is 3/4 of the width from the right edge
+    const double toAvatar = g.screenWidth * 0.75 / 3.5;
+    const double frames = 2.0 / kFrameRate;  // handled in the frame after, seen at the frame's end
     LevelSO level;
     level._notation = "%C4\n%E4*\n%-\nC4\nE4**\n-\n|G4\n+E4\n--\n";
     level.InitForGame();
     // Marks end at 17.7 s; the bonus handled at 14.7 s passes the avatar later.
-    EXPECT_NEAR(PlayingTime(level, g), 14.7 + toAvatar + g.bonusWidth / 3.5, 1e-4);
+    EXPECT_NEAR(PlayingTime(level, g), 14.7 + toAvatar + g.bonusWidth / 3.5, frames);
 
     // An obstacle right before a hint waits for the travel pause instead of pauseLength.
     level._notation = "C4\n%E4\n";
     level.InitForGame();
-    EXPECT_NEAR(PlayingTime(level, g), 1.0 + 0.6 + toAvatar + 2.1, 1e-4);
+    EXPECT_NEAR(PlayingTime(level, g), 1.0 + 0.6 + toAvatar + 2.1, frames);
 
     level._notation = "";
     level.InitForGame();
-    EXPECT_NEAR(PlayingTime(level, g), 1.0, 1e-9);
+    EXPECT_NEAR(PlayingTime(level, g), 1.0, frames);
 }
 
-TEST(LevelChecker, ImpossiblePassages) {
-    // Two lanes 4 units apart (padding 0.1), speed 3.5. The Puffkin needs the voice's way to the
-    // steering and a safety margin (0.4 s), the swim (0.4 s) and the clearance of the spikes and
-    // its own body (0.73 units at 3.5 units/s): about 1.01 s from one block to the next.
-    const float needed = 0.4f + 0.4f + 0.73f / 3.5f;
+TEST(LevelChecker, PassagesASingerCannotMake) {
+    // Two lanes 4 units apart (padding 0.1), speed 3.5, a careful singer (Normal): after leaving
+    // C5 it reacts (0.35 s), the tracker settles (0.41 s), the fish swims to the gap's clear part
+    // (3.7 units, 0.37 s) and its front and the spikes close in (0.43 units), plus 0.05 s in hand.
+    const double needed = 0.35 + kTrackerSettleSeconds + 0.37 + 0.43 / 3.5 + 0.05;
     struct Case {
         const char* what;
         const char* notation;
         float pauseLength;
-        float afterMovable;
-        bool impossible;
+        bool broken;
     };
     const Case cases[] = {
-        {"enough time", "--\nC4\nC5\n", 1.1f, 0.5f, false},
-        {"too little time", "--\nC4\nC5\n", 0.9f, 0.5f, true},
-        {"a rest gives the time", "--\nC4\n-\nC5\n", 0.6f, 0.5f, false},
-        {"same lane needs no time", "-----\nC4\nC4\n-\n-\n-\nC5\nC5\n", 0.3f, 0.5f, false},
-        {"to a bonus", "--\nC4\n+C5\n", 0.9f, 0.5f, true},
-        // The bonus is passed only once its picture has gone by.
-        {"from a bonus", "--\n+C4\nC5\n", 1.1f, 0.5f, true},
-        // Once inside a movable obstacle its gap follows the singer: its width counts as travel time.
-        {"movable obstacle", "--\n|C4\nC5\n", 1.1f, 0.5f, false},
-        {"fixed obstacle with the same timing", "--\nC4\nC5\n", 0.5f, 0.5f, true},
-        {"into a movable obstacle", "--\nC4\n|C5\n", 0.9f, 0.5f, true},
+        {"enough time", "---\nC5\nC4\n", 1.6f, false},
+        {"too little time", "---\nC5\nC4\n", 1.2f, true},
+        {"same lane needs no time", "-----\nC5\nC5\nC5\nC4\n", 0.3f, true},
+        {"to a bonus", "---\nC5\n+C4\n", 1.2f, true},
+        {"into a movable obstacle", "---\nC5\n|C4\n", 1.2f, true},
+        // A long silence: the singer starts the next phrase only a second ahead, and a second does
+        // not cover settling and a swim across the screen.
+        {"after a rest", "---\nG4\n------\nC4\n------\nE4\n", 1.0f, true},
+        {"after a rest on the same lane", "---\nC5\n-----\nC5\nC4\n", 1.6f, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         LevelSO level;
         level._notation = c.notation;
         level._pauseLength = c.pauseLength;
-        level._afterMovablePauseLength = c.afterMovable;
         const LevelReport report = Check(level);
-        EXPECT_EQ(!report.impossible.empty(), c.impossible);
-        EXPECT_EQ(report.failed(), c.impossible);
-        if (!report.impossible.empty()) {
-            const auto& p = report.impossible[0];
-            EXPECT_NEAR(p.distance, 4.0f, 1e-4f);
-            EXPECT_NEAR(p.needed, needed, 1e-4f);
+        EXPECT_EQ(!report.impossible.empty(), c.broken);
+        EXPECT_EQ(report.failed(), c.broken);
+        for (const auto& p : report.impossible) {
+            EXPECT_NE(p.toText.find("C4"), std::string::npos);  // only ever the change of lane
             EXPECT_LT(p.available, p.needed);
+            EXPECT_NEAR(p.missing(), p.needed - p.available, 1e-6);
             EXPECT_NE(p.fromLane, p.toLane);
-            EXPECT_FALSE(p.overlapping);
+            // A bonus has no spikes to clear: being in its lane as it arrives is enough.
+            if (!p.afterRest) {
+                EXPECT_NEAR(p.needed, p.toText[0] == '+' ? needed - 0.43 / 3.5 : needed, 0.01);
+            }
+            EXPECT_GT(p.time, 0);
         }
     }
 
-    // Items handled while the speed still eases in arrive closer together: eight lanes 1 unit
-    // apart, a step of one lane needs 0.71 s, and 0.72 s pass only at full speed.
-    const char* scale = "C4\nD4\n-----\nE4\n-----\nF4\n-----\nG4\n-----\nA4\n-----\nB4\n-----\nC5\n";
+    // The first item is reached from where the fish waits at the start, inflated.
     LevelSO level;
-    level._pauseLength = 0.72f;
-    level._notation = scale;
-    const LevelReport during = Check(level);
-    ASSERT_EQ(during.impossible.size(), 1u);
-    EXPECT_EQ(during.impossible[0].toText, "D4");
-    level._notation = std::string("--\n") + scale;
-    EXPECT_TRUE(Check(level).impossible.empty());
+    level._notation = "C4\nE4\nG4\n";
+    level._pauseLength = 2.5f;
+    const LevelReport start = Check(level, 0.0f);
+    ASSERT_FALSE(start.impossible.empty());
+    EXPECT_EQ(start.impossible[0].fromLane, -1);
+    EXPECT_TRUE(start.impossible[0].afterRest);
+    EXPECT_TRUE(Contains(FormatText(CheckRun{{start}, {}, {}}), "from the start to line 1 \"C4\""));
+
+    // Kids keeps more in hand than Normal, Maestro nothing.
+    level._notation = "---\nC5\nC4\n";
+    level._pauseLength = 1.4f;
+    EXPECT_FALSE(Check(level, 0.1f, 0, LevelContainerSO::Difficulty::Maestro).failed());
+    EXPECT_TRUE(Check(level, 0.1f, 0, LevelContainerSO::Difficulty::Kids).failed());
 }
 
-TEST(LevelChecker, OverlappingNeighbourLanes) {
-    // E4 and F4 with automatic lanes: F4 is the upper edge of E4's lane, so the Puffkin moves on
-    // only once the steering has turned from the passed gap to the next one (a third of a second
-    // at 3.5 units/s, then one more pitch event).
-    LevelSO level;
-    level._notation = "--\nE4\nF4\nE4\n";
-    level._pauseLength = 1.1f;
-    LevelReport report = Check(level);
-    ASSERT_EQ(report.impossible.size(), 2u);
-    EXPECT_TRUE(report.impossible[0].overlapping);
-    const float swim = 4.0f / 10.0f + 0.73f / 3.5f;
-    EXPECT_NEAR(report.impossible[0].needed, 1.0f / 3.5f + 0.18f + swim + 0.1f, 1e-4f);
-    bool warned = false;
-    for (const auto& w : report.warnings) warned |= Contains(w, "lies in the range of lane 0") && Contains(w, "slots");
-    EXPECT_TRUE(warned);
-
-    // Slots that do not overlap: the same level is only as hard as two notes a tone apart.
-    level._slots = {{"E4", "D#4", "E4"}, {"F4", "F4", "F#4"}};
-    report = Check(level);
-    EXPECT_TRUE(report.impossible.empty());
+TEST(LevelChecker, DemandRisesWithTempoAndLaneChanges) {
+    LevelSO slow, fast;
+    slow._notation = fast._notation = "---\nD4\nC4\nD4\nC4\nD4\nD4\n";
+    slow._pauseLength = 1.7f;
+    fast._pauseLength = 1.4f;
+    const LevelReport a = Check(slow), b = Check(fast);
+    EXPECT_EQ(a.demand.laneChanges, 4);
+    EXPECT_EQ(b.demand.laneChanges, 4);
+    EXPECT_GT(b.demand.laneChangesPerMinute, a.demand.laneChangesPerMinute);
+    EXPECT_GT(a.demand.tightestSlack, b.demand.tightestSlack);
+    EXPECT_NEAR(a.demand.tightestSlack - b.demand.tightestSlack, 0.3, 0.02);
 }
 
 TEST(LevelChecker, JsonAndTextReports) {
@@ -182,6 +178,7 @@ TEST(LevelChecker, JsonAndTextReports) {
     EXPECT_TRUE(Contains(text, "FAIL s\"q Kids")) << text;
     EXPECT_TRUE(Contains(text, "lanes 2: C4 E4")) << text;
     EXPECT_TRUE(Contains(text, "dropped line 2 \"Db4\"")) << text;
+    EXPECT_TRUE(Contains(text, "s\"q:  Kids 9.1 -0.28\n")) << text;
 }
 
 }  // namespace

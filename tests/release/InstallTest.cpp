@@ -123,7 +123,7 @@ TEST(GameCommandLine, BenchFramesPrintsUpdateRenderAndStartUpFigures) {
     };
     const Bad bad[] = {
         {"--bench-frames 0", "--bench-frames needs a positive number"},
-        {"--at lobby --screenshot x.png", "--at wants one of title, menu, calibration, level, success"},
+        {"--at lobby --screenshot x.png", "--at wants one of title, quit-question, calibration-question, calibration"},
         {"--at menu", "--at needs --screenshot FILE"},
         {"--level twinkle Hard --bench-frames 5", "Kids, Normal or Maestro"},
         {"--level no-such-song Kids --bench-frames 5", "no song \"no-such-song\""},

@@ -392,3 +392,43 @@ TEST(MenuFlow, ImpactSoundsPlayInTurn) {
 
 }  // namespace
 }  // namespace puffkin::flowtest
+
+namespace puffkin::flowtest {
+namespace {
+
+// Play again pressed while the cancelled level's obstacles are still around the Puffkin: they
+// are cleared before the inflated fish could touch one, so the new run does not end at once.
+TEST(MenuFlow, PlayAgainRightAfterACancelBesideAnObstacleKeepsTheNewRun) {
+    FlowGame g;
+    g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+    g.Build();
+    g.ReachMenuAsReturningPlayer();
+    g.Run(1.0);
+    UIInGame& inGame = *g.ui().inGame();
+    g.TapRow(0);
+    g.Run(0.7);
+    g.ClickAndStep(g.DifficultyButton(0, Difficulty::Kids));
+    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0));
+    g.SingCurrentLevel();
+    const float x = g.puffkin().transform().position().x;
+    ASSERT_TRUE(g.RunUntil(
+        [&] {
+            for (const Obstacle* o : g.game().obstacles()) {
+                const float ox = o->transform().position().x;
+                if (ox <= x && x <= ox + o->size().x) return true;
+            }
+            return false;
+        },
+        40.0))
+        << "no obstacle reached the Puffkin";
+    g.ClickAndStep(*inGame.cancelButton());
+    ASSERT_TRUE(g.RunUntilState(FlowState::LevelOver, 0.2));
+    g.Silence();
+    g.ClickAndStep(*inGame.replayButton());
+    g.Run(0.5);
+    EXPECT_TRUE(g.game().isRunning());
+    EXPECT_EQ(g.fails, 0);
+}
+
+}  // namespace
+}  // namespace puffkin::flowtest

@@ -63,7 +63,7 @@ TEST_F(SoundBarTest, HeldToneFillsInTwoSecondsAndReportsTheMostFrequentTone) {
     EXPECT_FALSE(bar->fullBarReached());
     EXPECT_FLOAT_EQ(bar->fill(), 0);
     EXPECT_EQ(bar->toneCount(), 0u);
-    EXPECT_EQ(bar->_toneText->text, "-");
+    EXPECT_EQ(bar->_toneText->text, UISoundBar::kNoTone);
     EXPECT_FLOAT_EQ(bar->_frameImage->color.r, bar->_basicColor.r);
 }
 
@@ -102,7 +102,7 @@ TEST_F(SoundBarTest, AQueueDrainsHalfASecondAfterTheLastToneOneEveryEighthSecond
     Step(1.0);
     EXPECT_EQ(bar->toneCount(), 0u);
     EXPECT_LT(bar->fill(), fill) << "the fill falls with the queue";
-    EXPECT_EQ(bar->_toneText->text, "-");
+    EXPECT_EQ(bar->_toneText->text, UISoundBar::kNoTone);
 }
 
 TEST_F(SoundBarTest, SingingWithoutPauseKeepsEveryTone) {

@@ -1,6 +1,8 @@
 // The small widgets: fading menu buttons, the question panel, the top menu, the logo, the stars.
 #include "tests/screens_widgets/WidgetFixture.h"
 
+#include "platform/TextMetrics.h"
+#include "screens/ScreenLayout.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UILogo.h"
 #include "screens/UISuccess.h"
@@ -93,7 +95,10 @@ TEST_F(QuestionTest, OkActionRunsOnlyAfterThePanelHasLeftAndAnsweringTwiceCounts
     q->Show(UIQuestion::kCallibration, [&] { ++ok; activeWhenCalled = q->gameObject().activeSelf(); },
             [&] { ++cancel; });
     EXPECT_TRUE(q->gameObject().activeSelf());
-    EXPECT_EQ(q->_questionText->text, UIQuestion::kCallibration);
+    EXPECT_EQ(q->question(), UIQuestion::kCallibration);
+    // Shown in lines that fit the panel, the same words.
+    EXPECT_EQ(q->_questionText->text, WrapText(UIQuestion::kCallibration, q->_questionText->fontSize, q->_wrapWidth));
+    EXPECT_LE(q->_questionText->bounds().width(), q->_wrapWidth);
     Seconds(0.25);
     EXPECT_NEAR(Y(q), q->originalPosition().y - 0.5f, 0.05f) << "drops past its place by 0.5";
     Seconds(0.3);
@@ -225,7 +230,8 @@ TEST(LogoFit, TitleHeightIsLoweredOnlyAsFarAsTheWidthNeeds) {
         << "a piece without height leaves the fraction alone";
 }
 
-// The menu shows the logo on its left half; a logo wider than that fades out for good.
+// The menu shows the logo on its left half, clear of the screen's edge; a logo wider than that
+// fades out for good.
 struct LogoScreenCase {
     int width, height;
     float titleRelativeHeight;  // 0: lowered to fit, anything below the drawn 0.85
@@ -240,14 +246,14 @@ TEST_P(LogoFitTest, TheTitleFitsTheLogoSideOfTheMenu) {
     const Vec2 screen = Screen();
     ASSERT_NEAR(screen.x / screen.y, float(c.width) / float(c.height), 1e-3f);
     UILogo* logo = ui.logo;
-    EXPECT_LT(logo->width(), 0.5f * screen.x);
+    EXPECT_LE(logo->width(), 0.5f * screen.x - 2 * ScreenLayout::kLogoMargin + 1e-4f);
     if (c.titleRelativeHeight > 0) EXPECT_FLOAT_EQ(logo->_titleRelativeHeight, c.titleRelativeHeight);
     else EXPECT_LT(logo->_titleRelativeHeight, 0.85f);
     ExpectLogoAroundTheAvatar(*logo, *puffkin, screen.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LogoFitTest,
-                         ::testing::Values(LogoScreenCase{1920, 1080, 0.85f}, LogoScreenCase{1024, 768, 0},
+                         ::testing::Values(LogoScreenCase{1920, 1080, 0}, LogoScreenCase{1024, 768, 0},
                                            LogoScreenCase{2560, 1080, 0.85f}),
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);

@@ -1,0 +1,190 @@
+#include "levels/LevelTiming.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Tween.h"
+
+namespace puffkin {
+
+using MarkType = LevelSO::MarkType;
+
+NotationLineReading ReadNotationLine(std::string_view s) {
+    NotationLineReading r;
+    LevelSO::Mark& mark = r.mark;
+    if (s.empty()) return r;
+    const char c = s.front();
+    auto starsOff = [](std::string_view t) {
+        return t.substr(0, t.size() - LevelSO::GetAdditionalLengthFromCharacter(t, '*'));
+    };
+    if (c == '-') {
+        mark.type = MarkType::Pause;
+        mark.length = LevelSO::GetAdditionalLengthFromCharacter(s, '-');
+        r.kept = true;
+    } else if (c == '+') {
+        mark.type = MarkType::Bonus;
+        mark.length = 1;
+        r.note = s.substr(1);
+        const auto midi = static_cast<std::uint32_t>(LevelSO::NoteMidi(r.note));
+        r.kept = midi <= 127;
+        if (r.kept) mark.midi = midi;
+    } else if (c == '|') {
+        mark.type = MarkType::MovableObstacle;
+        r.kept = LevelSO::ParseObstacle(mark, s.substr(1));
+        mark.length = 1;
+        r.note = starsOff(s.substr(1));
+    } else if ((c == '%' || c == '*') && s.size() >= 2 && s[1] == '-') {
+        mark.type = MarkType::SoundPause;
+        mark.length = 1 + LevelSO::GetAdditionalLengthFromCharacter(s.substr(1), '*');
+        r.kept = true;
+    } else if (c == '%' || c == '*') {
+        mark.type = MarkType::Sound;
+        r.kept = LevelSO::ParseObstacle(mark, s.substr(1));
+        r.note = starsOff(s.substr(1));
+    } else {
+        mark.type = MarkType::Obstacle;
+        r.kept = LevelSO::ParseObstacle(mark, s);
+        r.note = starsOff(s);
+    }
+    if (!r.kept) mark.midi = 0;
+    return r;
+}
+
+bool IsItem(MarkType t) { return t == MarkType::Obstacle || t == MarkType::MovableObstacle || t == MarkType::Bonus; }
+
+float TravelTime(float w, float playX, float speed) { return (w - (w * 0.5f - std::abs(playX))) / speed; }
+
+bool TakesTravelPause(const LevelSO& level, std::size_t index) {
+    const auto& marks = level.notation();
+    if (index >= marks.size() || index + 1 >= marks.size()) return false;
+    const MarkType t = marks[index].type;
+    if (t == MarkType::Sound || t == MarkType::SoundPause) return false;
+    return marks[index + 1].type == MarkType::Sound;
+}
+
+void AddMarkWait(float& countdown, const LevelSO& level, std::size_t index, float travel) {
+    const auto& m = level.notation()[index];
+    const float length = float(m.length);
+    const bool travelPause = TakesTravelPause(level, index);
+    switch (m.type) {
+    case MarkType::Obstacle:
+        countdown += level.noteLength() * length;
+        countdown += travelPause ? travel : level.pauseLength();
+        break;
+    case MarkType::MovableObstacle:
+        countdown += level.noteLength() * length;
+        countdown += travelPause ? travel : level.afterMovablePauseLength();
+        break;
+    case MarkType::Pause: countdown += travelPause ? travel : level.pauseLength() * length; break;
+    case MarkType::Bonus: countdown += travelPause ? travel : level.pauseLength(); break;
+    case MarkType::Sound: countdown += level.soundLength() * length + kAfterHintSeconds; break;
+    case MarkType::SoundPause: countdown += level.soundPauseLength() * length; break;
+    }
+}
+
+std::vector<int> HandledFrames(const LevelSO& level, float travel, int* end) {
+    const auto& marks = level.notation();
+    std::vector<int> frames(marks.size(), 0);
+    const float dt = float(1.0 / kFrameRate);
+    float remaining = level.pauseLength();
+    int frame = 0;
+    for (std::size_t i = 0; i <= marks.size();) {
+        ++frame;
+        remaining -= dt;
+        if (remaining > 0) continue;
+        if (i == marks.size()) break;
+        frames[i] = frame;
+        AddMarkWait(remaining, level, i, travel);
+        ++i;
+    }
+    if (end) *end = frame;
+    return frames;
+}
+
+ScrollRamp::ScrollRamp(float speed, float ramp, int frames) {
+    _distance.assign(std::size_t(std::max(0, frames)) + 1, 0.0);
+    const double dt = 1.0 / kFrameRate;
+    double speedNow = 0;  // written by the previous frame's tween step
+    for (std::size_t k = 1; k < _distance.size(); ++k) {
+        _distance[k] = _distance[k - 1] + double(float(dt)) * speedNow;
+        const double t = ramp > 0 ? std::min(1.0, double(k) * dt / ramp) : 1.0;
+        speedNow = double(speed) * double(Evaluate(Ease::InOutSine, float(t)));
+    }
+}
+
+double ScrollRamp::DistanceAt(int frame) const {
+    return _distance[std::size_t(std::clamp(frame, 0, int(_distance.size()) - 1))];
+}
+
+int ScrollRamp::FrameReaching(int from, double d) const {
+    const double base = DistanceAt(from);
+    for (std::size_t k = std::size_t(std::max(0, from)); k < _distance.size(); ++k)
+        if (_distance[k] - base >= d) return int(k);
+    return int(_distance.size()) - 1;
+}
+
+void LevelGeometry::SetPadding(float relativeVerticalPadding) {
+    laneTop = screenHeight * 0.5f - screenHeight * relativeVerticalPadding;
+    laneBottom = -screenHeight * 0.5f + screenHeight * relativeVerticalPadding;
+}
+
+float LaneHeight(float top, float bottom, int lanes) { return (top - bottom) / float(lanes > 0 ? lanes : 1); }
+
+float LaneCentre(float top, float bottom, int lanes, int lane) {
+    const float h = LaneHeight(top, bottom, lanes);
+    return bottom + h * float(lane) + h * 0.5f;
+}
+
+double SwimSeconds(float fromY, float toY, float moveSpeed) {
+    return moveSpeed > 0 ? std::abs(double(toY) - double(fromY)) / double(moveSpeed) : 0.0;
+}
+
+std::vector<MarkTime> TimeMarks(const LevelSO& level, const LevelGeometry& g, int* endFrame) {
+    const auto& marks = level.notation();
+    const float s = level.speed();
+    int end = 0;
+    const std::vector<int> frames = HandledFrames(level, TravelTime(g.screenWidth, g.playX, s), &end);
+    if (endFrame) *endFrame = end;
+    const double toAvatar = double(g.screenWidth) * 0.5 - double(g.playX);
+    double longest = 0;
+    for (const auto& m : marks) longest = std::max(longest, double(level.noteLength()) * std::max(1u, m.length));
+    const int horizon =
+        end + int((toAvatar + longest * s + 4 * g.screenWidth) / std::max(0.1f, s) * kFrameRate) + kFrameRate;
+    const ScrollRamp scroll(s, g.rampSeconds, horizon);
+    std::vector<MarkTime> out;
+    out.reserve(marks.size());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const auto& m = marks[i];
+        MarkTime t;
+        t.mark = i;
+        t.type = m.type;
+        t.handledFrame = frames[i];
+        t.handled = frames[i] / double(kFrameRate);
+        if (t.item() || m.type == MarkType::Sound) t.lane = int(level.LaneOf(m.midi));
+        if (t.item()) {
+            const double width = m.type == MarkType::Bonus
+                                     ? double(g.bonusWidth)
+                                     : double(level.noteLength()) * s * std::max(1u, m.length) + g.obstacleMargin;
+            // Items first move in the frame after they were spawned.
+            t.arrive = scroll.FrameReaching(frames[i], toAvatar) / double(kFrameRate);
+            t.leave = scroll.FrameReaching(frames[i], toAvatar + width) / double(kFrameRate);
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+double PlayingTime(const LevelSO& level, const LevelGeometry& g) {
+    int end = 0;
+    const auto times = TimeMarks(level, g, &end);
+    double last = end / double(kFrameRate);
+    for (const auto& t : times)
+        if (t.item()) last = std::max(last, t.leave);
+    return last;
+}
+
+int LevelStars(bool touchedEdge, int bonusesPicked, int bonusCount) {
+    return 1 + (touchedEdge ? 0 : 1) + (bonusesPicked == bonusCount ? 1 : 0);
+}
+
+}  // namespace puffkin

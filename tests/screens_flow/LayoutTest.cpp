@@ -1,0 +1,173 @@
+// Every screen of a first start at every screen shape, checked from the drawn frame: texts stay
+// readable and whole, nothing a player reads or presses lies on something else, the Puffkin keeps
+// clear of the buttons. One table of shapes; the tour brings each shape through every screen.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "LayoutCheck.h"
+#include "ScreenTour.h"
+#include "gameplay/GameController.h"
+#include "gameplay/Puffkin.h"
+#include "gameplay/ScreenService.h"
+#include "levels/ContentLoader.h"
+#include "platform/Engine.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/Log.h"
+#include "platform/MemoryPreferenceStore.h"
+#include "screens/GameScene.h"
+#include "screens/UIButtonTransparencyController.h"
+#include "screens/UIController.h"
+#include "screens/UILogo.h"
+#include "screens/UILevelsTable.h"
+
+namespace puffkin {
+namespace {
+
+const LoadedContent& Content() {
+    static const LoadedContent content = [] {
+        ContentLoader loader(false);
+        return loader.LoadContent(ContentLoader::DefaultContentDir());
+    }();
+    return content;
+}
+
+struct Shape {
+    int width, height;
+    const char* name;
+};
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+// Desktop windows from 4:3 to 21:9, a tall narrow window, and a phone held sideways (its CSS
+// pixels: the browser draws the same picture at three device pixels each).
+const Shape kShapes[] = {
+    {1280, 720, "16x9"},   {1920, 1080, "16x9_large"}, {1680, 1050, "16x10"}, {1024, 768, "4x3"},
+    {2532, 1170, "21x9"},  {800, 1280, "narrow"},      {844, 390, "phone"},
+};
+
+struct Game {
+    HeadlessBackend backend;
+    Engine engine{backend};
+    MemoryPreferenceStore store;
+    GameScene scene;
+
+    Game(int w, int h, bool microphone = true) : backend(w, h) {
+        Debug::SetSilent(true);
+        backend.microphone().SetAvailable(microphone);
+        tour::PrepareStore(store);
+        scene = BuildGameScene(engine, GameplayContent::Fresh(Content()), store, {});
+    }
+
+    layout::Problems Check() {
+        const Rect screen = ScreenService::ScreenRectWorld();
+        const float ppu = float(backend.PixelHeight()) / screen.height();
+        layout::Rules rules;
+        rules.logoMarginPx = 0.04f * float(std::min(backend.PixelWidth(), backend.PixelHeight()));
+        // The title's play button is drawn on the Puffkin's face on purpose.
+        const GameObject* play = &scene.widgets.controller->playButton()->gameObject();
+        layout::Checker checker(engine, screen, ppu, &scene.gameplay.puffkin->gameObject(), play, rules);
+        return checker.Check();
+    }
+};
+
+class LayoutAtShape : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(LayoutAtShape, EveryScreenReadsWithoutOverlapsOrCuts) {
+    const Shape s = GetParam();
+    Game game(s.width, s.height);
+    tour::Options options;
+    options.songId = "twinkle";
+    options.difficulty = LevelContainerSO::Difficulty::Kids;
+    tour::Tour t(game.engine, game.scene, game.backend.microphone(), options);
+    int stops = 0;
+    const bool done = t.Run([&](tour::Stop stop) {
+        ++stops;
+        const layout::Problems p = game.Check();
+        EXPECT_TRUE(p.empty()) << s.width << "x" << s.height << " " << tour::StopName(stop) << ":\n" << p.Text();
+        // Back from a level, the Puffkin is where the menu showed it first: inside its logo.
+        if (stop == tour::Stop::MenuAfterLevel) {
+            const UILogo& logo = *game.scene.widgets.controller->logo();
+            const float logoCentre = (logo.titleLeft()->bounds().xMin + logo.titleRight()->bounds().xMax) / 2;
+            EXPECT_NEAR(game.scene.gameplay.puffkin->transform().position().x, logoCentre, 0.05f)
+                << s.width << "x" << s.height;
+        }
+        // The title and the menu show the whole logo, never the fish alone.
+        if (stop == tour::Stop::Title || stop == tour::Stop::Menu || stop == tour::Stop::MenuAfterLevel) {
+            const Rect screen = ScreenService::ScreenRectWorld();
+            int pieces = 0;
+            for (std::size_t i = 0; i < game.engine.drawCount(); ++i) {
+                const DrawItem& d = game.engine.drawList()[i];
+                if (d.image.rfind("art/ui/logo-", 0) != 0) continue;
+                const Rect r = Rect::FromCenterSize({d.x, d.y}, {d.width, d.height});
+                pieces += d.color.a > 0.9f && r.xMin >= screen.xMin && r.xMax <= screen.xMax;
+            }
+            EXPECT_EQ(pieces, 4) << s.width << "x" << s.height << " " << tour::StopName(stop) << ": logo pieces seen";
+        }
+    });
+    ASSERT_TRUE(done) << t.error();
+    EXPECT_EQ(stops, int(tour::AllStops().size()));
+}
+
+// Without a microphone the title says so, under the play button and over the sand.
+TEST_P(LayoutAtShape, TheTitleWithoutAMicrophone) {
+    const Shape s = GetParam();
+    auto game = std::make_unique<Game>(s.width, s.height, /*microphone=*/false);
+    tour::Tour t(game->engine, game->scene, game->backend.microphone(), {});
+    ASSERT_TRUE(t.Run({}, tour::Stop::Title)) << t.error();
+    ASSERT_TRUE(game->scene.widgets.controller->micNotice()->gameObject().activeInHierarchy());
+    const layout::Problems p = game->Check();
+    EXPECT_TRUE(p.empty()) << s.width << "x" << s.height << " title without a microphone:\n" << p.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LayoutAtShape, ::testing::ValuesIn(kShapes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The check itself: a sound menu, then the same menu spoilt on purpose in four ways.
+TEST(LayoutCheck, FindsAPlantedOverlapCutAndTinyText) {
+    Game game(1280, 720);
+    tour::Tour t(game.engine, game.scene, game.backend.microphone(), {});
+    ASSERT_TRUE(t.Run({}, tour::Stop::Menu)) << t.error();
+    ASSERT_TRUE(game.Check().empty()) << game.Check().Text();
+
+    UIController& ui = *game.scene.widgets.controller;
+    auto& voice = ui.calibrationButton()->gameObject();
+    auto& tutorial = ui.tutorialButton()->gameObject();
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        const char* expected;
+    };
+    const Vec3 tutorialAt = tutorial.transform().position();
+    const Case cases[] = {
+        {"one button moved onto another",
+         [&] { tutorial.transform().SetPosition(voice.transform().position() + Vec3{0.5f, 0.2f, 0}); },
+         "buttons CalibrationButton and TutorialButton overlap"},
+        {"a button pushed past the left edge",
+         [&] { tutorial.transform().SetPosition(Vec3{ScreenService::ScreenRectWorld().xMin, tutorialAt.y, 0}); },
+         "button TutorialButton"},
+        {"a caption shrunk below the readable size",
+         [&] { tutorial.FindChild("Caption")->GetComponent<TextLabel>()->fontSize = 0.1f; },
+         "px tall, under 12"},
+        {"the Puffkin swum onto a button",
+         [&] { game.scene.gameplay.puffkin->transform().SetPosition(tutorialAt); },
+         "the Puffkin"},
+    };
+    for (const Case& c : cases) {
+        const Vec3 avatarAt = game.scene.gameplay.puffkin->transform().position();
+        auto* caption = tutorial.FindChild("Caption")->GetComponent<TextLabel>();
+        const float font = caption->fontSize;
+        c.spoil();
+        game.engine.RunFrame(1.0 / 60, true);
+        const layout::Problems p = game.Check();
+        EXPECT_NE(p.Text().find(c.expected), std::string::npos) << c.what << ":\n" << p.Text();
+        tutorial.transform().SetPosition(tutorialAt);
+        caption->fontSize = font;
+        game.scene.gameplay.puffkin->transform().SetPosition(avatarAt);
+        game.engine.RunFrame(1.0 / 60, true);
+    }
+}
+
+}  // namespace
+}  // namespace puffkin
