@@ -563,6 +563,8 @@ try {
   await sleep(800);
   await tap(page, await statusOf(page), "questionOk");
   await waitFor(page, "the calibration screen", (s) => s.flow === "first calibration", 10);
+  await sleep(1500);
+  await page.screenshot({ path: path.join(args.out, "calibration.png") });
   const stored = await page.evaluate(() => localStorage.getItem("puffkin.preferences"));
   check("the answer is kept in local storage", /\nCalibrationQuestion=1\n/.test(stored || ""), JSON.stringify(stored));
 
