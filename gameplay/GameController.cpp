@@ -128,6 +128,11 @@ float GameController::verticalPadding() const {
     return ScreenService::ScreenSizeWorld().y * _relativeVerticalPadding;
 }
 
+std::string GameController::currentLevelId() const {
+    if (_selectedLevelIdx < 0 || !_pack || std::size_t(_selectedLevelIdx) >= _pack->levelContainers().size()) return "";
+    return _pack->levelContainers()[std::size_t(_selectedLevelIdx)]->GetUniqueId(_selectedDifficulty);
+}
+
 std::string GameController::currentLevelName() const {
     if (_selectedLevelIdx < 0) return "Tutorial";
     if (!_pack || std::size_t(_selectedLevelIdx) >= _pack->levelContainers().size()) return "";
@@ -140,6 +145,7 @@ std::string GameController::currentLevelName() const {
 void GameController::PlayLevel(std::int32_t levelIdx, LevelContainerSO::Difficulty difficulty) {
     _selectedLevelIdx = levelIdx;
     _selectedDifficulty = difficulty;
+    _practiceFrom = 0;
     CalcTransposition();
     StartGame();
 }
@@ -147,11 +153,13 @@ void GameController::PlayLevel(std::int32_t levelIdx, LevelContainerSO::Difficul
 void GameController::PlayTutorial() {
     _selectedLevelIdx = -1;
     _selectedDifficulty = LevelContainerSO::Difficulty::Normal;
+    _practiceFrom = 0;
     CalcTransposition();
     StartGame();
 }
 
 void GameController::RestartGame() {
+    _practiceFrom = 0;
     ClearGame();
     if (_puffkin) {
         _puffkin->HardRestart();
@@ -190,9 +198,10 @@ void GameController::StartGame() {
     RampSpeed(0.0f, target, Ease::InOutSine);
     AttachSteering();
     _beatRemainingTime = level ? level->pauseLength() : 0.0f;
-    markIdx = 0;
+    markIdx = _practiceFrom;
     _lastTones.clear();
     _state = State::Running;
+    onStartGame();
 }
 
 void GameController::ClearGame() {
@@ -383,9 +392,8 @@ void GameController::LogTravelPause() const {
 }
 
 void GameController::SaveGame() {
-    if (_selectedLevelIdx < 0 || !_pack || !_saveGame) return;
-    auto& song = _pack->levelContainers()[std::size_t(_selectedLevelIdx)];
-    const std::string id = song->GetUniqueId(_selectedDifficulty);
+    if (_selectedLevelIdx < 0 || !_pack || !_saveGame || isPractice()) return;
+    const std::string id = currentLevelId();
     LevelSO* level = currentLevel();
     const std::int32_t stars = _puffkin && level ? LevelStars(_puffkin->wasTouchedObstacleDuringGame(),
                                                               _puffkin->bonusCounter(), level->bonusCount())

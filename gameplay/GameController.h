@@ -51,6 +51,8 @@ public:
     Event<> onWinGame;
     Event<> onFailGame;
     Event<> onQuitGame;
+    // Raised when a level (or a practice part of one) has just started.
+    Event<> onStartGame;
 
     GameController();
     GameController(const GameController& o);
@@ -82,6 +84,10 @@ public:
     Vec2 verticalPlayBounds() const { return _verticalBounds; }
     bool isRunning() const { return _state == State::Running; }
     std::string currentLevelName() const;
+    // The song-and-difficulty id stars are saved under; empty for the tutorial.
+    std::string currentLevelId() const;
+    // A practice run starts part-way through the level and saves no stars.
+    bool isPractice() const { return _practiceFrom > 0; }
 
     State state() const { return _state; }
     std::int32_t transposition() const { return _transposition; }
@@ -103,6 +109,15 @@ public:
     void CancelGame();
     void QuitGame();
     void SkipSoundHints();
+    // The current level again from the phrase holding its obstacle number `obstacle` (1-based),
+    // after the piano has played that phrase's notes, as a practice run. The mark index it starts
+    // at; 0 when the phrase is the level's first, which makes it a full run.
+    std::int32_t PracticeStartForObstacle(int obstacle) const;
+    void PlayPractice(std::int32_t fromMark);
+
+    // The gap the steering aims at: the obstacle the avatar is in, else a bonus nearer than the
+    // next obstacle, else the next obstacle; -1 when nothing is ahead.
+    std::int32_t TargetLane() const;
 
     // Voice steering: the listener of the pitch event while a level runs (samples is unused).
     void UpdatePuffkin(const std::vector<float>& pitchList, int samples, float db);
@@ -163,6 +178,7 @@ private:
     Vec2 _verticalBounds{0, 0};
     std::deque<std::int32_t> _lastTones;
     bool _skipSoundHints = false;
+    std::int32_t _practiceFrom = 0;
 
     // Listener handles and tweens, so detaching twice does nothing.
     std::size_t _pitchHandle = 0;

@@ -86,6 +86,20 @@ void GameController::UpdatePuffkin(const std::vector<float>& pitchList, int /*sa
     while (_lastTones.size() > kHistoryLength) _lastTones.pop_front();
 }
 
+std::int32_t GameController::TargetLane() const {
+    if (!_puffkin || levelContainersCount() == 0) return -1;
+    Obstacle* nearest = nullptr;
+    float distance = kSearchDistance;
+    const bool inside = GetNearestObstacle(nearest, distance);
+    if (inside && nearest && nearest->isMovable()) {
+        const Obstacle* next = GetNextObstacleAfterObstacle(nearest);
+        return next ? next->level() : -1;
+    }
+    if (inside && nearest) return nearest->level();
+    if (const Bonus* bonus = GetNearestBonus(distance)) return bonus->level();
+    return nearest ? nearest->level() : -1;
+}
+
 void GameController::CalcTransposition() {
     const std::int32_t low = _saveGame ? _saveGame->GetLowestTone() : -1;
     const std::int32_t high = _saveGame ? _saveGame->GetHighestTone() : -1;

@@ -3,6 +3,7 @@
 #include "gameplay/GameController.h"
 #include "gameplay/Piano.h"
 #include "gameplay/Puffkin.h"
+#include "gameplay/RunRecorder.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "platform/Camera.h"
@@ -65,12 +66,16 @@ GameplayScene BuildGameplayScene(Engine& engine, const GameplayContent& content,
     controller._relativeVerticalPadding = content.settings.relativeVerticalPadding;
     scene.controller = &controller;
 
+    GameObject& recorderObject = engine.CreateObject("RunRecorder", scene.root);
+    scene.recorder = &recorderObject.AddComponent<RunRecorder>();
+
     Container& c = engine.Injection();
     c.Bind<GameController>(controller);
     c.Bind<Puffkin>(*scene.puffkin);
     c.Bind<MicrophonePitchDetector>(*scene.pitchDetector);
     c.Bind<SaveGame>(*scene.saveGame);
     c.Bind<Piano>(*scene.piano);
+    c.Bind<RunRecorder>(*scene.recorder);
     c.Bind<IPreferenceStore>(store);
     return scene;
 }

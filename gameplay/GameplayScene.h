@@ -20,6 +20,7 @@ class IPreferenceStore;
 class MicrophonePitchDetector;
 class Piano;
 class Puffkin;
+class RunRecorder;
 class SaveGame;
 
 struct GameplayContent {
@@ -40,6 +41,7 @@ struct GameplayScene {
     Piano* piano = nullptr;
     MicrophonePitchDetector* pitchDetector = nullptr;
     SaveGame* saveGame = nullptr;
+    RunRecorder* recorder = nullptr;  // what was sung against which gap, for the charts
     ItemTemplates templates;
     GameObject* root = nullptr;  // parent of the service objects
 };

@@ -20,6 +20,19 @@ public:
     static constexpr const char* kCalibrationQuestionInactive = "CalibrationQuestion";
     static constexpr const char* kRangeLowestTone = "RangeLowest";
     static constexpr const char* kRangeHighestTone = "RangeHighest";
+    static constexpr const char* kPitchIndicatorHidden = "PitchIndicatorHidden";
+    // The best figures of a level's won runs, each kept on its own: share on the note in percent,
+    // mean lateness of note changes in milliseconds and mean deviation in cents (both signed; the
+    // best is the one nearest 0).
+    static constexpr const char* kBestOnNotePrefix = "BestOnNote_";
+    static constexpr const char* kBestLatenessPrefix = "BestLateMs_";
+    static constexpr const char* kBestDeviationPrefix = "BestCents_";
+
+    struct BestFigures {
+        bool hasOnNote = false, hasLateness = false, hasDeviation = false;
+        std::int32_t onNotePercent = 0, latenessMs = 0, deviationCents = 0;
+        bool any() const { return hasOnNote || hasLateness || hasDeviation; }
+    };
 
     SaveGame() = default;
     explicit SaveGame(IPreferenceStore* store) : _store(store) {}
@@ -48,6 +61,11 @@ public:
     std::int32_t GetHighestTone() const;
     void SetLowestTone(std::int32_t midi);
     void SetHighestTone(std::int32_t midi);
+    bool IsPitchIndicatorShown() const;
+    void SetPitchIndicatorShown(bool shown);
+    BestFigures GetBestFigures(const std::string& levelId) const;
+    // Keeps each figure of `run` that beats the stored one; raises onLevelStarsChanged when any did.
+    void KeepBestFigures(const std::string& levelId, const BestFigures& run);
     bool WasCalibrationQuestionAsked() const;
     void SetCalibrationQuestionAsked(bool asked);
 

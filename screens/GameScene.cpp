@@ -138,6 +138,12 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
                 caption->transform().SetLocalPosition(Vec3{std::min(0.0f, (left + starsLeft) * 0.5f), 0, 0});
         }
         *d.button = &button;
+        // The best figures as a second line under the difficulty's name, on the button with its
+        // stars; the row view moves the name up when there are figures to show.
+        TextLabel& best = BuildLabel(engine, &button.gameObject(), std::string(d.name) + "Best", "", {0, -0.22f}, 0.2f,
+                                     ScreenLayer::kMenu + 4);
+        best.color = {0.1f, 0.15f, 0.3f, 1};
+        view._bestTexts[k] = &best;
 
         const float labelWidth = TextLineWidth(d.name, label);
         GameObject& tag = TopAnchored(root, std::string(d.name) + "Label", 0, {0.1f, label}, x, 0.88f);

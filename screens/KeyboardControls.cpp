@@ -13,6 +13,7 @@
 #include "screens/UIInGame.h"
 #include "screens/UILevelsTable.h"
 #include "screens/UIQuestion.h"
+#include "screens/UIRunResult.h"
 #include "screens/UISuccess.h"
 
 namespace puffkin {
@@ -138,6 +139,8 @@ Button* KeyboardControls::FocusedButton() const {
             const UIInGame* g = ui->inGame();
             // After a win the way on is the menu; after a loss or a cancel, another try.
             const bool won = Active(ui->successText());
+            // A loss may also offer to practise the lost phrase, as a third choice.
+            if (!won && _choice == 2 && Usable(PracticeButton())) return PracticeButton();
             return won ? pick(g->quitButton(), g->replayButton()) : pick(g->replayButton(), g->quitButton());
         }
         case Screen::Menu:
@@ -229,9 +232,16 @@ void KeyboardControls::OnLevelOverKey(Key key) {
     } else if (key == Key::Escape) {
         Press(Usable(g->quitButton()) ? g->quitButton() : nullptr);
     } else if (IsSideways(key)) {
-        _choice = 1 - _choice;
+        const int choices = Usable(PracticeButton()) ? 3 : 2;
+        const bool back = key == Key::Left || key == Key::Up;
+        _choice = (_choice + (back ? choices - 1 : 1)) % choices;
         _ringShown = true;
     }
+}
+
+Button* KeyboardControls::PracticeButton() const {
+    const UIRunResult* r = _uiController ? _uiController->_runResult : nullptr;
+    return r ? r->_practiceButton : nullptr;
 }
 
 // The first arrow key of a menu visit opens the row the focus is on; later ones move the focus.

@@ -83,6 +83,7 @@ private:
     void FollowScreen();
     UILevelsTable* table() const;
     Button* TableButton() const;
+    Button* PracticeButton() const;  // after a loss, when it offers a practice
     Button* MenuButton(int index) const;  // 0 calibration, 1 tutorial, 2 exit (when shown)
     int MenuButtonCount() const;
     static bool Usable(const Button* b);
@@ -93,7 +94,7 @@ private:
     Difficulty _difficulty = Difficulty::Kids;
     MenuFocus _menuFocus = MenuFocus::Table;
     int _menuButton = 0;
-    int _choice = 0;  // question, calibration and level-over buttons: 0 the primary one
+    int _choice = 0;  // question, calibration and level-over buttons: 0 the primary one (2: practice)
     bool _ringShown = false;
 };
 

@@ -17,7 +17,9 @@
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
 #include "screens/UILogo.h"
+#include "screens/UIPitchIndicator.h"
 #include "screens/UIQuestion.h"
+#include "screens/UIRunResult.h"
 #include "screens/UISoundBar.h"
 #include "screens/UIStars.h"
 #include "screens/UISuccess.h"
@@ -413,11 +415,14 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
         }
 
     w.upperMenu = &BuildUpperMenu(engine, w.root);
+    w.pitchIndicator = &BuildPitchIndicator(engine, w.root);
+    BuildPitchIndicatorToggle(engine, &w.upperMenu->gameObject(), *w.pitchIndicator, w.upperMenu->_privacyPolicyButton);
     w.inGame = &BuildInGameOverlay(engine, w.root);
     w.bonuses = w.inGame->_bonuses;
     w.success = &BuildSuccessBanner(engine, w.root);
     w.failText = &BuildTextBanner(engine, w.root, "FailBanner", ScreenTexts::kFail, "art/ui/banner-fail.svg");
     w.cancelText = &BuildTextBanner(engine, w.root, "CancelBanner", ScreenTexts::kCancel, "art/ui/banner-fail.svg");
+    w.runResult = &BuildRunResult(engine, w.root);
     w.calibration = &BuildCalibrationScreen(engine, w.root);
     w.question = &BuildQuestionPanel(engine, w.root);
 
@@ -435,6 +440,7 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
     c._successText = w.success;
     c._failText = w.failText;
     c._cancelText = w.cancelText;
+    c._runResult = w.runResult;
     c._logo = w.logo;
     c._gameBy = w.gameBy;
     return w;

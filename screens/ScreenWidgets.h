@@ -21,6 +21,8 @@ class UIInGame;
 class UILevelsTable;
 class UILogo;
 class UIQuestion;
+class UIPitchIndicator;
+class UIRunResult;
 class UISoundBar;
 class UIStars;
 class UISuccess;
@@ -39,6 +41,7 @@ inline const std::string kSuccess = "Well done!";
 inline const std::string kFail = "Oops! Try again?";
 inline const std::string kCancel = "Level cancelled";
 inline const std::string kTutorialDone = "Now pick a song and sing along!";
+inline const std::string kPracticeDone = "Got it! Sing the whole song for stars.";
 inline const std::string kGameBy = "A game by the Puffkin team";
 inline const std::string kCalibrate = "Voice range";
 inline const std::string kTutorial = "Tutorial";
@@ -107,6 +110,8 @@ struct ScreenWidgets {
     UISuccess* success = nullptr;
     TextLabel* failText = nullptr;
     TextLabel* cancelText = nullptr;
+    UIRunResult* runResult = nullptr;
+    UIPitchIndicator* pitchIndicator = nullptr;
 };
 
 // Every widget the screen controller owns, and the controller itself on `root` (created under

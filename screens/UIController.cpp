@@ -21,6 +21,7 @@
 #include "screens/UILogo.h"
 #include "screens/UIQuestion.h"
 #include "screens/UISoundBar.h"
+#include "screens/UIRunResult.h"
 #include "screens/UISuccess.h"
 #include "screens/UIUpperMenu.h"
 
@@ -41,7 +42,7 @@ UIController::UIController(const UIController& o)
       _playButton(o._playButton), _playButtonImage(o._playButtonImage), _calibrationButton(o._calibrationButton),
       _tutorialButton(o._tutorialButton), _exitButton(o._exitButton),
       _upperButtonContainer(o._upperButtonContainer), _successText(o._successText), _failText(o._failText),
-      _cancelText(o._cancelText), _logo(o._logo), _gameBy(o._gameBy), _micNotice(o._micNotice),
+      _cancelText(o._cancelText), _runResult(o._runResult), _logo(o._logo), _gameBy(o._gameBy), _micNotice(o._micNotice),
       _isWindows(o._isWindows),
       _puffkin(o._puffkin), _gameController(o._gameController), _analytics(o._analytics) {}
 
@@ -129,6 +130,7 @@ void UIController::ShowSuccess() {
         _successText->Show();
         KeepClearOfAvatar(_successText->gameObject());
     }
+    if (_runResult) _runResult->Show(true);
     if (_inGame) _inGame->ShowMenu();
 }
 
@@ -136,6 +138,7 @@ void UIController::ShowFail() {
     if (_gameController) analytics().LevelFail(_gameController->currentLevelName());
     SetObjectActive(_failText, true);
     if (_failText) KeepClearOfAvatar(_failText->gameObject());
+    if (_runResult) _runResult->Show(false);
     if (_inGame) _inGame->ShowMenu();
 }
 
@@ -199,6 +202,7 @@ void UIController::HideSuccessFailCancel() {
     SetObjectActive(_failText, false);
     SetObjectActive(_successText, false);
     SetObjectActive(_cancelText, false);
+    if (_runResult) _runResult->Hide();
     if (_inGame) _inGame->HideMenu();
 }
 
@@ -403,6 +407,7 @@ void UIController::RemapReferences(const CloneMap& map) {
     map.Remap(_successText);
     map.Remap(_failText);
     map.Remap(_cancelText);
+    map.Remap(_runResult);
     map.Remap(_logo);
     map.Remap(_gameBy);
     map.Remap(_micNotice);

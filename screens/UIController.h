@@ -29,6 +29,7 @@ class UIInGame;
 class UILevelsTable;
 class UILogo;
 class UIQuestion;
+class UIRunResult;
 class UISuccess;
 class UIUpperMenu;
 
@@ -53,6 +54,7 @@ public:
     UISuccess* _successText = nullptr;
     TextLabel* _failText = nullptr;
     TextLabel* _cancelText = nullptr;
+    UIRunResult* _runResult = nullptr;  // the chart of the run under the win and loss banners
     UILogo* _logo = nullptr;
     TextLabel* _gameBy = nullptr;
     // One line on the title when no microphone records: what is wrong and how to choose one.

@@ -1,5 +1,11 @@
 #include "screens/UILevelCellView.h"
 
+#include "platform/GameObject.h"
+#include "platform/Renderer.h"
+#include "platform/Transform.h"
+#include "platform/Widgets.h"
+#include "screens/UIRunChart.h"
+
 #include <string>
 
 #include "levels/SaveGame.h"
@@ -19,7 +25,8 @@ UILevelCellView::UILevelCellView(const UILevelCellView& o)
       _indexText(o._indexText), _nameText(o._nameText), _nameWidth(o._nameWidth), _nameFont(o._nameFont), _background(o._background),
       _starKids(o._starKids), _starNormal(o._starNormal), _starMaestro(o._starMaestro),
       _kidsButton(o._kidsButton), _normalButton(o._normalButton), _maestroButton(o._maestroButton),
-      layoutElement(o.layoutElement), _saveGame(o._saveGame) {}
+      _bestTexts{o._bestTexts[0], o._bestTexts[1], o._bestTexts[2]}, layoutElement(o.layoutElement),
+      _saveGame(o._saveGame) {}
 
 void UILevelCellView::RemapReferences(const CloneMap& map) {
     map.Remap(_indexText);
@@ -31,6 +38,7 @@ void UILevelCellView::RemapReferences(const CloneMap& map) {
     map.Remap(_kidsButton);
     map.Remap(_normalButton);
     map.Remap(_maestroButton);
+    for (TextLabel*& t : _bestTexts) map.Remap(t);
     map.Remap(layoutElement);
 }
 
@@ -92,6 +100,29 @@ void UILevelCellView::SetupStars() {
     if (_starKids) _starKids->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Kids)));
     if (_starNormal) _starNormal->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Normal)));
     if (_starMaestro) _starMaestro->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Maestro)));
+    const Difficulty all[3] = {Difficulty::Kids, Difficulty::Normal, Difficulty::Maestro};
+    Button* buttons[3] = {_kidsButton, _normalButton, _maestroButton};
+    for (int k = 0; k < 3; ++k)
+        if (_bestTexts[k]) ShowBestFigures(*_bestTexts[k], buttons[k], FormatBestFigures(_saveGame->GetBestFigures(song.GetUniqueId(all[k]))));
+}
+
+void UILevelCellView::ShowBestFigures(TextLabel& line, Button* button, const std::string& text) {
+    // Readable on this screen and inside the button, else left out.
+    const float font = std::max(0.2f, UIRunChart::MinTextHeight(engine()));
+    const float width = button ? button->hitSize.x - 0.4f : 0;
+    const bool shown = !text.empty() && 0.55f * font * float(text.size()) <= width;
+    line.SetText(shown ? text : std::string());
+    line.fontSize = font;
+    TextLabel* caption = nullptr;
+    if (button)
+        if (GameObject* c = button->gameObject().FindChild("Caption")) caption = c->GetComponent<TextLabel>();
+    if (!caption) return;
+    // The name moves up to make room for the line under it, and back when there is none.
+    Transform& ct = caption->transform();
+    const Vec3 at = ct.localPosition();
+    const float lift = shown ? font * 0.55f : 0.0f;
+    ct.SetLocalPosition(Vec3{at.x, lift, at.z});
+    line.transform().SetLocalPosition(Vec3{at.x, lift - caption->fontSize * 0.5f - font * 0.6f, 0});
 }
 
 void UILevelCellView::RefreshRowView() {

@@ -41,6 +41,8 @@ public:
     Button* _kidsButton = nullptr;
     Button* _normalButton = nullptr;
     Button* _maestroButton = nullptr;
+    // The best figures of each difficulty, on its button (Kids, Normal, Maestro).
+    TextLabel* _bestTexts[3] = {nullptr, nullptr, nullptr};
     LayoutElement* layoutElement = nullptr;
 
     Event<UILevelCellView&, Difficulty> onSelected;
@@ -80,6 +82,7 @@ public:
 
 private:
     void FindLayoutElement();
+    void ShowBestFigures(TextLabel& line, Button* button, const std::string& text);
 
     SaveGame* _saveGame = nullptr;
     UILevelCellData* _data = nullptr;

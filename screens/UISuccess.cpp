@@ -6,6 +6,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Renderer.h"
+#include "screens/ScreenWidgets.h"
 
 namespace puffkin {
 
@@ -37,9 +38,12 @@ void UISuccess::Show() {
             .Append(tweens.Scale(*_textRT, s, 0.25).SetEase(Ease::InOutSine));
     }
 
-    if (_gameController && _gameController->isCurrentLevelTutorial()) {
+    // After the tutorial or a practice there are no stars to give, only a word on what is next.
+    const bool practice = _gameController && _gameController->isPractice();
+    if (_gameController && (_gameController->isCurrentLevelTutorial() || practice)) {
         if (_tutorialText) {
             TextLabel* line = _tutorialText;
+            line->SetText(practice ? ScreenTexts::kPracticeDone : ScreenTexts::kTutorialDone);
             line->gameObject().SetActive(true);
             line->SetAlpha(0);
             tweens.Value(&gameObject(), 0.0f, 1.0f, 1.0, [line](float a) { line->SetAlpha(a); }).SetEase(Ease::OutSine);

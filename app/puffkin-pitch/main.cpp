@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "ChartPicture.h"
+#include "gameplay/RunRecord.h"
+#include "levels/ContentLoader.h"
 #include "pitch/RAPTPitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "pitch/StreamReplay.h"
@@ -26,11 +29,12 @@ namespace {
 constexpr int kRate = 16000;
 
 const char* kUsage =
-    "usage: puffkin-pitch FILE [--midi] [--whole] [--summary]\n"
+    "usage: puffkin-pitch FILE [--midi] [--whole] [--summary] [--plot FILE.png]\n"
     "  Prints time_s,f0_hz for every settled 15 ms frame (0 Hz = unvoiced).\n"
     "  --midi     add the columns midi,note\n"
     "  --whole    analyse the file in one call instead of streaming it like the microphone\n"
-    "  --summary  print the voiced share, the median F0 and the most frequent notes instead\n";
+    "  --summary  print the voiced share, the median F0 and the most frequent notes instead\n"
+    "  --plot FILE.png  also draw the sung pitch over time, with note names, into FILE.png\n";
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -155,13 +159,20 @@ std::string Summary(const std::vector<float>& f0, float period) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string path;
+    std::string path, plot;
     bool midi = false, whole = false, summary = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--midi") midi = true;
         else if (a == "--whole") whole = true;
         else if (a == "--summary") summary = true;
+        else if (a == "--plot") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "puffkin-pitch: --plot needs a PNG file name\n");
+                return 2;
+            }
+            plot = argv[++i];
+        }
         else if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -177,6 +188,16 @@ int main(int argc, char** argv) {
     if (path.empty()) {
         std::fputs(kUsage, stderr);
         return 2;
+    }
+    if (!plot.empty()) {
+        // Said before the file is analysed, so that nothing is printed for a run that fails.
+        const std::filesystem::path folder = std::filesystem::path(plot).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+            std::fprintf(stderr, "puffkin-pitch: cannot write %s: the folder %s does not exist\n", plot.c_str(),
+                         folder.string().c_str());
+            return 2;
+        }
     }
     Debug::SetSilent(true);  // the tracker's diagnostics are not part of the output
     try {
@@ -201,6 +222,17 @@ int main(int argc, char** argv) {
         const float period = static_cast<float>(tracker.par.step()) / tracker.par.freq();
         const std::string out = summary ? Summary(f0, period) : Frames(f0, period, midi);
         std::fwrite(out.data(), 1, out.size(), stdout);
+        if (!plot.empty()) {
+            RunRecord take;
+            take.title = std::filesystem::path(path).filename().string();
+            take.duration = static_cast<double>(f0.size()) * period;
+            take.pitch.reserve(f0.size());
+            for (std::size_t k = 0; k < f0.size(); ++k)
+                take.pitch.push_back({static_cast<double>(k) * period, f0[k] > 0 ? Ext::HerzToFloatMidi(f0[k]) : 0.0f});
+            std::string error;
+            if (!sim::WriteChartPicture(take, ComputeRunFigures(take), plot, ContentLoader::DefaultContentDir(), error))
+                throw Failure(error);
+        }
         return std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const Failure& e) {
         std::fprintf(stderr, "puffkin-pitch: %s\n", e.what());

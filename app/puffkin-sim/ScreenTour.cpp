@@ -123,10 +123,12 @@ void Tour::Sing(int midi) {
 
 void Tour::Silence() { _mic.ClearSource(); }
 
-void Tour::SingCurrentLevel() {
+void Tour::SingCurrentLevel(int wrongObstacle) {
     GameController& gc = *_scene.gameplay.controller;
     const auto timeline = sim::BuildTimeline(*gc.currentLevel(), gc.transposition(), sim::SceneGeometry(_scene.gameplay));
-    const auto sung = sim::PlanSingingForCurrentLevel(_scene.gameplay, timeline);
+    sim::BotPlan plan;
+    plan.wrongObstacle = wrongObstacle;
+    const auto sung = sim::PlanSingingForCurrentLevel(_scene.gameplay, timeline, plan);
     const double offset = MicSeconds(_mic);
     auto voice = std::make_shared<sim::BotVoice>(sung, _mic.sampleRate() > 0 ? _mic.sampleRate() : 16000);
     _mic.SetGenerator([voice, offset](double t) { return voice->Sample(t - offset); });
@@ -228,10 +230,12 @@ bool Tour::Run(const std::function<void(Stop)>& atStop, Stop last) {
     Run(1.0);
     if (stop(Stop::Cancel)) return true;
 
-    // Played again in silence: the Puffkin puffs up and meets the first obstacle.
-    Silence();
+    // Played again in silence: the Puffkin puffs up and meets the first obstacle; or sung with
+    // one obstacle wrong.
+    if (_options.failObstacle <= 0) Silence();
     ui.inGame()->replayButton()->Click();
     if (!RunUntil([&] { return game.isRunning(); }, 5)) return Fail("the level again");
+    if (_options.failObstacle > 0) SingCurrentLevel(_options.failObstacle);
     bool failed = false, won = false;
     struct Listening {  // the handlers go with this frame of the tour
         GameController& game;

@@ -46,6 +46,9 @@ struct Options {
     std::string songId;  // song of the menu and the levels; empty: the pack's first song
     LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Kids;
     double levelSeconds = 12;  // how far into the level the Level stop is
+    // The lost level: 0 in silence (the Puffkin meets the first obstacle); K sung, with the K-th
+    // obstacle two lanes off, so that the loss comes mid-song with a phrase to practise.
+    int failObstacle = 0;
     // false: only the frame at each stop is drawn (pictures of slow backends come much sooner).
     bool drawEveryFrame = true;
 };
@@ -69,7 +72,7 @@ private:
     void Run(double seconds);
     void Sing(int midi);
     void Silence();
-    void SingCurrentLevel();
+    void SingCurrentLevel(int wrongObstacle = 0);
     bool Fail(const std::string& what);
 
     Engine& _engine;

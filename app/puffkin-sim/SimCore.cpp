@@ -13,6 +13,7 @@
 #include "gameplay/Obstacle.h"
 #include "gameplay/ObstacleHalf.h"
 #include "gameplay/Puffkin.h"
+#include "gameplay/RunRecorder.h"
 #include "gameplay/ScreenService.h"
 #include "levels/LevelTiming.h"
 #include "levels/SaveGame.h"
@@ -403,6 +404,8 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     r.bonusesPicked = puffkin.bonusCounter();
     r.touched = puffkin.wasTouchedObstacleDuringGame();
     r.pitchEvents = events;
+    r.record = s.scene.recorder->record();
+    r.figures = s.scene.recorder->figures();
     if (won) {
         if (o.tutorial)  // never saved: the game's star rule on the run's own counts
             r.stars = LevelStars(r.touched, r.bonusesPicked, r.bonusCount);
@@ -423,7 +426,11 @@ std::string ResultJson(const RunResult& r) {
     os << "{\"level\":\"" << level << "\",\"result\":\"" << (r.won ? "won" : "lost") << "\",\"stars\":" << r.stars
        << ",\"bonusesPicked\":" << r.bonusesPicked << ",\"bonusCount\":" << r.bonusCount
        << ",\"touched\":" << (r.touched ? "true" : "false") << ",\"transposition\":" << r.transposition
-       << ",\"duration_s\":" << Num(r.duration) << ",\"pitchEvents\":" << r.pitchEvents << "}";
+       << ",\"duration_s\":" << Num(r.duration) << ",\"pitchEvents\":" << r.pitchEvents;
+    const RunFigures& f = r.figures;
+    os << ",\"onNoteShare\":" << (f.hasOnNote ? Num(f.onNoteShare) : "null") << ",\"noteChanges\":" << f.changes
+       << ",\"lateness_s\":" << (f.changes > 0 ? Num(f.lateness) : "null")
+       << ",\"deviationCents\":" << (f.hasDeviation ? Num(f.deviationCents) : "null") << "}";
     return os.str();
 }
 

@@ -14,6 +14,7 @@
 #include "levels/LevelSO.h"
 #include "levels/LevelTiming.h"
 #include "VoiceTone.h"
+#include "gameplay/RunRecord.h"
 
 namespace puffkin {
 class Engine;
@@ -151,6 +152,8 @@ struct RunResult {
     int framesWritten = 0;
     std::string error;  // set when the run could not start (unknown song, unreadable file)
     std::vector<SungNote> sung;
+    RunRecord record;  // what was sung against which gap, as the game recorded it
+    RunFigures figures;
 };
 
 // Every playable level of the content, "SONG_ID DIFFICULTY" in pack order, then "tutorial".

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ChartPicture.h"
 #include "Flow.h"
 #include "FrameWriter.h"
 #include "SimCore.h"
@@ -37,6 +38,8 @@ void Usage(FILE* to) {
         "  --range LOW HIGH      calibrated voice range (MIDI numbers) stored before the level starts\n"
         "  --leak GAIN           mix the game's own sound into the microphone at GAIN (a phone's\n"
         "  --leak-db DB          speaker heard by its microphone); --leak-db gives the gain in dB\n"
+        "  --report FILE.png     also draw the chart of the run (pitch against the gaps, scrapes,\n"
+        "                        the crash, the three figures) into FILE.png\n"
         "  --timeline            print the level's timeline as JSON lines and exit\n"
         "  --frames DIR          also write PNG frames of the run into DIR ...\n"
         "  --every SECONDS       ... one every SECONDS of game time (default 1)\n"
@@ -70,6 +73,7 @@ int main(int argc, char** argv) {
     bool list = false, timeline = false, haveSong = false, haveDifficulty = false, log = false, haveSeed = false;
     std::filesystem::path contentDir = ContentLoader::DefaultContentDir();
     std::string voice = "bot";
+    std::string report;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto need = [&](int count) { return i + count < argc; };
@@ -146,6 +150,12 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             o.framesEvery = std::strtod(argv[++i], &end);
             if (*end || !(o.framesEvery > 0)) return Bad("--every needs a positive number of seconds");
+        } else if (a == "--report") {
+            if (!need(1)) return Bad("--report needs a PNG file name");
+            report = argv[++i];
+            const std::filesystem::path folder = std::filesystem::path(report).parent_path();
+            if (!folder.empty() && !std::filesystem::is_directory(folder))
+                return Bad("--report: the folder " + folder.string() + " does not exist");
         } else if (a == "--content") {
             if (!need(1)) return Bad("--content needs a folder");
             contentDir = argv[++i];
@@ -213,6 +223,13 @@ int main(int argc, char** argv) {
         return r.level.empty() ? 2 : 1;
     }
     std::printf("%s\n", sim::ResultJson(r).c_str());
+    if (!report.empty()) {
+        std::string error;
+        if (!sim::WriteChartPicture(r.record, r.figures, report, contentDir, error)) {
+            std::fprintf(stderr, "puffkin-sim: %s\n", error.c_str());
+            return 1;
+        }
+    }
     if (!r.completed) {
         std::fprintf(stderr, "puffkin-sim: the level did not end within the time it should take\n");
         return 1;

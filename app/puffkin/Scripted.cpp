@@ -133,6 +133,7 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
     to.songId = run.levelId;
     to.difficulty = run.difficulty;
     if (run.seconds > 0) to.levelSeconds = run.seconds;
+    to.failObstacle = run.failObstacle;
     if (run.benchFrames > 0) to.levelSeconds = 4.0;  // the first obstacles are on the screen
     // A picture needs only its own frame drawn; timed frames are all drawn, as the game draws them.
     to.drawEveryFrame = run.benchFrames > 0;

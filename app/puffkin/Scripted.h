@@ -21,6 +21,7 @@ struct ScriptedRun {
     std::string levelId;  // song id; empty: the pack's first song
     LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Normal;
     double seconds = -1;  // "level": seconds into the level (default 12)
+    int failObstacle = 0;  // "fail": lost by singing this obstacle wrong (0: in silence at the first)
     int width = 1280, height = 720;
     std::string screenshot;  // PNG written when the screen is reached
     int benchFrames = 0;     // > 0: time this many frames of the level instead of a picture

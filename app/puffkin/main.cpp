@@ -45,6 +45,7 @@ struct Options {
     std::string levelId;
     LevelContainerSO::Difficulty difficulty = LevelContainerSO::Difficulty::Normal;
     double seconds = -1;
+    int wrong = 0;
     int benchFrames = 0;
 };
 
@@ -65,6 +66,7 @@ void Usage() {
         "  --sheet FILE       every screen of a first start side by side in one PNG\n"
         "  --level ID DIFFICULTY  the song (see puffkin-sim --list) and Kids, Normal or Maestro\n"
         "  --seconds S        with --at level: seconds into the level (default 12)\n"
+        "  --wrong K          with --at fail: the bot sings the K-th obstacle wrong (default: silence)\n"
         "  --bench-frames N   time update and drawing of N frames of the level (default size 1920x1080)");
 }
 
@@ -130,6 +132,14 @@ bool Parse(int argc, char** argv, Options& o) {
             if (const auto parsed = LevelContainerSO::ParseDifficulty(d)) o.difficulty = *parsed;
             else {
                 std::fprintf(stderr, "puffkin: the difficulty is Kids, Normal or Maestro, not \"%s\"\n", d);
+                return false;
+            }
+        } else if (a == "--wrong") {
+            const char* v = value("an obstacle number");
+            if (!v) return false;
+            o.wrong = std::atoi(v);
+            if (o.wrong <= 0) {
+                std::fprintf(stderr, "puffkin: --wrong needs an obstacle number from 1, not \"%s\"\n", v);
                 return false;
             }
         } else if (a == "--seconds") {
@@ -216,6 +226,7 @@ int main(int argc, char** argv) {
         run.levelId = o.levelId;
         run.difficulty = o.difficulty;
         run.seconds = o.seconds;
+        run.failObstacle = o.wrong;
         run.width = o.width;
         run.height = o.height;
         if (o.benchFrames > 0 && !o.sizeGiven) {

@@ -228,6 +228,48 @@ TEST_F(GameControllerTest, StarRule) {
     EXPECT_EQ(store.values(), before);
 }
 
+TEST_F(GameControllerTest, PracticeStartsAtTheLostPhraseAfterItsHintAndEarnsNothing) {
+    // Two phrases after an opening hint: C4 E4, a pause, G4 E4.
+    AddSong("two", MakeLevel("%C4\nC4\nE4\n-\nG4\nE4\n"));
+    Build();
+    Events ev;
+    ev.Attach(*gc);
+    auto& save = *scene.saveGame;
+    gc->PlayLevel(0, LevelContainerSO::Difficulty::Kids);
+    // Obstacles 1 and 2 are the first phrase: a practice of it would be the whole level.
+    struct Case {
+        int obstacle, mark;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 4}, Case{4, 4}, Case{5, 0}})
+        EXPECT_EQ(gc->PracticeStartForObstacle(c.obstacle), c.mark) << "obstacle " << c.obstacle;
+
+    gc->PlayPractice(4);
+    EXPECT_TRUE(gc->isPractice());
+    EXPECT_EQ(ev.restart, 1);
+    EXPECT_EQ(gc->nextMarkIndex(), 4);
+    ParkPuffkin();
+    // The piano plays the phrase (two notes) before its first obstacle comes.
+    Frames(60);
+    EXPECT_TRUE(gc->obstacles().empty());
+    for (int f = 0; f < 60 * 20 && gc->obstacles().empty(); ++f) Frames(1);
+    ASSERT_EQ(gc->obstacles().size(), 1u);
+    EXPECT_EQ(gc->obstacles()[0]->level(), gc->MidiToSlot(67));
+    // Counted from where the practice began, obstacle 1 is the phrase's own first.
+    EXPECT_EQ(gc->PracticeStartForObstacle(1), 4);
+    for (int f = 0; f < 60 * 30 && ev.win < 1; ++f) Frames(1);
+    ASSERT_EQ(ev.win, 1);
+    EXPECT_EQ(save.GetStarsForLevel("twoKids"), 0);
+    EXPECT_FALSE(save.GetBestFigures("twoKids").any());
+
+    // A full run again earns them.
+    gc->RestartGame();
+    EXPECT_FALSE(gc->isPractice());
+    ParkPuffkin();
+    for (int f = 0; f < 60 * 40 && ev.win < 2; ++f) Frames(1);
+    ASSERT_EQ(ev.win, 2);
+    EXPECT_GT(save.GetStarsForLevel("twoKids"), 0);
+}
+
 TEST_F(GameControllerTest, HittingAnObstacleLosesOnceAndLeavesTheObstacles) {
     // The avatar starts above the only lane's gap and never hears a voice.
     AddSong("song", MakeLevel("C4\nC4\n"));

@@ -76,6 +76,55 @@ TEST(SaveGame, StarsChangedIsRaisedOnEveryWrite) {
     EXPECT_EQ(raised, 2);
 }
 
+TEST(SaveGame, BestFiguresKeepEachFigureAtItsBestAndTheNoteDisplayChoice) {
+    MemoryPreferenceStore store;
+    SaveGame save(&store);
+    int changed = 0;
+    save.onLevelStarsChanged += [&] { ++changed; };
+    EXPECT_FALSE(save.GetBestFigures("twinkleKids").any());
+    EXPECT_TRUE(save.IsPitchIndicatorShown());
+
+    using B = SaveGame::BestFigures;
+    struct Step {
+        B run;
+        B expected;
+        int changes;  // onLevelStarsChanged raised so far
+    };
+    const Step steps[] = {
+        // The first won run sets all three.
+        {{true, true, true, 70, 250, -20}, {true, true, true, 70, 250, -20}, 1},
+        // A better share with worse timing and tuning: only the share moves.
+        {{true, true, true, 85, 400, 30}, {true, true, true, 85, 250, -20}, 2},
+        // Early counts like late and sharp like flat: the one nearest 0 is best.
+        {{true, true, true, 60, -120, 15}, {true, true, true, 85, -120, 15}, 3},
+        // Nothing better: nothing written, no event.
+        {{true, true, true, 50, 300, -40}, {true, true, true, 85, -120, 15}, 3},
+        // A run without note changes leaves the lateness alone.
+        {{true, false, true, 90, 0, 2}, {true, true, true, 90, -120, 2}, 4},
+    };
+    for (const Step& s : steps) {
+        save.KeepBestFigures("twinkleKids", s.run);
+        const B b = save.GetBestFigures("twinkleKids");
+        EXPECT_EQ(b.onNotePercent, s.expected.onNotePercent);
+        EXPECT_EQ(b.latenessMs, s.expected.latenessMs);
+        EXPECT_EQ(b.deviationCents, s.expected.deviationCents);
+        EXPECT_EQ(changed, s.changes);
+    }
+    EXPECT_EQ(store.GetInt("BestOnNote_twinkleKids", -1), 90);
+    EXPECT_EQ(store.GetInt("BestLateMs_twinkleKids", 0), -120);
+    EXPECT_EQ(store.GetInt("BestCents_twinkleKids", 0), 2);
+    // Another level and the tutorial (no id) are untouched.
+    EXPECT_FALSE(save.GetBestFigures("twinkleNormal").any());
+    save.KeepBestFigures("", {true, true, true, 99, 0, 0});
+    EXPECT_FALSE(store.HasKey("BestOnNote_"));
+
+    save.SetPitchIndicatorShown(false);
+    EXPECT_FALSE(save.IsPitchIndicatorShown());
+    EXPECT_EQ(store.GetInt(SaveGame::kPitchIndicatorHidden, 0), 1);
+    save.SetPitchIndicatorShown(true);
+    EXPECT_TRUE(save.IsPitchIndicatorShown());
+}
+
 TEST(SaveGame, CleanOnStartForgetsEverything) {
     MemoryPreferenceStore store;
     {

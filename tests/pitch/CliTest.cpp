@@ -90,6 +90,29 @@ TEST(PitchCli, StereoFileAtAnotherRateComesOutOnItsNote) {
     fs::remove(wav);
 }
 
+TEST(PitchCli, PlotDrawsTheTakeAsAPicture) {
+    const auto tone = puffkin::testsignals::Tone(329.63, 1.5, 16000.0, 0.4, 4);
+    const fs::path wav = Write("plot.wav", tone, 16000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const fs::path png = fs::temp_directory_path() / ("puffkin-plot-" + std::to_string(::getpid()) + ".png");
+    const CliRun r = Cli(wav.string() + " --summary --plot " + png.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(E4)"), std::string::npos) << r.out;  // the usual output as well
+    std::ifstream in(png, std::ios::binary);
+    char magic[4] = {};
+    in.read(magic, 4);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+
+    for (const std::string& args : {wav.string() + " --plot", wav.string() + " --plot /no/such/folder/take.png"}) {
+        const CliRun bad = Cli(args);
+        EXPECT_EQ(bad.status, 2) << args;
+        EXPECT_TRUE(bad.out.empty()) << args;
+        EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+    }
+    EXPECT_NE(Cli(wav.string() + " --plot /no/such/folder/take.png").err.find("/no/such/folder"), std::string::npos);
+    fs::remove(wav);
+    fs::remove(png);
+}
+
 TEST(PitchCli, StreamingAndWholeAgreeOnAFlacFile) {
     auto voice = puffkin::testsignals::VoiceLike(4.0, 16000.0, 31);
     std::fill(voice.begin() + 32000, voice.begin() + 41600, 0.0f);  // 0.6 s of silence

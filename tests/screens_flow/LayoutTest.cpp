@@ -21,6 +21,8 @@
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UIController.h"
 #include "screens/UILogo.h"
+#include "screens/UIRunChart.h"
+#include "screens/UIRunResult.h"
 #include "screens/UILevelsTable.h"
 
 namespace puffkin {
@@ -119,6 +121,23 @@ TEST_P(LayoutAtShape, TheTitleWithoutAMicrophone) {
     ASSERT_TRUE(game->scene.widgets.controller->micNotice()->gameObject().activeInHierarchy());
     const layout::Problems p = game->Check();
     EXPECT_TRUE(p.empty()) << s.width << "x" << s.height << " title without a microphone:\n" << p.Text();
+}
+
+// A level lost mid-song: the chart of the run and the offer to practise the lost phrase.
+TEST_P(LayoutAtShape, ALossMidSongWithItsChartAndThePracticeOffer) {
+    const Shape s = GetParam();
+    Game game(s.width, s.height);
+    tour::Options options;
+    options.songId = "twinkle";
+    options.difficulty = LevelContainerSO::Difficulty::Normal;
+    options.failObstacle = 9;
+    tour::Tour t(game.engine, game.scene, game.backend.microphone(), options);
+    ASSERT_TRUE(t.Run({}, tour::Stop::Fail)) << t.error();
+    const UIRunResult& result = *game.scene.widgets.runResult;
+    EXPECT_TRUE(result._chart->gameObject().activeInHierarchy());
+    EXPECT_TRUE(result._practiceButton->gameObject().activeInHierarchy());
+    const layout::Problems p = game.Check();
+    EXPECT_TRUE(p.empty()) << s.width << "x" << s.height << " lost mid-song:\n" << p.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LayoutAtShape, ::testing::ValuesIn(kShapes),

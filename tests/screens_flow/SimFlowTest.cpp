@@ -4,8 +4,11 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <stdlib.h>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +66,29 @@ TEST(SimFlow, BadArgumentsAreExplained) {
         const Outcome r = Sim(args);
         EXPECT_EQ(r.status, 2) << args;
     }
+}
+
+// --report: the chart of the run as a PNG next to the JSON line with the run's three figures.
+TEST(SimReport, TheChartOfARunIsWrittenAsAPicture) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("puffkin-report-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path png = dir / "run.png";
+    const Outcome r = Sim("--song twinkle --difficulty Kids --wrong 3 --report '" + png.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\"result\":\"lost\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"onNoteShare\":0."), std::string::npos) << r.out;
+    std::ifstream in(png, std::ios::binary);
+    char magic[8] = {};
+    in.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+    EXPECT_GT(fs::file_size(png), 10000u);  // a drawn chart, not an empty frame
+
+    // A folder that is not there is the caller's mistake, said before the run.
+    const Outcome bad = Sim("--song twinkle --difficulty Kids --report '" + (dir / "no" / "run.png").string() + "'");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    fs::remove_all(dir);
 }
 
 }  // namespace

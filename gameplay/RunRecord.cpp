@@ -1,0 +1,155 @@
+#include "gameplay/RunRecord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace puffkin {
+
+namespace {
+
+// Frames in a row on the new note before a change counts as made: a glide passing through the
+// note on its way elsewhere is not a change.
+constexpr int kSettledFrames = 3;
+constexpr double kWithinSemitoneCents = 100.0;
+
+bool Voiced(const RunRecord::Pitch& p) { return p.midi > 0; }
+
+int SongNote(const RunRecord& r, const RunRecord::Pitch& p) {
+    return int(std::lround(double(p.midi) - double(r.transposition)));
+}
+
+std::vector<RunRecord::Pitch>::const_iterator FirstAt(const RunRecord& r, double t) {
+    return std::lower_bound(r.pitch.begin(), r.pitch.end(), t,
+                            [](const RunRecord::Pitch& p, double v) { return p.t < v; });
+}
+
+double GapEnd(const RunRecord& r, const RunRecord::Gap& g) { return g.leave >= 0 ? g.leave : r.duration; }
+
+}  // namespace
+
+void RunRecord::Clear() {
+    title.clear();
+    levelId.clear();
+    lanes.clear();
+    transposition = 0;
+    duration = 0;
+    finished = won = practice = false;
+    pitch.clear();
+    gaps.clear();
+    marks.clear();
+}
+
+float RunRecord::LaneCoordinate(float songMidi) const {
+    const std::size_t n = lanes.size();
+    if (n == 0) return 0;
+    if (n == 1) return 0.5f + (songMidi - float(lanes[0].note)) / 4.0f;
+    auto note = [&](std::size_t i) { return float(lanes[i].note); };
+    std::size_t i = 0;
+    if (songMidi >= note(n - 1))
+        i = n - 2;
+    else
+        while (i + 2 < n && songMidi >= note(i + 1)) ++i;
+    const float span = std::max(1.0f, note(i + 1) - note(i));
+    return float(i) + 0.5f + (songMidi - note(i)) / span;
+}
+
+RunFigures ComputeRunFigures(const RunRecord& r) {
+    RunFigures f;
+    long inside = 0, onNote = 0, near = 0;
+    double centsSum = 0;
+    for (const RunRecord::Gap& g : r.gaps) {
+        // A movable gap follows whatever is sung: there is no right note to be on.
+        if (g.movable || g.lane < 0 || std::size_t(g.lane) >= r.lanes.size()) continue;
+        const std::int32_t note = r.lanes[std::size_t(g.lane)].note;
+        const double end = GapEnd(r, g);
+        for (auto it = FirstAt(r, g.arrive); it != r.pitch.end() && it->t <= end; ++it) {
+            ++inside;
+            if (!Voiced(*it)) continue;
+            if (SongNote(r, *it) == note) ++onNote;
+            const double cents = (double(it->midi) - double(note + r.transposition)) * 100.0;
+            if (std::abs(cents) <= kWithinSemitoneCents) {
+                ++near;
+                centsSum += cents;
+            }
+        }
+    }
+    if (inside > 0) {
+        f.hasOnNote = true;
+        f.onNoteShare = double(onNote) / double(inside);
+    }
+    if (near > 0) {
+        f.hasDeviation = true;
+        f.deviationCents = centsSum / double(near);
+    }
+
+    double lateSum = 0;
+    for (std::size_t k = 0; k + 1 < r.gaps.size(); ++k) {
+        const RunRecord::Gap& a = r.gaps[k];
+        const RunRecord::Gap& b = r.gaps[k + 1];
+        if (a.movable || b.movable || a.leave < 0) continue;
+        if (a.lane < 0 || b.lane < 0 || std::size_t(std::max(a.lane, b.lane)) >= r.lanes.size()) continue;
+        const std::int32_t from = r.lanes[std::size_t(a.lane)].note, to = r.lanes[std::size_t(b.lane)].note;
+        if (from == to || b.arrive - a.leave > kNoteChangeWindow) continue;
+        // The first moment the voice holds the new note, after it last held the old one in the
+        // first gap (so that singing the new note earlier in the level does not count).
+        double since = a.arrive;
+        for (auto it = FirstAt(r, a.arrive); it != r.pitch.end() && it->t <= a.leave; ++it)
+            if (Voiced(*it) && SongNote(r, *it) == from) since = it->t;
+        double reached = -1;
+        int run = 0;
+        double runStart = 0;
+        const double end = GapEnd(r, b);
+        for (auto it = FirstAt(r, since); it != r.pitch.end() && it->t <= end; ++it) {
+            if (Voiced(*it) && SongNote(r, *it) == to) {
+                if (run++ == 0) runStart = it->t;
+                if (run >= kSettledFrames) {
+                    reached = runStart;
+                    break;
+                }
+            } else {
+                run = 0;
+            }
+        }
+        if (reached < 0) {
+            // Never on the new note: as late as the whole second gap, if the run got through it.
+            if (b.leave < 0) continue;
+            reached = b.leave;
+        }
+        lateSum += reached - a.leave;
+        ++f.changes;
+    }
+    if (f.changes > 0) f.lateness = lateSum / f.changes;
+    return f;
+}
+
+std::string FormatOnNote(const RunFigures& f) {
+    if (!f.hasOnNote) return "-";
+    char b[16];
+    std::snprintf(b, sizeof b, "%d%%", int(std::lround(f.onNoteShare * 100)));
+    return b;
+}
+
+std::string FormatLateness(const RunFigures& f) {
+    if (f.changes == 0) return "-";
+    char b[32];
+    const double v = std::abs(f.lateness);
+    if (v < 0.005)
+        std::snprintf(b, sizeof b, "on time");
+    else
+        std::snprintf(b, sizeof b, "%.2f s %s", v, f.lateness > 0 ? "late" : "early");
+    return b;
+}
+
+std::string FormatDeviation(const RunFigures& f) {
+    if (!f.hasDeviation) return "-";
+    char b[32];
+    const int c = int(std::lround(f.deviationCents));
+    if (c == 0)
+        std::snprintf(b, sizeof b, "in tune");
+    else
+        std::snprintf(b, sizeof b, "%+d cents", c);
+    return b;
+}
+
+}  // namespace puffkin

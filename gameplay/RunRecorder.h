@@ -1,0 +1,87 @@
+#pragma once
+// Fills a RunRecord while a level runs: the tracker's settled frames placed at the moment they
+// were sung, the gaps the fish swims through, scrapes and the crash. Listens to the same pitch
+// events as the steering; allocates only when a level starts, never per frame.
+#include <cstddef>
+#include <cstdint>
+
+#include "gameplay/RunRecord.h"
+#include "platform/Component.h"
+#include "platform/Container.h"
+#include "platform/Event.h"
+
+namespace puffkin {
+
+class GameController;
+class MicrophonePitchDetector;
+class Obstacle;
+class Puffkin;
+class SaveGame;
+
+class RunRecorder : public ComponentOf<RunRecorder> {
+public:
+    RunRecorder() = default;
+    // A copy records nothing until it starts on its own.
+    RunRecorder(const RunRecorder& o) : ComponentOf<RunRecorder>(o) {}
+    ~RunRecorder() override;
+
+    // The run being recorded, or the last one once it has ended.
+    const RunRecord& record() const { return _record; }
+    bool isRecording() const { return _recording; }
+    // The figures of the last run, computed once when it ended.
+    const RunFigures& figures() const { return _figures; }
+    // Raised once when a run ends (won, crashed, cancelled or quit), after the figures are set
+    // and, for a full run that was won, the level's best figures kept.
+    Event<> onRunEnded;
+
+    // The number of obstacles the fish had entered or was about to enter when the run ended in
+    // a crash: the one it hit is the last of them (1-based); 0 without a crash.
+    int crashedObstacle() const { return _crashedObstacle; }
+
+    void SetServices(GameController* game, Puffkin* puffkin, MicrophonePitchDetector* pitch, SaveGame* save);
+    void Inject(Container& c) override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    // The pitch listener (public for the allocation test).
+    void OnPitch(const std::vector<float>& pitchList, int samples, float db);
+
+private:
+    void Begin();
+    void End(bool finished, bool won);
+    void OnCrash();
+    float FishLane() const;
+
+    GameController* _game = nullptr;
+    Puffkin* _puffkin = nullptr;
+    MicrophonePitchDetector* _pitch = nullptr;
+    SaveGame* _save = nullptr;
+    RunRecord _record;
+    RunFigures _figures;
+    bool _recording = false;
+    double _startTime = 0;
+    // Audio clock: samples and frames since listening began, and the earliest estimate of the
+    // engine time of sample 0 (an event arrives a little after its last sample).
+    std::int64_t _samples = 0;
+    std::int64_t _frames = 0;
+    double _audioOrigin = 0;
+    bool _haveOrigin = false;
+    float _framePeriod = 0.015f;
+    int _sampleRate = 16000;
+    // Obstacles seen so far in this run, by object id, with their gap in the record.
+    static constexpr std::size_t kTracked = 16;
+    struct Tracked {
+        std::uint64_t id = 0;
+        int gap = -1;  // -1: not yet entered
+        bool left = false;
+    };
+    Tracked _tracked[kTracked];
+    std::size_t _trackedCount = 0;
+    bool _sparks = false;
+    int _crashedObstacle = 0;
+    std::size_t _pitchHandle = 0, _startHandle = 0, _winHandle = 0, _failHandle = 0, _cancelHandle = 0,
+                _quitHandle = 0, _crashHandle = 0;
+    std::uint64_t _puffkinObject = 0;
+};
+
+}  // namespace puffkin

@@ -1,0 +1,232 @@
+#include "screens/UIPitchIndicator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "gameplay/GameController.h"
+#include "gameplay/Puffkin.h"
+#include "gameplay/ScreenService.h"
+#include "levels/LevelSO.h"
+#include "levels/SaveGame.h"
+#include "pitch/MicrophonePitchDetector.h"
+#include "pitch/RAPTPitchDetectorExtensions.h"
+#include "platform/CloneMap.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Transform.h"
+#include "platform/Widgets.h"
+#include "screens/ScreenWidgets.h"
+
+namespace puffkin {
+
+namespace {
+constexpr float kSilenceDb = -40.0f;
+// Just under the obstacles (20 and up): an obstacle passing over the indicator covers it.
+constexpr int kIndicatorOrder = 19;
+constexpr Color kPlate{0.03f, 0.1f, 0.2f, 0.6f};
+constexpr Color kTrack{1, 1, 1, 0.35f};
+constexpr Color kCentre{1, 1, 1, 0.9f};
+constexpr Color kGood{0.45f, 1.0f, 0.55f, 1};
+constexpr Color kNear{1.0f, 0.85f, 0.3f, 1};
+constexpr Color kFar{1.0f, 0.45f, 0.35f, 1};
+constexpr float kGoodCents = 15, kNearCents = 35;
+// Between the fish's tail and the indicator.
+constexpr float kGap = 0.15f;
+}  // namespace
+
+float UIPitchIndicator::HeardMidi(const std::vector<float>& pitchList, float db) {
+    if (db < kSilenceDb) return 0;
+    std::array<float, 64> voiced;
+    std::size_t n = 0;
+    for (float hz : pitchList)
+        if (hz > 0 && n < voiced.size()) voiced[n++] = hz;
+    if (n == 0) return 0;
+    std::nth_element(voiced.begin(), voiced.begin() + std::ptrdiff_t(n / 2), voiced.begin() + std::ptrdiff_t(n));
+    return RAPTPitchDetectorExtensions::HerzToFloatMidi(voiced[n / 2]);
+}
+
+void UIPitchIndicator::SetServices(GameController* game, Puffkin* puffkin, MicrophonePitchDetector* pitch,
+                                   SaveGame* save) {
+    _game = game;
+    _puffkin = puffkin;
+    _pitch = pitch;
+    _save = save;
+}
+
+void UIPitchIndicator::Inject(Container& c) {
+    if (!_game) c.Fill(_game);
+    if (!_puffkin) c.Fill(_puffkin);
+    if (!_pitch) c.Fill(_pitch);
+    if (!_save) c.Fill(_save);
+}
+
+void UIPitchIndicator::SetEnabled(bool on) {
+    _enabled = on;
+    if (_save) _save->SetPitchIndicatorShown(on);
+}
+
+void UIPitchIndicator::Start() {
+    _note.reserve(8);
+    _enabled = !_save || _save->IsPitchIndicatorShown();
+    if (_pitch && !_pitchHandle)
+        _pitchHandle = _pitch->onPitchDetected.Add(
+            [this](const std::vector<float>& list, int, float db) { OnPitch(list, db); });
+}
+
+void UIPitchIndicator::OnDestroy() {
+    if (_pitch && _pitchHandle) _pitch->onPitchDetected.Remove(_pitchHandle);
+    _pitchHandle = 0;
+}
+
+void UIPitchIndicator::OnPitch(const std::vector<float>& pitchList, float db) {
+    if (!_game || !_game->isRunning()) return;
+    const float heard = HeardMidi(pitchList, db);
+    if (heard <= 0) return;  // silence or an unvoiced stretch: the last note fades
+    _heard = heard;
+    _sinceVoiced = 0;
+    const int rounded = int(std::lround(heard));
+    // Assigned into the reserved buffer: note names are a few characters.
+    const char* const* names = RAPTPitchDetectorExtensions::notes;
+    const int index = ((rounded % 12) + 12) % 12;
+    _note.assign(names[index]);
+    const int octave = (rounded - index) / 12 - 1;
+    if (octave < 0) _note.push_back('-');
+    _note.push_back(char('0' + std::min(9, std::abs(octave))));
+    _hasTarget = false;
+    const std::int32_t lane = _game->TargetLane();
+    const LevelSO* level = _game->currentLevel();
+    if (lane >= 0 && level && std::size_t(lane) < level->levels().size()) {
+        const float target = float(level->levels()[std::size_t(lane)].note) + float(_game->transposition());
+        _cents = (heard - target) * 100.0f;
+        _hasTarget = true;
+    }
+}
+
+void UIPitchIndicator::Update() {
+    const float dt = engine().DeltaTime();
+    _sinceVoiced += dt;
+    const bool playing = _game && _game->isRunning() && _enabled;
+    if (!playing) {
+        _heard = 0;
+        _opacity = 0;
+    } else if (_heard > 0) {
+        _opacity = _sinceVoiced <= kHoldSeconds ? 1 : std::max(0.0f, 1 - (_sinceVoiced - kHoldSeconds) / kFadeSeconds);
+    }
+    if (!_puffkin) return;
+
+    // Behind the fish, level with it, kept on the screen.
+    const Vec3 fish = _puffkin->transform().position();
+    const Rect screen = ScreenService::ScreenRectWorld();
+    const float fishHalf = _puffkin->implodedHeight() * 0.75f;
+    // On a narrow screen there is less room behind the fish: the indicator shrinks to fit it
+    // (down to 0.55, still readable on a phone) rather than slide under the fish.
+    const float right = fish.x - fishHalf - kGap;
+    const float room = right - (screen.xMin + 0.05f);
+    const float scale = std::clamp(room / kWidth, 0.55f, 1.0f);
+    const float x = std::max(right - kWidth * scale / 2, screen.xMin + kWidth * scale / 2);
+    const float y = std::clamp(fish.y, screen.yMin + kHeight * scale / 2, screen.yMax - kHeight * scale / 2);
+    transform().SetPosition(Vec3{x, y, 0});
+    transform().SetLocalScale(Vec3{scale, scale, 1});
+}
+
+Rect UIPitchIndicator::bounds() const {
+    const Vec3 p = transform().position();
+    const float scale = std::fabs(transform().lossyScale().y);
+    return Rect::FromCenterSize({p.x, p.y}, {kWidth * scale, kHeight * scale});
+}
+
+void UIPitchIndicator::Box(DrawList& out, std::size_t& count, Vec2 c, Vec2 s, Color color) const {
+    DrawItem& d = NextItem(out, count);
+    d.kind = DrawItem::Kind::Rect;
+    PlaceItem(d, c, s);
+    const Color k = DrawColor();
+    d.color = {color.r * k.r, color.g * k.g, color.b * k.b, color.a * k.a * _opacity};
+    d.image.clear();
+    d.text.clear();
+    d.tileWidth = d.tileHeight = 0;
+    d.screenSpace = true;  // a panel of the screen: the sand check sees it as a backing
+}
+
+void UIPitchIndicator::Draw(DrawList& out, std::size_t& count) const {
+    if (_opacity <= 0 || _note.empty()) return;
+    Box(out, count, {0, 0}, {kWidth, kHeight}, kPlate);
+    const float barY = -kHeight / 2 + 0.17f, barWidth = kWidth - 0.24f;
+    DrawItem& t = NextItem(out, count);
+    t.kind = DrawItem::Kind::Text;
+    PlaceItem(t, {0, kHeight / 2 - 0.24f}, {0.55f * 0.34f * float(_note.size()), 0.34f});
+    const float a = DrawColor().a * _opacity;
+    Color ink = _hasTarget ? (std::abs(_cents) <= kGoodCents ? kGood : std::abs(_cents) <= kNearCents ? kNear : kFar)
+                           : Color{1, 1, 1, 1};
+    t.color = {ink.r, ink.g, ink.b, a};
+    t.image.clear();
+    t.text = _note;
+    t.fontSize = 0.34f * std::fabs(transform().lossyScale().y);
+    t.align = 0;
+    t.tileWidth = t.tileHeight = 0;
+    t.screenSpace = true;
+    if (!_hasTarget) return;
+    Box(out, count, {0, barY}, {barWidth, 0.06f}, kTrack);
+    Box(out, count, {0, barY}, {0.035f, 0.2f}, kCentre);
+    const float c = std::clamp(_cents, -kRangeCents, kRangeCents);
+    Box(out, count, {c / kRangeCents * barWidth / 2, barY}, {0.08f, 0.22f}, ink);
+}
+
+// ---- The toggle ----
+
+void UIPitchIndicatorToggle::Start() {
+    if (_button && !_clickHandle) _clickHandle = _button->onClick.Add([this] { Toggle(); });
+    Refresh();
+}
+
+void UIPitchIndicatorToggle::Update() {
+    if (!_beside) return;
+    const Rect r = _beside->HitRect();
+    const float scale = std::fabs(_beside->transform().lossyScale().y);
+    transform().SetLocalScale(Vec3{scale, scale, 1});
+    transform().SetPosition(Vec3{r.xMax + 0.2f * scale + _size.x * scale / 2, r.center().y, 0});
+}
+
+void UIPitchIndicatorToggle::OnDestroy() {
+    if (_button && _clickHandle) _button->onClick.Remove(_clickHandle);
+    _clickHandle = 0;
+}
+
+void UIPitchIndicatorToggle::Toggle() {
+    if (_indicator) _indicator->SetEnabled(!_indicator->enabled());
+    Refresh();
+}
+
+void UIPitchIndicatorToggle::Refresh() {
+    if (_caption && _indicator) _caption->SetText(_indicator->enabled() ? kOn : kOff);
+}
+
+void UIPitchIndicatorToggle::RemapReferences(const CloneMap& map) {
+    map.Remap(_indicator);
+    map.Remap(_button);
+    map.Remap(_caption);
+    map.Remap(_beside);
+}
+
+UIPitchIndicator& BuildPitchIndicator(Engine& engine, GameObject* parent) {
+    GameObject& o = engine.CreateObject("PitchIndicator", parent);
+    UIPitchIndicator& indicator = o.AddComponent<UIPitchIndicator>();
+    indicator.SetSortingOrder(kIndicatorOrder);
+    return indicator;
+}
+
+UIPitchIndicatorToggle& BuildPitchIndicatorToggle(Engine& engine, GameObject* menu, UIPitchIndicator& indicator,
+                                                  Button* beside) {
+    const Vec2 size{3.2f, 0.7f};
+    Button& button = BuildButton(engine, menu, "PitchIndicatorToggle", "art/ui/small-button.svg", {size.x + 0.2f, 0},
+                                 size, UIPitchIndicatorToggle::kOn, ScreenLayer::kMenu);
+    UIPitchIndicatorToggle& toggle = button.gameObject().AddComponent<UIPitchIndicatorToggle>();
+    toggle._beside = beside;
+    toggle._size = size;
+    toggle._indicator = &indicator;
+    toggle._button = &button;
+    if (GameObject* c = button.gameObject().FindChild("Caption")) toggle._caption = c->GetComponent<TextLabel>();
+    return toggle;
+}
+
+}  // namespace puffkin

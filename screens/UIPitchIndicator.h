@@ -1,0 +1,102 @@
+#pragma once
+// While a level runs: beside the fish's tail, the note being heard ("E4") and a bar with a needle
+// for how many cents it lies off the note of the gap the steering aims at; it fades out in
+// silence. Read from the pitch events the steering receives; drawn behind the obstacles so it
+// never hides one; nothing is allocated per frame or per event. The player can switch it off
+// (the top menu's toggle, kept in the progress store).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Container.h"
+#include "platform/Math.h"
+#include "platform/Renderer.h"
+
+namespace puffkin {
+
+class Button;
+class GameController;
+class MicrophonePitchDetector;
+class Puffkin;
+class SaveGame;
+class TextLabel;
+
+class UIPitchIndicator : public ComponentOf<UIPitchIndicator, Renderer> {
+public:
+    static constexpr float kWidth = 1.5f, kHeight = 0.72f;
+    static constexpr float kHoldSeconds = 0.35f;  // full after the last voiced event
+    static constexpr float kFadeSeconds = 0.4f;
+    static constexpr float kRangeCents = 50.0f;   // the bar's half width
+
+    // What the last event heard: voice MIDI (fractional, <= 0 none) and the cents off the
+    // target gap's note (valid only with a target).
+    float heardMidi() const { return _heard; }
+    bool hasTarget() const { return _hasTarget; }
+    float cents() const { return _cents; }
+    float opacity() const { return _opacity; }
+    const std::string& noteText() const { return _note; }
+    bool enabled() const { return _enabled; }
+    void SetEnabled(bool on);
+
+    // The heard note of one pitch event: the median of its voiced frames, in fractional voice
+    // MIDI numbers; 0 when none is voiced or the level is below the steering's silence.
+    static float HeardMidi(const std::vector<float>& pitchList, float db);
+
+    void SetServices(GameController* game, Puffkin* puffkin, MicrophonePitchDetector* pitch, SaveGame* save);
+    void Inject(Container& c) override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    Rect bounds() const override;
+    void Draw(DrawList& out, std::size_t& count) const override;
+
+    // The pitch listener (public for the allocation test).
+    void OnPitch(const std::vector<float>& pitchList, float db);
+
+private:
+    void Box(DrawList& out, std::size_t& count, Vec2 c, Vec2 s, Color color) const;
+    GameController* _game = nullptr;
+    Puffkin* _puffkin = nullptr;
+    MicrophonePitchDetector* _pitch = nullptr;
+    SaveGame* _save = nullptr;
+    std::size_t _pitchHandle = 0;
+    float _heard = 0;
+    float _cents = 0;
+    bool _hasTarget = false;
+    float _sinceVoiced = 1000;
+    float _opacity = 0;
+    bool _enabled = true;  // read from the store once, then kept here
+    std::string _note;
+};
+
+// Switches the indicator on and off from a button whose caption says which it is. It stands to
+// the right of another button of the top menu, at that button's scale, wherever that one goes.
+class UIPitchIndicatorToggle : public ComponentOf<UIPitchIndicatorToggle> {
+public:
+    static constexpr const char* kOn = "Notes: shown";
+    static constexpr const char* kOff = "Notes: hidden";
+    UIPitchIndicator* _indicator = nullptr;
+    Button* _button = nullptr;
+    TextLabel* _caption = nullptr;
+    Button* _beside = nullptr;  // the top menu's button it stands next to
+    Vec2 _size{3.2f, 0.7f};
+
+    void Toggle();
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    void Refresh();
+    std::size_t _clickHandle = 0;
+};
+
+// The indicator (under parent), and its toggle button in the top menu beside `beside`.
+UIPitchIndicator& BuildPitchIndicator(Engine& engine, GameObject* parent);
+UIPitchIndicatorToggle& BuildPitchIndicatorToggle(Engine& engine, GameObject* menu, UIPitchIndicator& indicator,
+                                                  Button* beside);
+
+}  // namespace puffkin
