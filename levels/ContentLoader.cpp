@@ -19,14 +19,17 @@ namespace puffkin {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr const char* kDifficultyTables[3] = {"kids", "normal", "maestro"};
-
-struct Parsed {
+// A TOML file with the text it was parsed from (for line numbers).
+struct ParsedToml {
     toml::table table;
     std::string text;
 };
+
+namespace {
+
+using Parsed = ParsedToml;
+
+constexpr const char* kDifficultyTables[3] = {"kids", "normal", "maestro"};
 
 std::string At(const std::string& file, const toml::node& node) {
     const auto line = node.source().begin.line;
@@ -113,14 +116,8 @@ fs::path ContentLoader::DefaultContentDir() { return fs::path(ContentDir()); }
 
 namespace {
 
-// Parses a file; on failure returns false and sets one "<file>:<line>:<column>: ..." line.
-bool ParseFile(const fs::path& path, Parsed& out, std::string& error) {
-    const std::string file = path.string();
-    std::string why;
-    if (!ReadFile(path, out.text, why)) {
-        error = file + ": " + why;
-        return false;
-    }
+// Parses text read from `file`; on failure returns false and sets one "<file>:<line>:<column>: ..." line.
+bool ParseText(const std::string& file, Parsed& out, std::string& error) {
     try {
         out.table = toml::parse(std::string_view(out.text), std::string_view(file));
     } catch (const toml::parse_error& e) {
@@ -130,6 +127,17 @@ bool ParseFile(const fs::path& path, Parsed& out, std::string& error) {
         return false;
     }
     return true;
+}
+
+// Parses a file; on failure returns false and sets one "<file>:<line>:<column>: ..." line.
+bool ParseFile(const fs::path& path, Parsed& out, std::string& error) {
+    const std::string file = path.string();
+    std::string why;
+    if (!ReadFile(path, out.text, why)) {
+        error = file + ": " + why;
+        return false;
+    }
+    return ParseText(file, out, error);
 }
 
 class LevelReader {
@@ -297,13 +305,28 @@ private:
 }  // namespace
 
 std::optional<LoadedSong> ContentLoader::LoadSong(const fs::path& path) {
-    const std::string file = path.string();
     Parsed parsed;
     std::string error;
     if (!ParseFile(path, parsed, error)) {
         Error(error);
         return std::nullopt;
     }
+    return ReadSong(path.string(), parsed);
+}
+
+std::optional<LoadedSong> ContentLoader::LoadSongText(std::string text, const std::string& file) {
+    Parsed parsed;
+    parsed.text = std::move(text);
+    std::string error;
+    if (!ParseText(file, parsed, error)) {
+        Error(error);
+        return std::nullopt;
+    }
+    return ReadSong(file, parsed);
+}
+
+std::optional<LoadedSong> ContentLoader::ReadSong(const std::string& file, const ParsedToml& parsed) {
+    std::string error;
     const toml::table& root = parsed.table;
 
     auto song = std::make_shared<LevelContainerSO>();

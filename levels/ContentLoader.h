@@ -15,6 +15,8 @@
 
 namespace puffkin {
 
+struct ParsedToml;
+
 // Scene settings of the game controller that live in content/settings.toml.
 struct SceneSettings {
     float relativeHoleSize = 0.11f;         // gap height, fraction of the visible height
@@ -60,6 +62,8 @@ public:
 
     // One song file; nullopt (and one error line) when it is broken.
     std::optional<LoadedSong> LoadSong(const std::filesystem::path& file);
+    // The same from text in memory; `file` names it in messages.
+    std::optional<LoadedSong> LoadSongText(std::string text, const std::string& file);
 
     // A file holding one level at top level (the tutorial's form); name receives its "name".
     std::shared_ptr<LevelSO> LoadLevelFile(const std::filesystem::path& file, LevelSource* source,
@@ -78,6 +82,7 @@ public:
     static bool IsValidSongId(const std::string& id);
 
 private:
+    std::optional<LoadedSong> ReadSong(const std::string& file, const ParsedToml& parsed);
     void Error(std::string line);
     void Warning(std::string line);
 

@@ -276,7 +276,7 @@ void Engine::ProcessInput() {
     _keysThisFrame.clear();
     _backend.PumpEvents(_events);
     for (std::size_t i = 0; i < _events.size(); ++i) {
-        const InputEvent e = _events[i];
+        const InputEvent& e = _events[i];
         switch (e.type) {
             case InputEvent::Type::Quit: _quit = true; break;
             case InputEvent::Type::Resize: _relayoutDue = true; break;
@@ -320,6 +320,7 @@ void Engine::ProcessInput() {
                 break;
             }
             case InputEvent::Type::Wheel: onWheel(_pointerWorld, e.wheelY); break;
+            case InputEvent::Type::FileDrop: onFileDropped(e.path); break;
         }
     }
 }

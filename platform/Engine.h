@@ -110,6 +110,7 @@ public:
     Event<Vec2> onPointerDown;   // world position (unrotated view)
     Event<Vec2, float> onWheel;  // pointer world position, wheel steps (positive away from the user)
     Event<int, int> onScreenResized;
+    Event<const std::string&> onFileDropped;  // a file dropped on the window, by its path
     bool KeyPressedThisFrame(Key k) const;
     Vec2 PointerWorld() const { return _pointerWorld; }
     bool PointerHeld() const { return _pointerHeld; }

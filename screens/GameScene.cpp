@@ -21,6 +21,7 @@
 #include "screens/KeyboardControls.h"
 #include "screens/MenuController.h"
 #include "screens/ScreenLayout.h"
+#include "screens/SongImport.h"
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
 #include "screens/UILevelCellView.h"
@@ -249,6 +250,27 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
     notice.color = {1.0f, 0.82f, 0.45f, 1};
     notice.backing = {0.03f, 0.14f, 0.28f, 0.7f};  // over the sand
     ui._micNotice = &notice;
+
+    if (options.userSongs) {
+        GameObject& importObject = engine.CreateObject("SongImport", &screens);
+        auto& import = importObject.AddComponent<SongImport>();
+        import._gameController = scene.gameplay.controller;
+        import._store = options.userSongs;
+        import._table = scene.levelTable.table;
+        import._firstUserSong = options.builtInSongs;
+        import._geometry.SetPadding(content.settings.relativeVerticalPadding);
+        // Under the menu buttons on the left half, clear of the table.
+        const float x = screen.xMin + 0.25f * screen.width();
+        for (int i = 0; i < 4; ++i) {
+            TextLabel& line = BuildLabel(engine, scene.widgets.root, "ImportMessage" + std::to_string(i), "",
+                                         {x, screen.yMin + 1.9f - 0.34f * float(i)}, i == 0 ? 0.34f : 0.27f,
+                                         ScreenLayer::kDialog + 40);
+            line.color = i == 0 ? Color{1.0f, 0.95f, 0.6f, 1} : Color{1, 1, 1, 0.95f};
+            line.backing = {0.03f, 0.14f, 0.28f, 0.7f};  // over the sand
+            import._lines.push_back(&line);
+        }
+        scene.songImport = &import;
+    }
 
     if (options.keyboard) {
         GameObject& keys = engine.CreateObject("KeyboardControls", &screens);

@@ -19,6 +19,8 @@ class GameInstaller;
 class GameObject;
 class KeyboardControls;
 class IPreferenceStore;
+class ITextStore;
+class SongImport;
 class MenuController;
 class ScrollList;
 class UILevelCellView;
@@ -34,6 +36,10 @@ struct GameSceneOptions {
     bool scenery = true;
     // Enter, Space, Escape and the arrow keys work the screens.
     bool keyboard = true;
+    // Where imported songs are kept; null: no import (picture and scripted runs).
+    ITextStore* userSongs = nullptr;
+    // The pack's songs before this index are the built-in ones, the rest were imported.
+    std::size_t builtInSongs = 0;
 };
 
 struct LevelTable {
@@ -56,6 +62,7 @@ struct GameScene {
     MenuController* menu = nullptr;
     KeyboardControls* keyboard = nullptr;
     GameInstaller* installer = nullptr;
+    SongImport* songImport = nullptr;  // when options.userSongs is set
 };
 
 GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPreferenceStore& store,

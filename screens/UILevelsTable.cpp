@@ -33,18 +33,23 @@ void UILevelsTable::Start() {
         ScrollList* list = _scrollList;
         _starsHandle = _saveGame->onLevelStarsChanged.Add([list] { list->RefreshActiveRowViews(); });
     }
+    if (_scrollList) {
+        _scrollList->lookAheadBefore = 500;
+        _scrollList->lookAheadAfter = 500;
+        _scrollList->SetDataSource(this);
+    }
+    SongsChanged();
+}
+
+void UILevelsTable::SongsChanged() {
     _levelsData.clear();
     if (_gameController) {
         const auto& songs = _gameController->levelContainers();
         _levelsData.reserve(songs.size());
         for (std::size_t i = 0; i < songs.size(); ++i) _levelsData.emplace_back(songs[i], int(i));
     }
-    if (_scrollList) {
-        _scrollList->lookAheadBefore = 500;
-        _scrollList->lookAheadAfter = 500;
-        _scrollList->SetDataSource(this);
-        _scrollList->Reload(0);
-    }
+    // Before the first start the list has no source yet; the start reloads it.
+    if (_scrollList && _scrollList->dataSource() == this) _scrollList->Reload(0);
 }
 
 void UILevelsTable::OnDestroy() {

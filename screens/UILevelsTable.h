@@ -47,6 +47,8 @@ public:
     const std::vector<UILevelCellData>& levelsData() const { return _levelsData; }
     ScrollList* scrollList() const { return _scrollList; }
 
+    // Takes the rows afresh from the pack (a song was imported); every row is closed.
+    void SongsChanged();
     // Keyboard focus: opens row i (closing the others) as a tap would, and brings it into view.
     void FocusRow(int rowIndex);
     // The difficulty button of a row whose view is bound and open, or null.

@@ -13,6 +13,8 @@
 #include "SimCore.h"
 #include "gameplay/GameplayScene.h"
 #include "levels/ContentLoader.h"
+#include "levels/UserSongs.h"
+#include "platform/TextStore.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -44,6 +46,7 @@ void Usage(FILE* to) {
         "  --frames DIR          also write PNG frames of the run into DIR ...\n"
         "  --every SECONDS       ... one every SECONDS of game time (default 1)\n"
         "  --content DIR         content folder (default: the game's)\n"
+        "  --songs DIR           imported songs (puffkin-import --out DIR) after the built-in ones\n"
         "  --trace               one line per pitch event on stderr\n"
         "  --log                 show the game's debug log on stderr\n"
         "exit status: 0 when the run completed (won or lost), 1 when it could not run, 2 for bad arguments\n",
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
     sim::RunOptions o;
     bool list = false, timeline = false, haveSong = false, haveDifficulty = false, log = false, haveSeed = false;
     std::filesystem::path contentDir = ContentLoader::DefaultContentDir();
+    std::string songsDir;
     std::string voice = "bot";
     std::string report;
     for (int i = 1; i < argc; ++i) {
@@ -159,6 +163,9 @@ int main(int argc, char** argv) {
         } else if (a == "--content") {
             if (!need(1)) return Bad("--content needs a folder");
             contentDir = argv[++i];
+        } else if (a == "--songs") {
+            if (!need(1)) return Bad("--songs needs a folder");
+            songsDir = argv[++i];
         } else {
             return Bad("unknown argument \"" + a + "\"");
         }
@@ -191,6 +198,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "puffkin-sim: cannot load the content in %s: %s\n", contentDir.string().c_str(),
                      content.fatalError.c_str());
         return 1;
+    }
+    if (!songsDir.empty()) {
+        std::vector<std::string> errors;
+        UserSongs::AddTo(content, FolderTextStore(songsDir, ".toml"), errors);
+        for (const auto& line : errors) std::fprintf(stderr, "puffkin-sim: %s\n", line.c_str());
     }
     if (list) {
         for (const auto& line : sim::ListLevels(content)) std::printf("%s\n", line.c_str());

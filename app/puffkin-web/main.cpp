@@ -10,18 +10,23 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gameplay/GameController.h"
 #include "levels/ContentLoader.h"
+#include "levels/SaveGame.h"
+#include "levels/UserSongs.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/ScrollList.h"
 #include "platform/System.h"
 #include "platform/Widgets.h"
+#include "platform/web/KeyValueTextStore.h"
 #include "platform/web/LocalStoragePreferenceStore.h"
 #include "platform/web/WebBackend.h"
 #include "screens/GameScene.h"
+#include "screens/SongImport.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
@@ -40,6 +45,7 @@ struct Game {
     std::unique_ptr<WebBackend> backend;
     BrowserLocalStorage storage;
     std::unique_ptr<LocalStoragePreferenceStore> store;
+    KeyValueTextStore songs{storage};  // imported songs, beside the preferences
     std::unique_ptr<Engine> engine;
     GameScene scene;
     std::unique_ptr<FlowProbe> probe;
@@ -150,6 +156,27 @@ std::string ButtonJson(const char* name, Button* b) {
     return buf;
 }
 
+// The songs in the table, the last one's name and stars, and the import message on screen.
+std::string SongsJson() {
+    Game& g = *g_game;
+    if (!g.scene.gameplay.controller || !g.scene.gameplay.saveGame) return "";
+    const auto& songs = g.scene.gameplay.controller->levelContainers();
+    std::string out = ",\"songs\":" + std::to_string(songs.size());
+    if (!songs.empty()) {
+        const auto& last = *songs.back();
+        out += ",\"lastSong\":" + JsonString(last.levelName()) + ",\"lastStars\":[";
+        for (int d = 0; d < 3; ++d)
+            out += std::string(d ? "," : "") +
+                   std::to_string(g.scene.gameplay.saveGame->GetStarsForLevel(
+                       last.GetUniqueId(LevelContainerSO::Difficulty(d))));
+        out += "]";
+    }
+    std::string message;
+    if (g.scene.songImport)
+        for (const auto& line : g.scene.songImport->message()) message += (message.empty() ? "" : " ") + line;
+    return out + ",\"importMessage\":" + JsonString(message);
+}
+
 }  // namespace
 
 extern "C" {
@@ -188,8 +215,16 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
           ",\"frames\":" + std::to_string(g.engine->FrameCount()) + ",\"drawn\":" + std::to_string(g.drawn) +
           ",\"time\":" + std::to_string(g.engine->Time()) + ",\"tableScroll\":" +
           std::to_string(g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f) +
-          ",\"buttons\":{" + buttons + "}}";
+          ",\"buttons\":{" + buttons + "}" + SongsJson() + "}";
     return out.c_str();
+}
+
+// A MIDI file the page's picker read: imported, kept in the browser's storage and opened in the
+// table. Returns the song's row, or -1 (the game says why on screen).
+EMSCRIPTEN_KEEPALIVE int puffkin_web_import(const std::uint8_t* data, int size, const char* name) {
+    if (!g_game || !g_game->scene.songImport || !data || size < 0) return -1;
+    const std::vector<std::uint8_t> bytes(data, data + size);
+    return g_game->scene.songImport->ImportBytes(bytes, name ? name : "song.mid");
 }
 
 }  // extern "C"
@@ -197,7 +232,7 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
 int main() {
     Debug::SetDebugLines(puffkin_page_param("log") != 0);
     ContentLoader loader(false);
-    const LoadedContent content = loader.LoadContent(kContentDir);
+    LoadedContent content = loader.LoadContent(kContentDir);
     for (const auto& line : content.errors)
         if (line != content.fatalError) Debug::LogWarning(line);
     if (!content.ok()) {
@@ -237,6 +272,11 @@ int main() {
     char privacy[2048] = {};
     puffkin_page_sibling_url("privacy.html", privacy, int(sizeof privacy));
     options.privacyPolicyUrl = privacy;
+    options.builtInSongs = content.pack.levelContainers().size();
+    std::vector<std::string> songErrors;
+    UserSongs::AddTo(content, g.songs, songErrors);
+    for (const auto& line : songErrors) Debug::LogWarning(line);
+    options.userSongs = &g.songs;
     g.scene = BuildGameScene(*g.engine, GameplayContent::From(content), *g.store, options);
     g.probe = std::make_unique<FlowProbe>(g.scene);
     g.scene.gameplay.controller->onWinGame += [] { ++g_game->wins; };

@@ -23,10 +23,12 @@
 #include "platform/MemoryPreferenceStore.h"
 #include "platform/Paths.h"
 #include "platform/Renderer.h"
+#include "platform/TextStore.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/ContactSheet.h"
 #include "platform/sdl/SdlBackend.h"
 #include "screens/GameScene.h"
+#include "screens/SongImport.h"
 #include "screens/KeyboardControls.h"
 #include "screens/MenuController.h"
 #include "screens/UIButtonTransparencyController.h"
@@ -128,9 +130,18 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
     engine.SetTargetFrameRate(60);
     GameSceneOptions options;
     options.isWindows = false;
+    MemoryTextStore songs;  // a dropped file's song lives as long as the run
+    options.userSongs = &songs;
+    options.builtInSongs = content.pack.levelContainers().size();
     GameScene scene = BuildGameScene(engine, GameplayContent::From(content), store, options);
     tour::Options to;
     to.songId = run.levelId;
+    // A file dropped on the window at the start: its song is in the table, opened on the menu.
+    if (!run.drop.empty()) {
+        scene.songImport->ImportFile(run.drop);
+        const auto& pack = scene.gameplay.controller->levelContainers();
+        if (to.songId.empty() && pack.size() > options.builtInSongs) to.songId = pack.back()->_uniqueId;
+    }
     to.difficulty = run.difficulty;
     if (run.seconds > 0) to.levelSeconds = run.seconds;
     to.failObstacle = run.failObstacle;

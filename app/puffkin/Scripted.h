@@ -26,6 +26,7 @@ struct ScriptedRun {
     std::string screenshot;  // PNG written when the screen is reached
     int benchFrames = 0;     // > 0: time this many frames of the level instead of a picture
     double startSeconds = 0; // process clock at main(), for the start-up figure
+    std::string drop;        // a MIDI file dropped on the window at the start; its song opens on the menu
 };
 
 // The screen names `at` accepts.

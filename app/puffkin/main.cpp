@@ -12,6 +12,7 @@
 
 #include "gameplay/GameController.h"
 #include "levels/ContentLoader.h"
+#include "levels/UserSongs.h"
 #include "platform/Engine.h"
 #include "platform/Analytics.h"
 #include "platform/FilePreferenceStore.h"
@@ -19,6 +20,7 @@
 #include "platform/MemoryPreferenceStore.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
+#include "platform/TextStore.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/SdlBackend.h"
 #include "Scripted.h"
@@ -47,6 +49,7 @@ struct Options {
     double seconds = -1;
     int wrong = 0;
     int benchFrames = 0;
+    std::string drop;
 };
 
 void Usage() {
@@ -67,6 +70,8 @@ void Usage() {
         "  --level ID DIFFICULTY  the song (see puffkin-sim --list) and Kids, Normal or Maestro\n"
         "  --seconds S        with --at level: seconds into the level (default 12)\n"
         "  --wrong K          with --at fail: the bot sings the K-th obstacle wrong (default: silence)\n"
+        "  --drop FILE.mid    a MIDI file dropped on the window (imported for this run only); its song\n"
+        "                     can be --level my-NAME and opens on the menu\n"
         "  --bench-frames N   time update and drawing of N frames of the level (default size 1920x1080)");
 }
 
@@ -151,6 +156,10 @@ bool Parse(int argc, char** argv, Options& o) {
                 std::fprintf(stderr, "puffkin: --seconds needs a number of seconds above 0, not \"%s\"\n", v);
                 return false;
             }
+        } else if (a == "--drop") {
+            const char* v = value("a MIDI file");
+            if (!v) return false;
+            o.drop = v;
         } else if (a == "--bench-frames") {
             const char* v = value("a number");
             if (!v) return false;
@@ -211,7 +220,7 @@ int main(int argc, char** argv) {
 
     // The content first: without it there is nothing to show, and the loader says what is wrong.
     ContentLoader loader(false);
-    const LoadedContent content = loader.LoadContent(ContentDir());
+    LoadedContent content = loader.LoadContent(ContentDir());
     for (const auto& line : content.errors)
         if (line != content.fatalError) std::fprintf(stderr, "puffkin: %s\n", line.c_str());
     if (!content.ok()) {
@@ -235,6 +244,7 @@ int main(int argc, char** argv) {
         }
         run.screenshot = o.screenshot;
         run.benchFrames = o.benchFrames;
+        run.drop = o.drop;
         run.startSeconds = startSeconds;
         return RunScripted(run, content);
     }
@@ -267,6 +277,15 @@ int main(int argc, char** argv) {
     engine.SetTargetFrameRate(60);
     GameSceneOptions options;
     options.isWindows = System::IsWindows();
+    // The player's imported songs follow the built-in ones; a picture run shows only those.
+    FolderTextStore userSongs(DataFolder() + "/songs", ".toml");
+    options.builtInSongs = content.pack.levelContainers().size();
+    if (!shot) {
+        std::vector<std::string> songErrors;
+        UserSongs::AddTo(content, userSongs, songErrors);
+        for (const auto& line : songErrors) Debug::LogWarning(line);
+        options.userSongs = &userSongs;
+    }
     // Only the player's own games are counted; a picture run counts nothing.
     Analytics analytics(shot ? std::string() : Analytics::DefaultPath());
     options.analytics = &analytics;

@@ -661,6 +661,14 @@ void SdlBackend::PumpEvents(std::vector<InputEvent>& out) {
                     PointerScale(sx, sy);
                 }
                 break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    ev.type = InputEvent::Type::FileDrop;
+                    ev.path = e.drop.file;
+                    SDL_free(e.drop.file);
+                    out.push_back(std::move(ev));
+                }
+                break;
             default: break;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "platform/FilePreferenceStore.h"
 #include "platform/Log.h"
+#include "platform/web/KeyValueTextStore.h"
 #include "platform/web/LocalStoragePreferenceStore.h"
 
 using namespace puffkin;
@@ -22,7 +23,8 @@ public:
         return it->second;
     }
     bool Set(const std::string& key, const std::string& value) override {
-        if (!usable || full) return false;
+        if (!usable || full || setsLeft == 0) return false;
+        if (setsLeft > 0) --setsLeft;
         items[key] = value;
         ++writes;
         return true;
@@ -32,6 +34,7 @@ public:
     std::map<std::string, std::string> items;
     bool usable = true;
     bool full = false;
+    int setsLeft = -1;  // writes that still succeed; -1: all of them
     int writes = 0;
 };
 
@@ -132,4 +135,32 @@ TEST(LocalStoragePreferences, RefusedWritesKeepValuesForTheVisitWithOneLogLine) 
     EXPECT_EQ(offline.GetInt("RangeLowest", -1), 40);
     lines = log.Take();
     EXPECT_NE(lines.find("Local storage is not available"), std::string::npos) << lines;
+}
+
+// Imported songs beside the preferences: one item a song and a list of names, all or nothing.
+TEST(BrowserSongStorage, SongsAreKeptByNameAndARefusedWriteChangesNothing) {
+    MapStorage storage;
+    KeyValueTextStore songs(storage);
+    std::string error;
+    ASSERT_TRUE(songs.Write("my-b", "song b", error)) << error;
+    ASSERT_TRUE(songs.Write("my-a", "song a", error)) << error;
+    ASSERT_TRUE(songs.Write("my-b", "song b again", error)) << error;
+    EXPECT_EQ(songs.Names(), (std::vector<std::string>{"my-a", "my-b"}));
+    EXPECT_EQ(songs.Read("my-b", error).value_or(""), "song b again");
+    EXPECT_FALSE(songs.Read("my-c", error));
+    EXPECT_NE(error.find("my-c"), std::string::npos);
+
+    // The song fits but the list does not: the song goes again.
+    const auto before = storage.items;
+    storage.setsLeft = 1;
+    EXPECT_FALSE(songs.Write("my-c", "song c", error));
+    EXPECT_NE(error.find("nothing was changed"), std::string::npos) << error;
+    EXPECT_EQ(storage.items, before);
+    storage.setsLeft = -1;
+    storage.full = true;
+    EXPECT_FALSE(songs.Write("my-a", "changed", error));
+    EXPECT_EQ(storage.items, before);
+    storage.usable = false;
+    EXPECT_FALSE(songs.Write("my-d", "d", error));
+    EXPECT_NE(error.find("switched off"), std::string::npos) << error;
 }

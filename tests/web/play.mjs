@@ -4,10 +4,10 @@
 // throttled network, goes offline and reloads into the game. Then it checks that the intro is
 // drawn, that the microphone records without the browser's voice processing, that the tutorial is
 // won with taps on the real canvas, with the screen held awake and no debug lines in the console.
-// A second browser refuses the microphone and the page must say how to allow it. Ends with
-// "N passed, N failed".
+// A second browser refuses the microphone and the page must say how to allow it; a third adds a
+// song from a MIDI file with the page's button. Ends with "N passed, N failed".
 //
-//   node play.mjs --page DIR --voice FILE.wav --voice-info FILE.json --modules DIR --out DIR
+//   node play.mjs --page DIR --voice FILE.wav --voice-info FILE.json --modules DIR --out DIR --midi FILE.mid
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { createRequire } from "node:module";
@@ -19,7 +19,7 @@ import zlib from "node:zlib";
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
-for (const k of ["page", "voice", "voice-info", "modules", "out"])
+for (const k of ["page", "voice", "voice-info", "modules", "out", "midi"])
   if (!args[k]) { console.error(`play.mjs: --${k} is missing`); process.exit(2); }
 const require = createRequire(path.join(path.resolve(args.modules), "package.json"));
 const { chromium } = require("playwright-core");
@@ -587,6 +587,52 @@ try {
   check("the refused microphone run", false, e.message);
 } finally {
   await refusing.close();
+}
+
+// A song brought in with the page's button: imported, shown last in the table, kept in local
+// storage across a reload with its stars; a file that is no MIDI gets a message and changes nothing.
+const importing = await launch(["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"]);
+try {
+  const context = await importing.newContext({ viewport: { width: 960, height: 540 } });
+  const page = await context.newPage();
+  page.on("console", (m) => logs.push("import visit: " + m.text()));
+  page.on("pageerror", (e) => logs.push("import visit: page error: " + e.message));
+  const started = () => page.waitForFunction(() => window.puffkinPage && window.puffkinPage.firstFrameMs !== null, null,
+                                             { timeout: 60000 });
+  await page.goto(url);
+  await started();
+  let s = await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 60);
+  const builtIn = s.songs;
+  const button = await page.evaluate(() => getComputedStyle(document.getElementById("addSong")).display !== "none");
+  check("the page shows the button that adds a song", button);
+  await page.setInputFiles("#songFile", { name: "broken.mid", mimeType: "audio/midi", buffer: Buffer.from("not a midi file at all") });
+  s = await waitFor(page, "the message on the broken file", (s) => /Cannot import broken\.mid/.test(s.importMessage), 10);
+  check("a file that is no MIDI gets a message and changes nothing", s.songs === builtIn && /not a MIDI file/.test(s.importMessage),
+        s.importMessage);
+  await page.setInputFiles("#songFile", path.resolve(args.midi));
+  s = await waitFor(page, "the imported song", (s) => s.songs === builtIn + 1, 10);
+  check("a picked MIDI file becomes the last song of the table", /Imported "Oh! Susanna"/.test(s.importMessage) &&
+        s.lastSong === "Oh! Susanna", `${s.songs} songs, ${s.importMessage}`);
+  await sleep(1500);
+  await page.screenshot({ path: path.join(args.out, "imported.png") });
+  const kept = await page.evaluate(() => ({ list: localStorage.getItem("puffkin.songs"),
+                                            song: (localStorage.getItem("puffkin.song.my-oh-susanna") || "").length }));
+  check("the song is kept in local storage", /my-oh-susanna/.test(kept.list || "") && kept.song > 100, JSON.stringify(kept));
+  // Stars stored under the song's key, as a won level stores them, are read at the next visit.
+  await page.evaluate(() => {
+    const item = localStorage.getItem("puffkin.preferences") || "# puffkin preferences 1\n# end\n";
+    localStorage.setItem("puffkin.preferences", item.replace("# end", "Level_my-oh-susannaKids=2\n# end"));
+  });
+  await page.reload();
+  await started();
+  s = await waitFor(page, "the title after a reload", (s) => s.flow === "title", 60);
+  check("after a reload the song is still there with its stars", s.songs === builtIn + 1 && s.lastSong === "Oh! Susanna" &&
+        JSON.stringify(s.lastStars) === "[2,0,0]", JSON.stringify({ songs: s.songs, stars: s.lastStars }));
+  await context.close();
+} catch (e) {
+  check("the song import run", false, e.message);
+} finally {
+  await importing.close();
   await stopServer();
 }
 

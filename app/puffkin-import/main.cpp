@@ -1,0 +1,146 @@
+// puffkin-import FILE.mid [--track N] [--name TEXT] [--out DIR] [--list]
+// Makes a song file with Kids, Normal and Maestro from a MIDI file and reports what it changed to
+// make the melody singable. Exit status: 0 done, 1 the file cannot be made into a song (nothing is
+// written), 2 bad arguments.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "levels/ContentLoader.h"
+#include "levels/LevelChecker.h"
+#include "levels/MidiFile.h"
+#include "levels/SongImporter.h"
+#include "platform/Paths.h"
+#include "platform/TextStore.h"
+
+using namespace puffkin;
+
+namespace {
+
+const char* kUsage =
+    "usage: puffkin-import FILE.mid [--track N] [--name TEXT] [--out DIR] [--list]\n"
+    "  --list        show the parts of the file (track and channel) with their notes and ranges\n"
+    "  --track N     sing part N of --list (default: the part with the most notes of one line\n"
+    "                in a singable range)\n"
+    "  --name TEXT   the song's name (default: the file's track name, else the file name)\n"
+    "  --out DIR     where the song file goes (default: the game's songs folder, %s)\n"
+    "exit status: 0 the song was written, 1 the file cannot be made into a song (nothing is\n"
+    "             written), 2 bad arguments\n";
+
+std::string DefaultOut() { return DataFolder() + "/songs"; }
+
+int Bad(const std::string& why) {
+    std::fprintf(stderr, "puffkin-import: %s\n", why.c_str());
+    std::fprintf(stderr, kUsage, DefaultOut().c_str());
+    return 2;
+}
+
+std::string Range(const MidiPart& p) {
+    if (p.melodyNotes == 0) return "-";
+    return MidiName(std::uint32_t(p.lowest)) + ".." + MidiName(std::uint32_t(p.highest));
+}
+
+std::string Minutes(double s) {
+    char buf[32];
+    const int whole = int(s + 0.5);
+    std::snprintf(buf, sizeof buf, "%d:%02d", whole / 60, whole % 60);
+    return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string file, name, out;
+    int part = 0;
+    bool list = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)what;
+            return argv[++i];
+        };
+        if (a == "--list") {
+            list = true;
+        } else if (a == "--track") {
+            const char* v = value("a part number");
+            if (!v) return Bad("--track needs a part number (see --list)");
+            char* end = nullptr;
+            const long n = std::strtol(v, &end, 10);
+            if (!*v || *end || n < 1 || n > 100000) return Bad(std::string("--track needs a part number from --list, not \"") + v + "\"");
+            part = int(n);
+        } else if (a == "--name") {
+            const char* v = value("a name");
+            if (!v || !*v) return Bad("--name needs the song's name");
+            name = v;
+        } else if (a == "--out") {
+            const char* v = value("a folder");
+            if (!v || !*v) return Bad("--out needs a folder");
+            out = v;
+        } else if (a == "--help" || a == "-h") {
+            std::printf(kUsage, DefaultOut().c_str());
+            return 0;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            return Bad("unknown option " + a);
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            return Bad("one MIDI file at a time (got " + file + " and " + a + ")");
+        }
+    }
+    if (file.empty()) return Bad("which MIDI file?");
+
+    const auto started = std::chrono::steady_clock::now();
+    MidiFile midi;
+    std::string error;
+    if (!MidiFile::ReadFile(file, midi, error)) {
+        std::fprintf(stderr, "puffkin-import: %s\n", error.c_str());
+        return 1;
+    }
+    for (const auto& w : midi.warnings) std::fprintf(stderr, "puffkin-import: %s: note: %s\n", file.c_str(), w.c_str());
+
+    if (list) {
+        const auto parts = ListParts(midi);
+        std::printf("%s: MIDI format %d, %zu tracks\n", file.c_str(), midi.format, midi.tracks.size());
+        if (parts.empty()) std::printf("no notes\n");
+        else std::printf("%4s %5s %7s %6s %6s %7s %10s  %s\n", "part", "track", "channel", "notes", "melody", "chords",
+                         "range", "name");
+        for (const auto& p : parts)
+            std::printf("%4d %5d %7d %6d %6d %7d %10s  %s%s\n", p.number, p.track, p.channel, p.notes, p.melodyNotes,
+                        p.chordOnsets, Range(p).c_str(), p.name.c_str(), p.drums ? " (drums)" : "");
+        return 0;
+    }
+
+    ImportOptions options;
+    options.part = part;
+    options.name = name;
+    options.fileName = file;
+    ContentLoader loader(false);
+    const SceneSettings settings = loader.LoadSettings(ContentPath("settings.toml"));
+    LevelGeometry geometry;
+    geometry.SetPadding(settings.relativeVerticalPadding);
+    const ImportResult r = ImportSong(midi, options, geometry);
+    if (!r.ok) {
+        std::fprintf(stderr, "puffkin-import: %s: %s\n", file.c_str(), r.error.c_str());
+        return 1;
+    }
+    FolderTextStore store(out.empty() ? DefaultOut() : out, ".toml");
+    if (!store.Write(r.songId, r.toml, error)) {
+        std::fprintf(stderr, "puffkin-import: %s\n", error.c_str());
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    std::printf("%s: \"%s\" (id %s) from part %d (track %d, channel %d%s%s): %d notes, %s, %s long\n", file.c_str(),
+                r.songName.c_str(), r.songId.c_str(), r.part.number, r.part.track, r.part.channel,
+                r.part.name.empty() ? "" : ", ", r.part.name.c_str(), r.part.melodyNotes, Range(r.part).c_str(),
+                Minutes(r.melodySeconds).c_str());
+    for (const auto& l : r.levels)
+        std::printf("  %-8s %3d obstacles on %2d lanes, %d bonuses, %d movable, plays %s\n", l.difficulty.c_str(),
+                    l.obstacles, l.lanes, l.bonuses, l.movables, Minutes(l.playingTime).c_str());
+    if (r.changes.empty()) std::printf("  changed nothing: every passage can be sung as written\n");
+    for (const auto& c : r.changes) std::printf("  changed: %s\n", c.c_str());
+    std::printf("wrote %s in %.3f s\n", store.Where(r.songId).c_str(), seconds);
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A Standard MIDI File read into notes and a tempo map: formats 0 and 1, running status, tempo
+// changes, any division (ticks per quarter or SMPTE frames). Only what the importer needs is kept:
+// notes with their channel and ticks, the track names and the tempo changes. The reader trusts
+// nothing in the file: every length is checked against what is left, and the sizes are capped so
+// that a hostile file cannot make it allocate much or run long.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace puffkin {
+
+struct MidiNote {
+    std::uint64_t startTick = 0;
+    std::uint64_t endTick = 0;
+    std::uint8_t channel = 0;  // 0..15; 9 is the General MIDI drum channel ("channel 10")
+    std::uint8_t pitch = 0;
+    std::uint8_t velocity = 0;
+};
+
+struct MidiTrack {
+    std::string name;  // the first track-name event, as UTF-8; "" when there is none
+    std::vector<MidiNote> notes;  // in order of their start
+};
+
+struct MidiTempo {
+    std::uint64_t tick = 0;
+    std::uint32_t microsPerQuarter = 500000;
+};
+
+class MidiFile {
+public:
+    static constexpr std::size_t kMaxBytes = 8u << 20;      // larger files are refused
+    static constexpr std::size_t kMaxNotes = 500000;        // over all tracks
+    static constexpr std::size_t kMaxTracks = 1024;
+
+    int format = 0;
+    int ticksPerQuarter = 0;  // 0 when the division is in SMPTE frames
+    double secondsPerTick = 0;  // SMPTE division only: the fixed length of a tick
+    std::vector<MidiTrack> tracks;
+    std::vector<MidiTempo> tempos;  // sorted by tick; empty means 120 quarters a minute throughout
+    std::vector<std::string> warnings;  // read, but not quite as the standard says
+
+    // Seconds from the start of the file to `tick`, following the tempo changes.
+    double Seconds(std::uint64_t tick) const;
+
+    // Reads a whole file from memory. On failure returns false and sets `error` to one sentence
+    // that names the problem ("the file ends inside track 2 ...").
+    static bool Read(std::span<const std::uint8_t> bytes, MidiFile& out, std::string& error);
+    // Reads a file from disk, refusing one larger than kMaxBytes before reading it.
+    static bool ReadFile(const std::string& path, MidiFile& out, std::string& error);
+};
+
+}  // namespace puffkin

@@ -1,0 +1,174 @@
+#include "screens/SongImport.h"
+
+#include <algorithm>
+
+#include "gameplay/GameController.h"
+#include "levels/MidiFile.h"
+#include "levels/SongImporter.h"
+#include "levels/UserSongs.h"
+#include "platform/Container.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Renderer.h"
+#include "platform/TextStore.h"
+#include "platform/Tween.h"
+#include "screens/UILevelsTable.h"
+
+namespace puffkin {
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool HasMidiExtension(const std::string& name) {
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = name.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == "mid" || ext == "midi" || ext == "kar" || ext == "rmi";
+}
+
+// Breaks a text into lines of at most `width` characters at blanks.
+std::vector<std::string> Wrap(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+void SongImport::Inject(Container& container) {
+    if (!_gameController) container.Fill(_gameController);
+}
+
+void SongImport::RemapReferences(const CloneMap& map) {
+    map.Remap(_table);
+    for (auto*& l : _lines) map.Remap(l);
+}
+
+void SongImport::Start() {
+    for (auto* l : _lines)
+        if (l) l->gameObject().SetActive(false);
+    _dropHandle = engine().onFileDropped.Add([this](const std::string& path) { ImportFile(path); });
+}
+
+void SongImport::OnDestroy() {
+    if (_dropHandle) engine().onFileDropped.Remove(_dropHandle);
+    _dropHandle = 0;
+}
+
+void SongImport::ImportFile(const std::string& path) {
+    const std::string name = BaseName(path);
+    if (!HasMidiExtension(name)) {
+        Say("Cannot import " + name, "Only MIDI files (.mid) can be imported as songs.");
+        return;
+    }
+    if (Busy(name)) return;
+    MidiFile file;
+    std::string error;
+    if (!MidiFile::ReadFile(path, file, error)) {
+        if (error.rfind(path + ": ", 0) == 0) error.erase(0, path.size() + 2);  // the headline names it
+        Say("Cannot import " + name, error);
+        return;
+    }
+    Finish(file, name);
+}
+
+int SongImport::ImportBytes(const std::vector<std::uint8_t>& bytes, const std::string& fileName) {
+    const std::string name = BaseName(fileName);
+    if (Busy(name)) return -1;
+    MidiFile file;
+    std::string error;
+    if (!MidiFile::Read(bytes, file, error)) {
+        Say("Cannot import " + name, error);
+        return -1;
+    }
+    return Finish(file, name);
+}
+
+bool SongImport::Busy(const std::string& name) {
+    if (!_gameController || !_gameController->isRunning()) return false;
+    // The level being played belongs to the pack; it stays as it is until the level is over.
+    Say("Cannot import " + name + " during a level", "Leave the level, then bring the file in again.");
+    return true;
+}
+
+int SongImport::Finish(const MidiFile& file, const std::string& name) {
+    ImportOptions options;
+    options.fileName = name;
+    const ImportResult result = ImportSong(file, options, _geometry);
+    if (!result.ok) {
+        Say("Cannot import " + name, result.error);
+        return -1;
+    }
+    if (!_gameController || !_gameController->_pack || !_store) {
+        Say("Cannot import " + name, "this screen keeps no songs");
+        return -1;
+    }
+    std::string error;
+    const int index = UserSongs::Store(*_gameController->_pack, _firstUserSong, *_store, result, error);
+    if (index < 0) {
+        Say("Cannot import " + name, error);
+        return -1;
+    }
+    Debug::Log("Imported song: " + _store->Where(result.songId));
+    if (_table) {
+        _table->SongsChanged();
+        _table->FocusRow(index);
+    }
+    std::string detail = "Kids, Normal and Maestro are in the song table.";
+    int lengthened = 0;
+    for (const auto& l : result.levels) lengthened += l.pausesLengthened;
+    if (lengthened > 0) detail += " Quick passages got longer pauses, so that they can be sung.";
+    Say("Imported \"" + result.songName + "\"", detail);
+    return index;
+}
+
+std::vector<std::string> SongImport::message() const {
+    std::vector<std::string> out;
+    for (const auto* l : _lines)
+        if (l && l->gameObject().activeSelf() && !l->text.empty()) out.push_back(l->text);
+    return out;
+}
+
+void SongImport::Say(const std::string& headline, const std::string& detail) {
+    Debug::Log(headline + ": " + detail);
+    if (_lines.empty()) return;
+    std::vector<std::string> text = {headline};
+    for (auto& l : Wrap(detail, 52)) text.push_back(std::move(l));
+    if (text.size() > _lines.size()) {
+        text.resize(_lines.size());
+        text.back() += " ...";
+    }
+    for (std::size_t i = 0; i < _lines.size(); ++i) {
+        if (!_lines[i]) continue;
+        _lines[i]->SetText(i < text.size() ? text[i] : "");
+        _lines[i]->gameObject().SetActive(i < text.size());
+    }
+    // Only the latest message clears itself.
+    const std::uint64_t serial = ++_messageSerial;
+    engine().Tweens().DelayedCall(_messageSeconds, [this, serial] {
+        if (serial != _messageSerial) return;
+        for (auto* l : _lines)
+            if (l) l->gameObject().SetActive(false);
+    }, &gameObject());
+}
+
+}  // namespace puffkin

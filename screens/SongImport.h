@@ -1,0 +1,62 @@
+#pragma once
+// Songs brought in while the game runs: a MIDI file dropped on the window (desktop) or picked
+// with the page's button (browser) is imported, stored with the player's songs and opened in the
+// level table. What happened is said in a few lines at the bottom of the screen; a file that
+// cannot be imported changes nothing.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "levels/LevelChecker.h"
+#include "platform/Component.h"
+
+namespace puffkin {
+
+class GameController;
+class MidiFile;
+class ITextStore;
+class TextLabel;
+class UILevelsTable;
+
+class SongImport : public ComponentOf<SongImport> {
+public:
+    SongImport() = default;
+    // Copies the scene references only.
+    SongImport(const SongImport& o)
+        : ComponentOf<SongImport>(o), _gameController(o._gameController), _store(o._store), _table(o._table), _lines(o._lines),
+          _firstUserSong(o._firstUserSong), _geometry(o._geometry) {}
+
+    // Scene references and settings.
+    GameController* _gameController = nullptr;  // injected when not set
+    ITextStore* _store = nullptr;
+    UILevelsTable* _table = nullptr;
+    std::vector<TextLabel*> _lines;     // the message, one label a line
+    std::size_t _firstUserSong = 0;     // songs before this index are built in
+    LevelGeometry _geometry;
+    double _messageSeconds = 8.0;
+
+    // A file on disk, by its path (a drop on the window).
+    void ImportFile(const std::string& path);
+    // A file's bytes and its name (the browser's picker). Returns the song's index in the pack,
+    // or -1 when nothing was imported.
+    int ImportBytes(const std::vector<std::uint8_t>& bytes, const std::string& fileName);
+
+    // The message on screen, one string a line (empty when none is shown).
+    std::vector<std::string> message() const;
+
+    // Component
+    void Inject(Container& container) override;
+    void Start() override;
+    void OnDestroy() override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    bool Busy(const std::string& name);
+    int Finish(const MidiFile& file, const std::string& name);
+    void Say(const std::string& headline, const std::string& detail);
+
+    std::size_t _dropHandle = 0;
+    std::uint64_t _messageSerial = 0;
+};
+
+}  // namespace puffkin
