@@ -195,6 +195,7 @@ void GameController::StartGame() {
     _beatRemainingTime = level ? level->pauseLength() : 0.0f;
     markIdx = _practiceFrom;
     _lastTones.clear();
+    _voiced = true;
     _state = State::Running;
     onStartGame();
 }

@@ -178,6 +178,8 @@ private:
     std::int32_t _transposition = 0;
     Vec2 _verticalBounds{0, 0};
     std::deque<std::int32_t> _lastTones;
+    // Whether the last pitch event carried a voiced frame: a new onset is trusted only once it holds.
+    bool _voiced = true;
     bool _skipSoundHints = false;
     std::int32_t _practiceFrom = 0;
 

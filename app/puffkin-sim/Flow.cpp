@@ -232,6 +232,7 @@ int FlowMain(int argc, char** argv) {
     bool known = false;
     for (const auto& n : FlowNames()) known = known || n == name;
     if (!known) return FlowBad("unknown flow \"" + name + "\"");
+    Debug::SetDebugLines(log);
     if (!log) Debug::SetSilent(true);
 
     ContentLoader loader(log);

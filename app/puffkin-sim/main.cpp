@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
             return Bad("unknown argument \"" + a + "\"");
         }
     }
+    Debug::SetDebugLines(log);
     if (!log) Debug::SetSilent(true);
     if (!list) {
         if (o.tutorial && (haveSong || haveDifficulty)) return Bad("--tutorial takes no --song or --difficulty");
