@@ -49,7 +49,7 @@ GameController::GameController(const GameController& o)
     _movables.reserve(kListCapacity);
 }
 
-GameController::~GameController() { *_alive = false; }
+GameController::~GameController() = default;
 
 void GameController::SetServices(Puffkin* puffkin, MicrophonePitchDetector* pitchDetector,
                                  class SaveGame* saveGame, Piano* piano) {
@@ -72,8 +72,7 @@ void GameController::Start() {
         for (auto& song : _pack->levelContainers())
             if (song) song->InitForGame();
     if (_puffkin) {
-        _puffkinObject = _puffkin->gameObject().id();
-        _collidedHandle = _puffkin->onCollided.Add([this] { OnPuffkinCollided(); });
+        _collided = _puffkin->onCollided.Subscribe([this] { OnPuffkinCollided(); });
     }
     Vec2 size = ScreenService::ScreenSizeWorld();
     Rect rect = ScreenService::ScreenRectWorld();
@@ -91,19 +90,15 @@ void GameController::EnableMicrophone() {
         _pitchDetector->Record(true);
         return;
     }
-    std::weak_ptr<bool> alive = _alive;
-    permission.RequestUserPermission(RecordingPermission::kMicrophone, [this, alive] {
-        if (auto a = alive.lock(); a && *a && _pitchDetector) _pitchDetector->Record(true);
-    });
+    permission.RequestUserPermission(RecordingPermission::kMicrophone, _lifetime.Guard([this] {
+        if (_pitchDetector) _pitchDetector->Record(true);
+    }));
 }
 
 void GameController::OnDestroy() {
-    // The avatar may have gone first when the whole scene is torn down.
-    if (_collidedHandle && _puffkin && engine().FindById(_puffkinObject))
-        _puffkin->onCollided.Remove(_collidedHandle);
-    _collidedHandle = 0;
+    _collided.Disconnect();
     DetachSteering();
-    *_alive = false;
+    _lifetime.End();
 }
 
 std::int32_t GameController::levelContainersCount() const {
@@ -200,6 +195,7 @@ void GameController::StartGame() {
     _beatRemainingTime = level ? level->pauseLength() : 0.0f;
     markIdx = _practiceFrom;
     _lastTones.clear();
+    _voiced = true;
     _state = State::Running;
     onStartGame();
 }
@@ -253,15 +249,13 @@ void GameController::DropPendingFailure() {
 }
 
 void GameController::AttachSteering() {
-    if (!_pitchDetector || _pitchHandle) return;
-    _pitchHandle = _pitchDetector->onPitchDetected.Add(
+    if (!_pitchDetector || _pitch.connected()) return;
+    _pitch = _pitchDetector->onPitchDetected.Subscribe(
         [this](const std::vector<float>& pitchList, int samples, float db) { UpdatePuffkin(pitchList, samples, db); });
 }
 
 void GameController::DetachSteering() {
-    if (!_pitchDetector || !_pitchHandle) return;
-    _pitchDetector->onPitchDetected.Remove(_pitchHandle);
-    _pitchHandle = 0;
+    _pitch.Disconnect();
 }
 
 // ---- The scheduler ----
@@ -312,10 +306,7 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
             GameObject& copy = engine().Instantiate(*templ);
             if (auto* obstacle = copy.GetComponent<Obstacle>()) {
                 obstacle->Init(GetUpfrontLevel(), mark);
-                std::weak_ptr<bool> alive = _alive;
-                obstacle->onObstacleDestroyed.Add([this, alive](Obstacle& o) {
-                    if (auto a = alive.lock(); a && *a) OnObstacleDestroyed(o);
-                });
+                obstacle->onObstacleDestroyed += _lifetime.Guard([this](Obstacle& o) { OnObstacleDestroyed(o); });
                 _obstacles.push_back(obstacle);
             }
         }
@@ -328,10 +319,7 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
             GameObject& copy = engine().Instantiate(*_powerUpTemplate);
             if (auto* bonus = copy.GetComponent<Bonus>()) {
                 bonus->Init(GetUpfrontLevel(), *this);
-                std::weak_ptr<bool> alive = _alive;
-                bonus->onMovableSpriteDestroyed.Add([this, alive](MovableSprite& s) {
-                    if (auto a = alive.lock(); a && *a) OnBonusDestroyed(s);
-                });
+                bonus->onMovableSpriteDestroyed += _lifetime.Guard([this](MovableSprite& s) { OnBonusDestroyed(s); });
                 _bonuses.push_back(bonus);
             }
         }
@@ -358,10 +346,8 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
                     if (GameObject* obj = eng->FindById(hintId))
                         if (auto* h = obj->GetComponent<SoundHint>()) h->Hide();
                 }, &gameObject());
-                std::weak_ptr<bool> alive = _alive;
-                hint->onMovableSpriteDestroyed.Add([this, alive](MovableSprite& s) {
-                    if (auto a = alive.lock(); a && *a) OnMovableSpriteDestroyed(s);
-                });
+                hint->onMovableSpriteDestroyed +=
+                    _lifetime.Guard([this](MovableSprite& s) { OnMovableSpriteDestroyed(s); });
                 _movables.push_back(hint);
             }
         }
@@ -421,14 +407,11 @@ void GameController::OnPuffkinCollided() {
         _puffkin->ActivateParticle(Puffkin::Particle::UpperSparks, false);
     }
     const float delay = _puffkin ? _puffkin->pierceDuration() : 1.0f;
-    std::weak_ptr<bool> alive = _alive;
     DropPendingFailure();
-    _failCall = engine().DelayedCall(delay, [this, alive] {
-        if (auto a = alive.lock(); a && *a) {
-            _failCall = 0;
-            onFailGame();
-        }
-    }, &gameObject());
+    _failCall = engine().DelayedCall(delay, _lifetime.Guard([this] {
+        _failCall = 0;
+        onFailGame();
+    }), &gameObject());
 }
 
 void GameController::OnObstacleDestroyed(Obstacle& obstacle) {

@@ -16,6 +16,7 @@
 #include "platform/Component.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
+#include "platform/Lifetime.h"
 #include "platform/Math.h"
 #include "platform/Tween.h"
 
@@ -180,18 +181,18 @@ private:
     std::int32_t _transposition = 0;
     Vec2 _verticalBounds{0, 0};
     std::deque<std::int32_t> _lastTones;
+    // Whether the last pitch event carried a voiced frame: a new onset is trusted only once it holds.
+    bool _voiced = true;
     bool _skipSoundHints = false;
     bool _pausedForMicrophone = false;
     std::int32_t _practiceFrom = 0;
 
-    // Listener handles and tweens, so detaching twice does nothing.
-    std::size_t _pitchHandle = 0;
-    std::size_t _collidedHandle = 0;
+    Connection _pitch;
+    Connection _collided;
     std::uint64_t _speedTween = 0;
     std::uint64_t _failCall = 0;  // the loss announced after the crash animation
-    std::uint64_t _puffkinObject = 0;
-    // Cleared on destruction; delayed calls and item listeners check it before touching the controller.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Ends on destruction; delayed calls and item listeners do nothing after it.
+    Lifetime _lifetime;
 };
 
 }  // namespace puffkin

@@ -67,13 +67,11 @@ void GameController::PlayPractice(std::int32_t fromMark) {
         const float length = level->noteLength() * float(std::max(1u, m.length));
         const int midi = int(m.midi) + _transposition;
         Piano* piano = _piano;
-        std::weak_ptr<bool> alive = _alive;
         // Quiet once the practice has been left (cancelled, restarted, another level).
         if (piano)
-            engine().DelayedCall(at, [this, alive, piano, midi, length, fromMark] {
-                if (auto a = alive.lock(); a && *a && isRunning() && _practiceFrom == fromMark)
-                    piano->PlayMidi(midi, length);
-            }, &gameObject());
+            engine().DelayedCall(at, _lifetime.Guard([this, piano, midi, length, fromMark] {
+                if (isRunning() && _practiceFrom == fromMark) piano->PlayMidi(midi, length);
+            }), &gameObject());
         at += double(length) + kHintGap;
     }
     _beatRemainingTime += float(at + kAfterHint);

@@ -25,6 +25,10 @@ constexpr std::size_t kHistoryLength = 10;
 constexpr std::size_t kAnomalyMinHistory = 3;
 constexpr std::size_t kAnomalyRemoved = 3;
 constexpr float kSearchDistance = 1000.0f;
+// The first voiced frames after a breath are often read an octave or more low; after silence or
+// unvoiced sound a pitch event steers only with this many voiced frames, so a lone wrong frame
+// cannot send the fish away.
+constexpr std::size_t kOnsetFrames = 2;
 
 float XOf(const Component& c) { return c.transform().position().x; }
 
@@ -40,11 +44,16 @@ void GameController::UpdatePuffkin(const std::vector<float>& pitchList, int /*sa
         _puffkin->ActivateParticle(Puffkin::Particle::BottomSparks, false);
         _puffkin->ActivateParticle(Puffkin::Particle::UpperSparks, false);
         _puffkin->TryExplode();
+        _voiced = false;
         return;
     }
     _puffkin->Implode();
 
     const std::vector<int> m = RAPTPitchDetectorExtensions::HerzToMidi(pitchList);
+    const auto voicedFrames = std::size_t(std::count_if(m.begin(), m.end(), [](int v) { return v > 0; }));
+    const bool onset = !_voiced;
+    _voiced = voicedFrames > 0;
+    if (onset && voicedFrames < kOnsetFrames) return;
     if (m.empty()) return;
     // A level without lanes offers nowhere to go: the voice only keeps the avatar deflated.
     if (levelContainersCount() == 0) return;

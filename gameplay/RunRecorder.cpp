@@ -48,34 +48,23 @@ void RunRecorder::Start() {
         _sampleRate = _pitch->micSampleRate;
         const auto& par = _pitch->Detector().par;
         if (par.freq() > 0) _framePeriod = float(par.step()) / float(par.freq());
-        _pitchHandle = _pitch->onPitchDetected.Add(
+        _pitchEvents = _pitch->onPitchDetected.Subscribe(
             [this](const std::vector<float>& list, int samples, float db) { OnPitch(list, samples, db); });
     }
     if (_game) {
-        _startHandle = _game->onStartGame.Add([this] { Begin(); });
-        _winHandle = _game->onWinGame.Add([this] { End(true, true); });
-        _cancelHandle = _game->onCancelGame.Add([this] { End(false, false); });
-        _quitHandle = _game->onQuitGame.Add([this] { End(false, false); });
+        _startGame = _game->onStartGame.Subscribe([this] { Begin(); });
+        _winGame = _game->onWinGame.Subscribe([this] { End(true, true); });
+        _cancelGame = _game->onCancelGame.Subscribe([this] { End(false, false); });
+        _quitGame = _game->onQuitGame.Subscribe([this] { End(false, false); });
         // A loss is known at the touch; the fail event follows a second later.
-        _failHandle = _game->onFailGame.Add([this] { End(true, false); });
+        _failGame = _game->onFailGame.Subscribe([this] { End(true, false); });
     }
-    if (_puffkin) {
-        _puffkinObject = _puffkin->gameObject().id();
-        _crashHandle = _puffkin->onCollided.Add([this] { OnCrash(); });
-    }
+    if (_puffkin) _crash = _puffkin->onCollided.Subscribe([this] { OnCrash(); });
 }
 
 void RunRecorder::OnDestroy() {
-    if (_pitch && _pitchHandle) _pitch->onPitchDetected.Remove(_pitchHandle);
-    if (_game) {
-        if (_startHandle) _game->onStartGame.Remove(_startHandle);
-        if (_winHandle) _game->onWinGame.Remove(_winHandle);
-        if (_failHandle) _game->onFailGame.Remove(_failHandle);
-        if (_cancelHandle) _game->onCancelGame.Remove(_cancelHandle);
-        if (_quitHandle) _game->onQuitGame.Remove(_quitHandle);
-    }
-    if (_puffkin && _crashHandle && engine().FindById(_puffkinObject)) _puffkin->onCollided.Remove(_crashHandle);
-    _pitchHandle = _startHandle = _winHandle = _failHandle = _cancelHandle = _quitHandle = _crashHandle = 0;
+    for (Connection* c : {&_pitchEvents, &_startGame, &_winGame, &_failGame, &_cancelGame, &_quitGame, &_crash})
+        c->Disconnect();
 }
 
 void RunRecorder::Begin() {

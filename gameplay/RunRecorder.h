@@ -79,9 +79,7 @@ private:
     std::size_t _trackedCount = 0;
     bool _sparks = false;
     int _crashedObstacle = 0;
-    std::size_t _pitchHandle = 0, _startHandle = 0, _winHandle = 0, _failHandle = 0, _cancelHandle = 0,
-                _quitHandle = 0, _crashHandle = 0;
-    std::uint64_t _puffkinObject = 0;
+    Connection _pitchEvents, _startGame, _winGame, _failGame, _cancelGame, _quitGame, _crash;
 };
 
 }  // namespace puffkin

@@ -216,7 +216,7 @@ Puffkin& BuildPuffkin(Engine& engine, GameObject* parent) {
     // Scales with the body, so the inflated fish touches more.
     TriggerArea::AddCircle(root, 0.45f);
     auto& audio = root.AddComponent<AudioSource>();
-    audio.clip = engine.Clips().Load("sounds/pierce.wav");
+    audio.clip = engine.Clips().Load("sounds/pierce.ogg");
     puffkin._audioSource = &audio;
     return puffkin;
 }
@@ -234,7 +234,7 @@ std::string PianoNotePath(const std::string& note) {
         if (c == '#') file += 's';
         else file += c;
     }
-    return "piano/" + file + ".wav";
+    return "piano/" + file + ".ogg";
 }
 
 std::vector<Piano::NoteSound> LoadPianoNotes(ClipLibrary& clips) {

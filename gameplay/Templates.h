@@ -39,7 +39,7 @@ Puffkin& BuildPuffkin(Engine& engine, GameObject* parent = nullptr);
 
 // The recorded notes shipped in content/piano, lowest first.
 const std::vector<std::string>& PianoNoteNames();
-// "piano/Ds3.wav" for "D#3" (no "#" in file names).
+// "piano/Ds3.ogg" for "D#3" (no "#" in file names).
 std::string PianoNotePath(const std::string& note);
 std::vector<Piano::NoteSound> LoadPianoNotes(ClipLibrary& clips);
 // The piano as a scene object with its own sound player and every shipped recording.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "levels/PassageRule.h"
+#include "platform/Json.h"
 
 namespace puffkin {
 
@@ -244,28 +245,6 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const LevelGeo
 
 namespace {
 
-std::string JsonString(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
-
 std::string Title(const LevelReport& r) {
     if (r.songId.empty()) return r.difficulty + " (" + r.file + ")";
     return r.songId + " " + r.difficulty + ": " + r.songName + " (" + r.file + ")";
@@ -330,58 +309,52 @@ std::string FormatText(const CheckRun& run) {
 }
 
 std::string FormatJson(const CheckRun& run) {
-    std::ostringstream os;
-    os << "{\n  \"levels\": [";
-    bool firstLevel = true;
+    Json levels = Json::array();
     for (const auto& r : run.levels) {
-        os << (firstLevel ? "\n" : ",\n");
-        firstLevel = false;
-        os << "    {\"file\": " << JsonString(r.file) << ", \"song\": " << JsonString(r.songId)
-           << ", \"name\": " << JsonString(r.songName) << ", \"difficulty\": " << JsonString(r.difficulty)
-           << ", \"ok\": " << (r.failed() ? "false" : "true") << ", \"marks\": " << r.marks
-           << ", \"bonusCount\": " << r.bonusCount << ", \"playingTime\": " << Num(r.playingTime, 3)
-           << ", \"speed\": " << Num(r.speed, 3)
-           << ", \"laneChanges\": " << r.demand.laneChanges
-           << ", \"laneChangesPerMinute\": " << Num(r.demand.laneChangesPerMinute, 2)
-           << ", \"tightestSlack\": " << Num(r.demand.tightestSlack, 3) << ", \"tightestLine\": " << r.tightestLine;
-        const bool hasTones = r.lowestTone <= r.highestTone;
-        os << ", \"toneRange\": " << (hasTones ? "{\"lowest\": " + std::to_string(r.lowestTone) +
-                                                     ", \"highest\": " + std::to_string(r.highestTone) +
-                                                     ", \"lowestName\": " + JsonString(MidiName(r.lowestTone)) +
-                                                     ", \"highestName\": " + JsonString(MidiName(r.highestTone)) + "}"
-                                               : std::string("null"));
-        os << ",\n     \"lanes\": [";
-        for (std::size_t i = 0; i < r.lanes.size(); ++i) {
-            const auto& l = r.lanes[i];
-            os << (i ? ", " : "") << "{\"note\": " << l.note << ", \"name\": " << JsonString(MidiName(l.note))
-               << ", \"start\": " << l.start << ", \"end\": " << l.end << "}";
-        }
-        os << "],\n     \"dropped\": [";
-        for (std::size_t i = 0; i < r.dropped.size(); ++i) {
-            const auto& d = r.dropped[i];
-            os << (i ? ", " : "") << "{\"line\": " << d.line << ", \"text\": " << JsonString(d.text)
-               << ", \"reason\": " << JsonString(d.reason) << "}";
-        }
-        os << "],\n     \"impossible\": [";
-        for (std::size_t i = 0; i < r.impossible.size(); ++i) {
-            const auto& p = r.impossible[i];
-            os << (i ? ", " : "") << "{\"fromLine\": " << p.fromLine << ", \"fromText\": " << JsonString(p.fromText)
-               << ", \"fromLane\": " << p.fromLane << ", \"toLine\": " << p.toLine
-               << ", \"toText\": " << JsonString(p.toText) << ", \"toLane\": " << p.toLane
-               << ", \"time\": " << Num(p.time, 3) << ", \"afterRest\": " << (p.afterRest ? "true" : "false")
-               << ", \"distance\": " << Num(p.distance, 3) << ", \"needed\": " << Num(p.needed, 3)
-               << ", \"available\": " << Num(p.available, 3) << ", \"missing\": " << Num(p.missing(), 3) << "}";
-        }
-        os << "],\n     \"warnings\": [";
-        for (std::size_t i = 0; i < r.warnings.size(); ++i) os << (i ? ", " : "") << JsonString(r.warnings[i]);
-        os << "]}";
+        Json level = {{"file", r.file},
+                      {"song", r.songId},
+                      {"name", r.songName},
+                      {"difficulty", r.difficulty},
+                      {"ok", !r.failed()},
+                      {"marks", r.marks},
+                      {"bonusCount", r.bonusCount},
+                      {"playingTime", JsonRounded(r.playingTime, 3)},
+                      {"speed", JsonRounded(r.speed, 3)},
+                      {"laneChanges", r.demand.laneChanges},
+                      {"laneChangesPerMinute", JsonRounded(r.demand.laneChangesPerMinute, 2)},
+                      {"tightestSlack", JsonRounded(r.demand.tightestSlack, 3)},
+                      {"tightestLine", r.tightestLine}};
+        if (r.lowestTone <= r.highestTone)
+            level["toneRange"] = {{"lowest", r.lowestTone},
+                                  {"highest", r.highestTone},
+                                  {"lowestName", MidiName(r.lowestTone)},
+                                  {"highestName", MidiName(r.highestTone)}};
+        else
+            level["toneRange"] = nullptr;
+        Json& lanes = level["lanes"] = Json::array();
+        for (const auto& l : r.lanes)
+            lanes.push_back({{"note", l.note}, {"name", MidiName(l.note)}, {"start", l.start}, {"end", l.end}});
+        Json& dropped = level["dropped"] = Json::array();
+        for (const auto& d : r.dropped) dropped.push_back({{"line", d.line}, {"text", d.text}, {"reason", d.reason}});
+        Json& impossible = level["impossible"] = Json::array();
+        for (const auto& p : r.impossible)
+            impossible.push_back({{"fromLine", p.fromLine},
+                                  {"fromText", p.fromText},
+                                  {"fromLane", p.fromLane},
+                                  {"toLine", p.toLine},
+                                  {"toText", p.toText},
+                                  {"toLane", p.toLane},
+                                  {"time", JsonRounded(p.time, 3)},
+                                  {"afterRest", p.afterRest},
+                                  {"distance", JsonRounded(p.distance, 3)},
+                                  {"needed", JsonRounded(p.needed, 3)},
+                                  {"available", JsonRounded(p.available, 3)},
+                                  {"missing", JsonRounded(p.missing(), 3)}});
+        level["warnings"] = r.warnings;
+        levels.push_back(std::move(level));
     }
-    os << "\n  ],\n  \"errors\": [";
-    for (std::size_t i = 0; i < run.errors.size(); ++i) os << (i ? ", " : "") << JsonString(run.errors[i]);
-    os << "],\n  \"warnings\": [";
-    for (std::size_t i = 0; i < run.warnings.size(); ++i) os << (i ? ", " : "") << JsonString(run.warnings[i]);
-    os << "]\n}\n";
-    return os.str();
+    const Json out = {{"levels", std::move(levels)}, {"errors", run.errors}, {"warnings", run.warnings}};
+    return JsonText(out, 2) + "\n";
 }
 
 }  // namespace puffkin

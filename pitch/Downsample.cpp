@@ -14,14 +14,14 @@ bool Downsample::GetDownsampledData(const std::vector<float>& fdata, int buffsiz
                                     bool last_time, std::vector<float>& out) {
     out.clear();
     if (decimate < 1) {
-        Debug::Log("downsample failed");
+        Debug::LogWarning("downsample failed");
         return false;
     }
     int samsds = (par.step() * (nframes - 1) + par.ncomp()) / decimate;
     if (samsds < 1) return false;
     if (!Apply(&fdata, buffsize, out, par.sdstep(), static_cast<double>(par.freq()), samsds, decimate,
                first, last_time)) {
-        Debug::Log("downsample failed");
+        Debug::LogWarning("downsample failed");
         return false;
     }
     return true;

@@ -131,7 +131,7 @@ void RAPTPitchDetector::getPitch(const std::vector<float>& wav, int start, int& 
         bool isLast = a <= buffsize;
         while (true) {
             loadData(wav, s0, fdata, static_cast<int>(pos), count, sum);
-            if (!dpF0(fdata, count, result, isLast)) Debug::Log("dpF0 failed.");
+            if (!dpF0(fdata, count, result, isLast)) Debug::LogWarning("dpF0 failed.");
             if (isLast) break;
             pos += sdstep;
             remaining -= sdstep;

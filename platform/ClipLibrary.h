@@ -1,6 +1,6 @@
 #pragma once
-// Sound clips loaded once from WAV (or any format libsndfile reads). A missing or unreadable file
-// logs one line naming it and yields a short silent clip, so the game goes on.
+// Sound clips loaded once from Ogg Vorbis, WAV or any other format libsndfile reads. A missing or
+// unreadable file logs one line naming it and yields a short silent clip, so the game goes on.
 #include <string>
 #include <unordered_map>
 

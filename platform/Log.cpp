@@ -9,6 +9,7 @@ namespace {
 struct LogState {
     std::mutex mutex;
     Sink sink = Sink::Stderr;
+    bool debugLines = false;
     std::FILE* file = nullptr;
     std::string captured;
 };
@@ -23,9 +24,10 @@ void CloseFile(LogState& s) {
     s.file = nullptr;
 }
 
-void Write(std::string_view prefix, std::string_view line) {
+void Write(std::string_view prefix, std::string_view line, bool debug = false) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
+    if (debug && !s.debugLines && s.sink != Sink::Capture) return;
     switch (s.sink) {
         case Sink::Silent: return;
         case Sink::Capture:
@@ -46,8 +48,21 @@ void Write(std::string_view prefix, std::string_view line) {
 
 }  // namespace
 
-void Log(std::string_view line) { Write({}, line); }
+void Log(std::string_view line) { Write({}, line, true); }
 void LogWarning(std::string_view line) { Write("warning: ", line); }
+void LogError(std::string_view line) { Write("error: ", line); }
+
+void SetDebugLines(bool on) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.debugLines = on;
+}
+
+bool DebugLines() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.debugLines;
+}
 
 void SetSinkStderr() {
     auto& s = State();

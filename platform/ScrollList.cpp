@@ -716,29 +716,25 @@ void ScrollList::PollPointer() {
 
 void ScrollList::OnEnable() {
     _spacer._list = this;
-    if (_pointerHandle == 0)
-        _pointerHandle = engine().onPointerDown.Add([this](Vec2 world) {
+    if (!_pointerDown.connected())
+        _pointerDown = engine().onPointerDown.Subscribe([this](Vec2 world) {
             if (handlePointer && isActiveAndEnabled() && OnPointerDown(world)) _pressFromEngine = true;
         });
-    if (_wheelHandle == 0)
-        _wheelHandle = engine().onWheel.Add([this](Vec2 world, float steps) {
+    if (!_wheel.connected())
+        _wheel = engine().onWheel.Subscribe([this](Vec2 world, float steps) {
             if (handlePointer && isActiveAndEnabled()) OnWheel(world, steps);
         });
 }
 
 void ScrollList::OnDisable() {
-    if (_pointerHandle != 0) engine().onPointerDown.Remove(_pointerHandle);
-    if (_wheelHandle != 0) engine().onWheel.Remove(_wheelHandle);
-    _pointerHandle = 0;
-    _wheelHandle = 0;
+    _pointerDown.Disconnect();
+    _wheel.Disconnect();
     CancelPointer();
 }
 
 void ScrollList::OnDestroy() {
-    if (_pointerHandle != 0) engine().onPointerDown.Remove(_pointerHandle);
-    if (_wheelHandle != 0) engine().onWheel.Remove(_wheelHandle);
-    _pointerHandle = 0;
-    _wheelHandle = 0;
+    _pointerDown.Disconnect();
+    _wheel.Disconnect();
     _spacer._list = nullptr;
 }
 

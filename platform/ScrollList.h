@@ -294,8 +294,8 @@ private:
     float _lastDragDelta = 0;
     bool _pressFromEngine = false;
     std::vector<Sample> _samples;
-    std::size_t _pointerHandle = 0;
-    std::size_t _wheelHandle = 0;
+    Connection _pointerDown;
+    Connection _wheel;
     struct HeldButton { ObjectId object; Button* button; };
     std::vector<HeldButton> _heldButtons;
 };

@@ -238,9 +238,9 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
     auto& sound = menuObject.AddComponent<AudioSource>();
     auto& menu = menuObject.AddComponent<MenuController>();
     menu._audioSource = &sound;
-    for (const char* clip : {"sounds/impact-1.wav", "sounds/impact-2.wav", "sounds/impact-3.wav"})
+    for (const char* clip : {"sounds/impact-1.ogg", "sounds/impact-2.ogg", "sounds/impact-3.ogg"})
         if (ClipPtr c = engine.Clips().Load(clip)) menu._hit.push_back(c);
-    menu._explode = engine.Clips().Load("sounds/inflate.wav");
+    menu._explode = engine.Clips().Load("sounds/inflate.ogg");
     scene.menu = &menu;
 
     // The microphone line of the title, above the maker credit.

@@ -64,12 +64,11 @@ bool Active(const Component* c) { return c && c->gameObject().activeInHierarchy(
 bool KeyboardControls::Usable(const Button* b) { return b && b->interactable && b->gameObject().activeInHierarchy(); }
 
 void KeyboardControls::OnEnable() {
-    if (!_keyHandle) _keyHandle = engine().onKeyDown.Add([this](Key k) { OnKey(k); });
+    if (!_keyDown.connected()) _keyDown = engine().onKeyDown.Subscribe([this](Key k) { OnKey(k); });
 }
 
 void KeyboardControls::OnDisable() {
-    if (_keyHandle) engine().onKeyDown.Remove(_keyHandle);
-    _keyHandle = 0;
+    _keyDown.Disconnect();
 }
 
 void KeyboardControls::RemapReferences(const CloneMap& map) {

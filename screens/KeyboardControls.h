@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "levels/LevelContainerSO.h"
+#include "platform/Event.h"
 #include "platform/Input.h"
 #include "platform/Math.h"
 #include "platform/Renderer.h"
@@ -88,7 +89,7 @@ private:
     int MenuButtonCount() const;
     static bool Usable(const Button* b);
 
-    std::size_t _keyHandle = 0;
+    Connection _keyDown;
     Screen _lastScreen = Screen::None;
     int _row = 0;
     Difficulty _difficulty = Difficulty::Kids;

@@ -68,17 +68,16 @@ void MenuController::Start() {
     UIController& ui = *_uiController;
     // 1. Button handlers.
     if (Button* play = ui.playButton()) {
-        _playHandle = {play->gameObject().id(), play->onClick.Add([this] { OnPlayButton(); })};
+        _playClick = play->onClick.Subscribe([this] { OnPlayButton(); });
     }
     if (UILevelsTable* table = ui.levelTable()) {
-        _levelSelectedHandle = {table->gameObject().id(),
-                                table->onLevelSelected.Add([this](int idx, Difficulty d) { OnLevelSelected(idx, d); })};
+        _levelSelected = table->onLevelSelected.Subscribe([this](int idx, Difficulty d) { OnLevelSelected(idx, d); });
     }
     if (auto* b = ui.calibrationButton(); b && b->button()) {
-        _calibrationHandle = {b->button()->gameObject().id(), b->button()->onClick.Add([this] { OnCalibrationButton(); })};
+        _calibrationClick = b->button()->onClick.Subscribe([this] { OnCalibrationButton(); });
     }
     if (auto* b = ui.tutorialButton(); b && b->button()) {
-        _tutorialHandle = {b->button()->gameObject().id(), b->button()->onClick.Add([this] { OnTutorialButton(); })};
+        _tutorialClick = b->button()->onClick.Subscribe([this] { OnTutorialButton(); });
     }
     // 2. Resting positions first, 3. then the parking positions.
     ui.Init();
@@ -102,12 +101,11 @@ void MenuController::Init() {
     if (UILevelsTable* table = ui.levelTable())
         Park(table->gameObject(), table->transform().position().x, r.yMax + 0.5f * screen.y);
 
-    _gameControllerObject = _gameController->gameObject().id();
-    _cancelHandle = _gameController->onCancelGame.Add([this] { OnCancelGame(); });
-    _restartHandle = _gameController->onRestartGame.Add([this] { OnReplayLevel(); });
-    _winHandle = _gameController->onWinGame.Add([this] { OnWinGame(); });
-    _failHandle = _gameController->onFailGame.Add([this] { OnFailGame(); });
-    _quitHandle = _gameController->onQuitGame.Add([this] { OnExitLevel(); });
+    _cancelGame = _gameController->onCancelGame.Subscribe([this] { OnCancelGame(); });
+    _restartGame = _gameController->onRestartGame.Subscribe([this] { OnReplayLevel(); });
+    _winGame = _gameController->onWinGame.Subscribe([this] { OnWinGame(); });
+    _failGame = _gameController->onFailGame.Subscribe([this] { OnFailGame(); });
+    _quitGame = _gameController->onQuitGame.Subscribe([this] { OnExitLevel(); });
     _attached = true;
 
     ui.HidePlayButton(true);
@@ -425,40 +423,21 @@ void MenuController::HideMenuButtons() {
 }
 
 void MenuController::Detach() {
-    if (!attached()) return;
-    Engine& e = engine();
-    auto detachButton = [&](Attachment& a) {
-        if (!a.handle || !e.IsAlive(a.objectId)) return;
-        if (auto* b = e.FindById(a.objectId)->GetComponent<Button>()) b->onClick.Remove(a.handle);
-        a = {};
-    };
-    detachButton(_playHandle);
-    detachButton(_calibrationHandle);
-    detachButton(_tutorialHandle);
-    if (_levelSelectedHandle.handle && e.IsAlive(_levelSelectedHandle.objectId))
-        if (auto* t = e.FindById(_levelSelectedHandle.objectId)->GetComponent<UILevelsTable>())
-            t->onLevelSelected.Remove(_levelSelectedHandle.handle);
-    _levelSelectedHandle = {};
-    if (_attached && e.IsAlive(_gameControllerObject)) {
-        _gameController->onCancelGame.Remove(_cancelHandle);
-        _gameController->onRestartGame.Remove(_restartHandle);
-        _gameController->onWinGame.Remove(_winHandle);
-        _gameController->onFailGame.Remove(_failHandle);
-        _gameController->onQuitGame.Remove(_quitHandle);
-    }
+    for (Connection* c : {&_playClick, &_calibrationClick, &_tutorialClick, &_levelSelected, &_cancelGame, &_restartGame,
+                          &_winGame, &_failGame, &_quitGame})
+        c->Disconnect();
     _attached = false;
 }
 
 std::function<void()> MenuController::Safe(std::function<void()> action) const {
-    std::weak_ptr<bool> alive = _alive;
-    return [alive, action = std::move(action)] {
-        if (auto a = alive.lock(); a && *a && action) action();
-    };
+    return _lifetime.Guard([action = std::move(action)] {
+        if (action) action();
+    });
 }
 
 void MenuController::OnDestroy() {
     Detach();
-    *_alive = false;
+    _lifetime.End();
 }
 
 }  // namespace puffkin

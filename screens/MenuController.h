@@ -14,6 +14,8 @@
 #include "platform/Audio.h"
 #include "platform/Component.h"
 #include "platform/Container.h"
+#include "platform/Event.h"
+#include "platform/Lifetime.h"
 
 namespace puffkin {
 
@@ -108,15 +110,10 @@ private:
     bool _transitionPending = false;
     bool _attached = false;
 
-    // What was attached at start-up, to detach it again when the controller goes.
-    struct Attachment {
-        std::uint64_t objectId = 0;
-        std::size_t handle = 0;
-    };
-    Attachment _playHandle, _calibrationHandle, _tutorialHandle, _levelSelectedHandle;
-    std::uint64_t _gameControllerObject = 0;
-    std::size_t _cancelHandle = 0, _restartHandle = 0, _winHandle = 0, _failHandle = 0, _quitHandle = 0;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Attached at start-up; they end when the controller goes.
+    Connection _playClick, _calibrationClick, _tutorialClick, _levelSelected;
+    Connection _cancelGame, _restartGame, _winGame, _failGame, _quitGame;
+    Lifetime _lifetime;
 };
 
 }  // namespace puffkin

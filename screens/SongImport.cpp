@@ -66,12 +66,11 @@ void SongImport::RemapReferences(const CloneMap& map) {
 void SongImport::Start() {
     for (auto* l : _lines)
         if (l) l->gameObject().SetActive(false);
-    _dropHandle = engine().onFileDropped.Add([this](const std::string& path) { ImportFile(path); });
+    _fileDropped = engine().onFileDropped.Subscribe([this](const std::string& path) { ImportFile(path); });
 }
 
 void SongImport::OnDestroy() {
-    if (_dropHandle) engine().onFileDropped.Remove(_dropHandle);
-    _dropHandle = 0;
+    _fileDropped.Disconnect();
 }
 
 void SongImport::ImportFile(const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include "levels/LevelChecker.h"
 #include "platform/Component.h"
+#include "platform/Event.h"
 
 namespace puffkin {
 
@@ -55,7 +56,7 @@ private:
     int Finish(const MidiFile& file, const std::string& name);
     void Say(const std::string& headline, const std::string& detail);
 
-    std::size_t _dropHandle = 0;
+    Connection _fileDropped;
     std::uint64_t _messageSerial = 0;
 };
 

@@ -22,14 +22,12 @@ void UIBonuses::Inject(Container& c) {
 }
 
 void UIBonuses::AttachPuffkin() {
-    if (!_puffkin || _pickedHandle) return;
-    _pickedHandle = _puffkin->onPickedBonus.Add([this] { OnBonusPicked(); });
-    _puffkinObject = _puffkin->gameObject().id();
+    if (!_puffkin || _picked.connected()) return;
+    _picked = _puffkin->onPickedBonus.Subscribe([this] { OnBonusPicked(); });
 }
 
 void UIBonuses::OnDestroy() {
-    if (_pickedHandle && _puffkin && engine().IsAlive(_puffkinObject)) _puffkin->onPickedBonus.Remove(_pickedHandle);
-    _pickedHandle = 0;
+    _picked.Disconnect();
 }
 
 void UIBonuses::Init() {

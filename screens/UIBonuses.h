@@ -6,6 +6,7 @@
 
 #include "platform/Component.h"
 #include "platform/Container.h"
+#include "platform/Event.h"
 #include "platform/Math.h"
 
 namespace puffkin {
@@ -47,8 +48,7 @@ private:
     std::vector<UIBonus*> _bonuses;
     Vec2 _originalPosition;
     bool _isInited = false;
-    std::size_t _pickedHandle = 0;
-    std::uint64_t _puffkinObject = 0;
+    Connection _picked;
 };
 
 }  // namespace puffkin

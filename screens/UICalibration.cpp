@@ -32,32 +32,22 @@ void UICalibration::Inject(Container& c) {
 void UICalibration::AttachButtons() {
     if (_buttonsAttached) return;
     _buttonsAttached = true;
-    if (_okButton) _okHandle = _okButton->onClick.Add([this] { OnOKButton(); });
-    if (_cancelButton) _cancelHandle = _cancelButton->onClick.Add([this] { OnCancelButton(); });
+    if (_okButton) _okClick = _okButton->onClick.Subscribe([this] { OnOKButton(); });
+    if (_cancelButton) _cancelClick = _cancelButton->onClick.Subscribe([this] { OnCancelButton(); });
 }
 
 void UICalibration::AttachPitch() {
-    if (!_pitchDetector || _pitchHandle) return;
-    _pitchDetectorObject = _pitchDetector->gameObject().id();
-    _pitchHandle = _pitchDetector->onPitchDetected.Add(
+    if (!_pitchDetector || _pitch.connected()) return;
+    _pitch = _pitchDetector->onPitchDetected.Subscribe(
         [this](const std::vector<float>& pitchList, int samples, float db) { UpdateTones(pitchList, samples, db); });
 }
 
 void UICalibration::DetachPitch() {
-    if (!_pitchDetector || !_pitchHandle) return;
-    _pitchDetector->onPitchDetected.Remove(_pitchHandle);
-    _pitchHandle = 0;
+    _pitch.Disconnect();
 }
 
 void UICalibration::OnDestroy() {
-    // The services live as long as the scene; only detach from those still there.
-    if (_pitchDetector && engine().IsAlive(_pitchDetectorObject)) DetachPitch();
-    _pitchHandle = 0;
-    if (_okButton && _okHandle) _okButton->onClick.Remove(_okHandle);
-    if (_cancelButton && _cancelHandle) _cancelButton->onClick.Remove(_cancelHandle);
-    if (_lowestSoundBar && _lowHandle) _lowestSoundBar->onSoundBarFull.Remove(_lowHandle);
-    if (_highestSoundBar && _highHandle) _highestSoundBar->onSoundBarFull.Remove(_highHandle);
-    _okHandle = _cancelHandle = _lowHandle = _highHandle = 0;
+    for (Connection* c : {&_pitch, &_okClick, &_cancelClick, &_lowFull, &_highFull}) c->Disconnect();
 }
 
 void UICalibration::SetTextActive(TextLabel* text, bool active) {
@@ -91,9 +81,9 @@ void UICalibration::Init() {
         _highestSoundBar->transform().SetPosition(Vec3{_highestToneOriginalPosition.x, screen.yMax + 1, 0});
 
     if (_lowestSoundBar)
-        _lowHandle = _lowestSoundBar->onSoundBarFull.Add([this](std::int32_t midi) { OnLowestToneFound(midi); });
+        _lowFull = _lowestSoundBar->onSoundBarFull.Subscribe([this](std::int32_t midi) { OnLowestToneFound(midi); });
     if (_highestSoundBar)
-        _highHandle = _highestSoundBar->onSoundBarFull.Add([this](std::int32_t midi) { OnHighestToneFound(midi); });
+        _highFull = _highestSoundBar->onSoundBarFull.Subscribe([this](std::int32_t midi) { OnHighestToneFound(midi); });
     _isInitialized = true;
 }
 

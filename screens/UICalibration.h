@@ -12,6 +12,7 @@
 
 #include "platform/Component.h"
 #include "platform/Container.h"
+#include "platform/Event.h"
 #include "platform/Math.h"
 
 namespace puffkin {
@@ -75,7 +76,7 @@ public:
     // Between Show and the start of Hide.
     bool isOpen() const { return _isOpen; }
     // Listening to the pitch event.
-    bool isMeasuring() const { return _pitchHandle != 0; }
+    bool isMeasuring() const { return _pitch.connected(); }
     float meterLevel() const { return _meterLevel; }
 
     void SetServices(GameController* gameController, MicrophonePitchDetector* pitchDetector, Puffkin* puffkin,
@@ -107,9 +108,8 @@ private:
     // Slides of the bars into view; a close stops them so no bar is left on screen.
     std::uint64_t _lowBarShow = 0, _highBarShow = 0, _panelShow = 0;
     float _meterTarget = 0, _meterLevel = 0;
-    std::size_t _pitchHandle = 0, _okHandle = 0, _cancelHandle = 0, _lowHandle = 0, _highHandle = 0;
+    Connection _pitch, _okClick, _cancelClick, _lowFull, _highFull;
     bool _buttonsAttached = false;
-    std::uint64_t _pitchDetectorObject = 0;
 };
 
 }  // namespace puffkin

@@ -86,15 +86,13 @@ void UIController::ApplyVisibilityDefaults() {
     SetObjectActive(_micNotice, false);
     SetObjectActive(_micLost, false);
 
-    if (_exitButton && _exitButton->button() && !_exitHandle)
-        _exitHandle = _exitButton->button()->onClick.Add([this] { ExitGame(); });
+    if (_exitButton && _exitButton->button() && !_exitClick.connected())
+        _exitClick = _exitButton->button()->onClick.Subscribe([this] { ExitGame(); });
 }
 
 void UIController::OnDestroy() {
-    if (_resizeHandle) engine().onScreenResized.Remove(_resizeHandle);
-    _resizeHandle = 0;
-    if (_exitHandle && _exitButton && _exitButton->button()) _exitButton->button()->onClick.Remove(_exitHandle);
-    _exitHandle = 0;
+    _resized.Disconnect();
+    _exitClick.Disconnect();
 }
 
 void UIController::Init() {
@@ -123,7 +121,7 @@ void UIController::Init() {
 
     // From here on the resting positions are known, so a new window size can move them.
     TrackPlacements();
-    if (!_resizeHandle) _resizeHandle = engine().onScreenResized.Add([this](int, int) { OnScreenResized(); });
+    if (!_resized.connected()) _resized = engine().onScreenResized.Subscribe([this](int, int) { OnScreenResized(); });
 }
 
 void UIController::ShowSuccess() {

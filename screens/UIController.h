@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Event.h"
 #include "platform/Math.h"
 
 #include "platform/Component.h"
@@ -137,7 +138,7 @@ private:
     std::unique_ptr<Analytics> _ownAnalytics;
     bool _defaultsApplied = false;
     bool _isInited = false;
-    std::size_t _exitHandle = 0;
+    Connection _exitClick;
     std::uint64_t _playFadeTween = 0;
 
     // How a widget follows the screen's width: at the same fraction of it, or at the same
@@ -152,7 +153,7 @@ private:
     bool Place(Placement& p, const Rect& screen);
     std::vector<Placement> _placements;
     float _upperMenuShift = 0;  // the top menu's resting x moved with the left edge
-    std::size_t _resizeHandle = 0;
+    Connection _resized;
     std::vector<std::pair<std::uint64_t, float>> _bannerRestY;  // where each banner was built
 };
 

@@ -33,18 +33,17 @@ void UIInGame::Init() {
     if (_isInited) return;
     _isInited = true;
     if (_bonuses) _bonuses->Init();
-    if (_quitButton) _quitHandle = _quitButton->onClick.Add([this] { OnQuitGame(); });
-    if (_replayButton) _replayHandle = _replayButton->onClick.Add([this] { OnReplayGame(); });
-    if (_cancelButton) _cancelHandle = _cancelButton->onClick.Add([this] { OnCancelGame(); });
-    if (_forwardButton) _forwardHandle = _forwardButton->onClick.Add([this] { OnSkipSoundHints(); });
+    if (_quitButton) _quitClick = _quitButton->onClick.Subscribe([this] { OnQuitGame(); });
+    if (_replayButton) _replayClick = _replayButton->onClick.Subscribe([this] { OnReplayGame(); });
+    if (_cancelButton) _cancelClick = _cancelButton->onClick.Subscribe([this] { OnCancelGame(); });
+    if (_forwardButton) _forwardClick = _forwardButton->onClick.Subscribe([this] { OnSkipSoundHints(); });
 }
 
 void UIInGame::OnDestroy() {
-    if (_quitButton && _quitHandle) _quitButton->onClick.Remove(_quitHandle);
-    if (_replayButton && _replayHandle) _replayButton->onClick.Remove(_replayHandle);
-    if (_cancelButton && _cancelHandle) _cancelButton->onClick.Remove(_cancelHandle);
-    if (_forwardButton && _forwardHandle) _forwardButton->onClick.Remove(_forwardHandle);
-    _quitHandle = _replayHandle = _cancelHandle = _forwardHandle = 0;
+    _quitClick.Disconnect();
+    _replayClick.Disconnect();
+    _cancelClick.Disconnect();
+    _forwardClick.Disconnect();
 }
 
 void UIInGame::ShowMenu() {

@@ -5,6 +5,7 @@
 
 #include "platform/Component.h"
 #include "platform/Container.h"
+#include "platform/Event.h"
 
 namespace puffkin {
 
@@ -56,7 +57,7 @@ private:
     GameController* _gameController = nullptr;
     bool _defaultsApplied = false;
     bool _isInited = false;
-    std::size_t _quitHandle = 0, _replayHandle = 0, _cancelHandle = 0, _forwardHandle = 0;
+    Connection _quitClick, _replayClick, _cancelClick, _forwardClick;
 };
 
 }  // namespace puffkin

@@ -31,7 +31,7 @@ void UILevelsTable::RemapReferences(const CloneMap& map) {
 void UILevelsTable::Start() {
     if (_saveGame && _scrollList) {
         ScrollList* list = _scrollList;
-        _starsHandle = _saveGame->onLevelStarsChanged.Add([list] { list->RefreshActiveRowViews(); });
+        _starsChanged = _saveGame->onLevelStarsChanged.Subscribe([list] { list->RefreshActiveRowViews(); });
     }
     if (_scrollList) {
         _scrollList->lookAheadBefore = 500;
@@ -53,8 +53,7 @@ void UILevelsTable::SongsChanged() {
 }
 
 void UILevelsTable::OnDestroy() {
-    if (_starsHandle && _saveGame) _saveGame->onLevelStarsChanged.Remove(_starsHandle);
-    _starsHandle = 0;
+    _starsChanged.Disconnect();
     if (_scrollList && _scrollList->dataSource() == this) _scrollList->SetDataSource(nullptr);
 }
 

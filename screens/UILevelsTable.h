@@ -87,7 +87,7 @@ private:
     bool _shown = false;
     bool _lastPadderActive = false;
     float _lastPadderSize = 0;
-    std::size_t _starsHandle = 0;
+    Connection _starsChanged;
     UILevelCellView* _animatingCell = nullptr;
     TweenId _moveSequence = 0;
 };

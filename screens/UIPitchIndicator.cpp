@@ -69,14 +69,13 @@ void UIPitchIndicator::SetEnabled(bool on) {
 void UIPitchIndicator::Start() {
     _note.reserve(8);
     _enabled = !_save || _save->IsPitchIndicatorShown();
-    if (_pitch && !_pitchHandle)
-        _pitchHandle = _pitch->onPitchDetected.Add(
+    if (_pitch && !_pitchEvents.connected())
+        _pitchEvents = _pitch->onPitchDetected.Subscribe(
             [this](const std::vector<float>& list, int, float db) { OnPitch(list, db); });
 }
 
 void UIPitchIndicator::OnDestroy() {
-    if (_pitch && _pitchHandle) _pitch->onPitchDetected.Remove(_pitchHandle);
-    _pitchHandle = 0;
+    _pitchEvents.Disconnect();
 }
 
 void UIPitchIndicator::OnPitch(const std::vector<float>& pitchList, float db) {
@@ -175,7 +174,7 @@ void UIPitchIndicator::Draw(DrawList& out, std::size_t& count) const {
 // ---- The toggle ----
 
 void UIPitchIndicatorToggle::Start() {
-    if (_button && !_clickHandle) _clickHandle = _button->onClick.Add([this] { Toggle(); });
+    if (_button && !_click.connected()) _click = _button->onClick.Subscribe([this] { Toggle(); });
     Refresh();
 }
 
@@ -188,8 +187,7 @@ void UIPitchIndicatorToggle::Update() {
 }
 
 void UIPitchIndicatorToggle::OnDestroy() {
-    if (_button && _clickHandle) _button->onClick.Remove(_clickHandle);
-    _clickHandle = 0;
+    _click.Disconnect();
 }
 
 void UIPitchIndicatorToggle::Toggle() {

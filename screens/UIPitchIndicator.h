@@ -10,6 +10,7 @@
 
 #include "platform/Component.h"
 #include "platform/Container.h"
+#include "platform/Event.h"
 #include "platform/Math.h"
 #include "platform/Renderer.h"
 
@@ -61,7 +62,7 @@ private:
     Puffkin* _puffkin = nullptr;
     MicrophonePitchDetector* _pitch = nullptr;
     SaveGame* _save = nullptr;
-    std::size_t _pitchHandle = 0;
+    Connection _pitchEvents;
     float _heard = 0;
     float _cents = 0;
     bool _hasTarget = false;
@@ -91,7 +92,7 @@ public:
 
 private:
     void Refresh();
-    std::size_t _clickHandle = 0;
+    Connection _click;
 };
 
 // The indicator (under parent), and its toggle button in the top menu beside `beside`.

@@ -9,14 +9,14 @@
 namespace puffkin {
 
 void UIQuestion::AttachHandlers() {
-    if (_okButton && !_okHandle) _okHandle = _okButton->onClick.Add([this] { OnOKButton(); });
-    if (_cancelButton && !_cancelHandle) _cancelHandle = _cancelButton->onClick.Add([this] { OnCancelButton(); });
+    if (_okButton && !_okClick.connected()) _okClick = _okButton->onClick.Subscribe([this] { OnOKButton(); });
+    if (_cancelButton && !_cancelClick.connected())
+        _cancelClick = _cancelButton->onClick.Subscribe([this] { OnCancelButton(); });
 }
 
 void UIQuestion::OnDestroy() {
-    if (_okButton && _okHandle) _okButton->onClick.Remove(_okHandle);
-    if (_cancelButton && _cancelHandle) _cancelButton->onClick.Remove(_cancelHandle);
-    _okHandle = _cancelHandle = 0;
+    _okClick.Disconnect();
+    _cancelClick.Disconnect();
 }
 
 void UIQuestion::Init() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/Event.h"
 #include "platform/Math.h"
 
 namespace puffkin {
@@ -50,7 +51,7 @@ private:
     std::function<void()> _okAction, _cancelAction;
     bool _waitingForAnswer = false;
     std::string _question;
-    std::size_t _okHandle = 0, _cancelHandle = 0;
+    Connection _okClick, _cancelClick;
 };
 
 }  // namespace puffkin

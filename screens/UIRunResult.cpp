@@ -67,12 +67,12 @@ void UIRunResult::Inject(Container& c) {
 }
 
 void UIRunResult::Start() {
-    if (_practiceButton && !_practiceHandle) _practiceHandle = _practiceButton->onClick.Add([this] { OnPractice(); });
+    if (_practiceButton && !_practiceClick.connected())
+        _practiceClick = _practiceButton->onClick.Subscribe([this] { OnPractice(); });
 }
 
 void UIRunResult::OnDestroy() {
-    if (_practiceButton && _practiceHandle) _practiceButton->onClick.Remove(_practiceHandle);
-    _practiceHandle = 0;
+    _practiceClick.Disconnect();
 }
 
 UIRunResult::Placement UIRunResult::PlaceFor(const Rect& screen, const Rect& banner, const Rect& buttons,

@@ -8,6 +8,7 @@
 
 #include "platform/Component.h"
 #include "platform/Container.h"
+#include "platform/Event.h"
 #include "platform/Math.h"
 
 namespace puffkin {
@@ -59,7 +60,7 @@ private:
     bool _won = false;
     bool _pending = false;  // shown before the recorder had ended the run
     std::int32_t _practiceFrom = 0;
-    std::size_t _practiceHandle = 0;
+    Connection _practiceClick;
 };
 
 // The chart object (chart, three figure labels) and the practice button, under parent.

@@ -13,8 +13,8 @@ void UIUpperMenu::Init() {
     _originalPosition = p.xy();
     const float W = ScreenService::ScreenSizeWorld().x;
     transform().SetPosition(Vec3{p.x - 0.25f * W, p.y, 0});
-    if (_privacyPolicyButton && !_privacyHandle)
-        _privacyHandle = _privacyPolicyButton->onClick.Add([this] { OnPrivacyPolicy(); });
+    if (_privacyPolicyButton && !_privacyClick.connected())
+        _privacyClick = _privacyPolicyButton->onClick.Subscribe([this] { OnPrivacyPolicy(); });
 }
 
 std::string UIUpperMenu::DefaultPrivacyPolicyUrl() { return System::ContentPageUrl("privacy.html"); }
@@ -22,8 +22,7 @@ std::string UIUpperMenu::DefaultPrivacyPolicyUrl() { return System::ContentPageU
 void UIUpperMenu::OnPrivacyPolicy() { engine().System().OpenUrl(_privacyPolicyUrl); }
 
 void UIUpperMenu::OnDestroy() {
-    if (_privacyPolicyButton && _privacyHandle) _privacyPolicyButton->onClick.Remove(_privacyHandle);
-    _privacyHandle = 0;
+    _privacyClick.Disconnect();
 }
 
 void UIUpperMenu::RemapReferences(const CloneMap& map) { map.Remap(_privacyPolicyButton); }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/Event.h"
 #include "platform/Math.h"
 
 namespace puffkin {
@@ -29,7 +30,7 @@ public:
 private:
     Vec2 _originalPosition;
     bool _isInitialized = false;
-    std::size_t _privacyHandle = 0;
+    Connection _privacyClick;
 };
 
 }  // namespace puffkin

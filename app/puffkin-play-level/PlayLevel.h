@@ -47,9 +47,6 @@ int StarsOfWin(const GameplayScene& scene, const LoadedContent& content, int son
 // Writes the simulator's singer for the level to a mono WAV file; prints a JSON line. Exit status.
 int WriteVoice(const LoadedContent& content, const LevelChoice& choice, const std::string& path);
 
-// Text made safe for a JSON string.
-std::string JsonEscape(const std::string& text);
-
 struct RealtimeOptions {
     std::string contentDir;   // where the scene's pictures are found
     std::string microphone;   // empty: the default capture device

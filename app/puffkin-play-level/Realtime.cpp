@@ -14,6 +14,7 @@
 #include "gameplay/Puffkin.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "platform/Engine.h"
+#include "platform/Json.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "platform/sdl/SdlBackend.h"
 
@@ -165,8 +166,11 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
         }
     }
     const double firstCaptureMs = (capture.firstArrival - opened) * 1000.0;
-    std::printf("{\"ready\":true,\"device\":\"%s\",\"rate\":%d,\"firstCapture_ms\":%.1f}\n",
-                JsonEscape(mic.DeviceName()).c_str(), rate, firstCaptureMs);
+    const Json ready = {{"ready", true},
+                        {"device", mic.DeviceName()},
+                        {"rate", rate},
+                        {"firstCapture_ms", JsonRounded(firstCaptureMs, 1)}};
+    std::printf("%s\n", JsonText(ready).c_str());
     std::fflush(stdout);
 
     // Wait for the count-in on the capture stream.
@@ -254,20 +258,24 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
     r.pitchEvents = events;
     if (won) r.stars = StarsOfWin(scene, content, songIndex, choice);
 
-    std::string json = sim::ResultJson(r);
-    json.pop_back();
-    char extra[1024];
-    std::snprintf(extra, sizeof extra,
-                  ",\"device\":\"%s\",\"firstCapture_ms\":%.1f,\"countInHeard_unix\":%.3f,\"countInAge_ms\":%.1f,"
-                  "\"startLate_ms\":%.1f,\"capturedRate_hz\":%.0f,\"maxCaptureGap_ms\":%.1f,\"frames\":%d,"
-                  "\"frameMedian_ms\":%.1f,\"frame95_ms\":%.1f,\"longestFrame_ms\":%.1f,\"clockBehind_ms\":%.1f,"
-                  "\"captureLosses\":%d,\"captureLost_ms\":%.0f,\"deviceLosses\":%d}",
-                  JsonEscape(mic.DeviceName()).c_str(), firstCaptureMs, heardUnix, onsetAgeMs, lateMs,
-                  wall > capture.lostSeconds ? double(capture.total - capturedAtStart) / (wall - capture.lostSeconds) : 0.0, capture.maxGap * 1000.0,
-                  frames - framesAtStart, Percentile(frameWork, 0.5) * 1000.0, Percentile(frameWork, 0.95) * 1000.0,
-                  Percentile(frameWork, 1.0) * 1000.0, behind * 1000.0, capture.losses, capture.lostSeconds * 1000.0,
-                  mic.LossCount());
-    std::printf("%s%s\n", json.c_str(), extra);
+    Json result = sim::ResultFields(r);
+    result["device"] = mic.DeviceName();
+    result["firstCapture_ms"] = JsonRounded(firstCaptureMs, 1);
+    result["countInHeard_unix"] = JsonRounded(heardUnix, 3);
+    result["countInAge_ms"] = JsonRounded(onsetAgeMs, 1);
+    result["startLate_ms"] = JsonRounded(lateMs, 1);
+    result["capturedRate_hz"] = JsonRounded(
+        wall > capture.lostSeconds ? double(capture.total - capturedAtStart) / (wall - capture.lostSeconds) : 0.0, 0);
+    result["maxCaptureGap_ms"] = JsonRounded(capture.maxGap * 1000.0, 1);
+    result["frames"] = frames - framesAtStart;
+    result["frameMedian_ms"] = JsonRounded(Percentile(frameWork, 0.5) * 1000.0, 1);
+    result["frame95_ms"] = JsonRounded(Percentile(frameWork, 0.95) * 1000.0, 1);
+    result["longestFrame_ms"] = JsonRounded(Percentile(frameWork, 1.0) * 1000.0, 1);
+    result["clockBehind_ms"] = JsonRounded(behind * 1000.0, 1);
+    result["captureLosses"] = capture.losses;
+    result["captureLost_ms"] = JsonRounded(capture.lostSeconds * 1000.0, 0);
+    result["deviceLosses"] = mic.LossCount();
+    std::printf("%s\n", JsonText(result).c_str());
     std::fflush(stdout);
     if (!r.completed) {
         std::fprintf(stderr, "puffkin-play-level: the level did not end within the time it should take\n");

@@ -17,25 +17,11 @@
 #include "levels/SaveGame.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/Json.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "platform/Renderer.h"
 
 namespace puffkin::play {
-
-std::string JsonEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 int FindLevel(const LoadedContent& content, const LevelChoice& choice, std::string& error) {
     if (choice.tutorial) {
@@ -130,10 +116,13 @@ int WriteVoice(const LoadedContent& content, const LevelChoice& choice, const st
         std::fprintf(stderr, "puffkin-play-level: writing %s failed (disk full?)\n", path.c_str());
         return 1;
     }
-    std::printf("{\"voice\":\"%s\",\"level\":\"%s\",\"notes\":%zu,\"countIn_s\":%.3f,\"levelStart_s\":%.3f,"
-                "\"length_s\":%.3f}\n",
-                JsonEscape(path).c_str(), JsonEscape(gc.currentLevelName()).c_str(), notes.size(), kCountInAt, kLevelAt,
-                double(total) / kVoiceFileRate);
+    const Json line = {{"voice", path},
+                       {"level", gc.currentLevelName()},
+                       {"notes", notes.size()},
+                       {"countIn_s", JsonRounded(kCountInAt, 3)},
+                       {"levelStart_s", JsonRounded(kLevelAt, 3)},
+                       {"length_s", JsonRounded(double(total) / kVoiceFileRate, 3)}};
+    std::printf("%s\n", JsonText(line).c_str());
     return 0;
 }
 

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     if (choice.tutorial && (haveSong || haveDifficulty)) return Bad("--tutorial takes no --song or --difficulty");
     if (!choice.tutorial && (!haveSong || !haveDifficulty))
         return Bad("say which level: --song ID --difficulty Kids|Normal|Maestro, or --tutorial");
+    Debug::SetDebugLines(log);
     if (!log) Debug::SetSilent(true);
 
     ContentLoader loader(log);

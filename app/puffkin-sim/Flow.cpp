@@ -148,15 +148,6 @@ bool FirstStart(FlowRun& f) {
     return true;
 }
 
-std::string Quote(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 }  // namespace
 
 const std::vector<std::string>& FlowNames() {
@@ -177,13 +168,14 @@ FlowResult RunFlow(const std::string& name, const LoadedContent& content, const 
 }
 
 std::string FlowJson(const FlowResult& r) {
-    std::ostringstream os;
-    os << "{\"result\":" << (r.ok ? "\"ok\"" : "\"failed\"") << ",\"states\":[";
-    for (std::size_t i = 0; i < r.states.size(); ++i) os << (i ? "," : "") << Quote(r.states[i]);
-    os << "]";
-    if (!r.ok) os << ",\"stuck\":" << Quote(r.stuck) << ",\"waitingFor\":" << Quote(r.reason);
-    os << ",\"rangeLowest\":" << r.rangeLowest << ",\"rangeHighest\":" << r.rangeHighest << "}";
-    return os.str();
+    Json j = {{"result", r.ok ? "ok" : "failed"}, {"states", r.states}};
+    if (!r.ok) {
+        j["stuck"] = r.stuck;
+        j["waitingFor"] = r.reason;
+    }
+    j["rangeLowest"] = r.rangeLowest;
+    j["rangeHighest"] = r.rangeHighest;
+    return JsonText(j);
 }
 
 namespace {
@@ -237,6 +229,7 @@ int FlowMain(int argc, char** argv) {
     bool known = false;
     for (const auto& n : FlowNames()) known = known || n == name;
     if (!known) return FlowBad("unknown flow \"" + name + "\"");
+    Debug::SetDebugLines(log);
     if (!log) Debug::SetSilent(true);
 
     ContentLoader loader(log);

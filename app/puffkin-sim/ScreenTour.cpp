@@ -239,14 +239,9 @@ bool Tour::Run(const std::function<void(Stop)>& atStop, Stop last) {
     if (!RunUntil([&] { return game.isRunning(); }, 5)) return Fail("the level again");
     if (_options.failObstacle > 0) SingCurrentLevel(_options.failObstacle);
     bool failed = false, won = false;
-    struct Listening {  // the handlers go with this frame of the tour
-        GameController& game;
-        std::size_t fail, win;
-        ~Listening() {
-            game.onFailGame.Remove(fail);
-            game.onWinGame.Remove(win);
-        }
-    } listening{game, game.onFailGame.Add([&failed] { failed = true; }), game.onWinGame.Add([&won] { won = true; })};
+    // The handlers go with this frame of the tour.
+    const Connection onFail = game.onFailGame.Subscribe([&failed] { failed = true; });
+    const Connection onWin = game.onWinGame.Subscribe([&won] { won = true; });
     if (!RunUntil([&] { return failed; }, 120)) return Fail("a lost level");
     Run(1.6);
     if (stop(Stop::Fail)) return true;

@@ -29,11 +29,7 @@ namespace puffkin::sim {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 
-std::string Num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    return buf;
-}
+double Num(double v) { return JsonRounded(v, 3); }
 
 }  // namespace
 
@@ -80,15 +76,19 @@ std::vector<TimelineItem> BuildTimeline(const LevelSO& level, int transposition,
 }
 
 std::string TimelineJson(const TimelineItem& it) {
-    std::ostringstream os;
-    os << "{\"mark\":" << it.mark << ",\"type\":\"" << MarkTypeName(it.type) << "\",\"handled_s\":" << Num(it.handled);
-    if (it.item())
-        os << ",\"lane\":" << it.lane << ",\"songMidi\":" << it.songMidi << ",\"voiceMidi\":" << it.voiceMidi
-           << ",\"arrive_s\":" << Num(it.arrive) << ",\"leave_s\":" << Num(it.leave);
-    else if (it.type == LevelSO::MarkType::Sound)
-        os << ",\"voiceMidi\":" << it.voiceMidi << ",\"play_s\":" << Num(it.play) << ",\"length_s\":" << Num(it.length);
-    os << "}";
-    return os.str();
+    Json j = {{"mark", it.mark}, {"type", MarkTypeName(it.type)}, {"handled_s", Num(it.handled)}};
+    if (it.item()) {
+        j["lane"] = it.lane;
+        j["songMidi"] = it.songMidi;
+        j["voiceMidi"] = it.voiceMidi;
+        j["arrive_s"] = Num(it.arrive);
+        j["leave_s"] = Num(it.leave);
+    } else if (it.type == LevelSO::MarkType::Sound) {
+        j["voiceMidi"] = it.voiceMidi;
+        j["play_s"] = Num(it.play);
+        j["length_s"] = Num(it.length);
+    }
+    return JsonText(j);
 }
 
 namespace {
@@ -417,22 +417,23 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     return r;
 }
 
-std::string ResultJson(const RunResult& r) {
-    std::ostringstream os;
-    std::string level;
-    for (char c : r.level) {
-        if (c == '"' || c == '\\') level += '\\';
-        level += c;
-    }
-    os << "{\"level\":\"" << level << "\",\"result\":\"" << (r.won ? "won" : "lost") << "\",\"stars\":" << r.stars
-       << ",\"bonusesPicked\":" << r.bonusesPicked << ",\"bonusCount\":" << r.bonusCount
-       << ",\"touched\":" << (r.touched ? "true" : "false") << ",\"transposition\":" << r.transposition
-       << ",\"duration_s\":" << Num(r.duration) << ",\"pitchEvents\":" << r.pitchEvents;
+Json ResultFields(const RunResult& r) {
     const RunFigures& f = r.figures;
-    os << ",\"onNoteShare\":" << (f.hasOnNote ? Num(f.onNoteShare) : "null") << ",\"noteChanges\":" << f.changes
-       << ",\"lateness_s\":" << (f.changes > 0 ? Num(f.lateness) : "null")
-       << ",\"deviationCents\":" << (f.hasDeviation ? Num(f.deviationCents) : "null") << "}";
-    return os.str();
+    return {{"level", r.level},
+            {"result", r.won ? "won" : "lost"},
+            {"stars", r.stars},
+            {"bonusesPicked", r.bonusesPicked},
+            {"bonusCount", r.bonusCount},
+            {"touched", r.touched},
+            {"transposition", r.transposition},
+            {"duration_s", Num(r.duration)},
+            {"pitchEvents", r.pitchEvents},
+            {"onNoteShare", f.hasOnNote ? Json(Num(f.onNoteShare)) : Json(nullptr)},
+            {"noteChanges", f.changes},
+            {"lateness_s", f.changes > 0 ? Json(Num(f.lateness)) : Json(nullptr)},
+            {"deviationCents", f.hasDeviation ? Json(Num(f.deviationCents)) : Json(nullptr)}};
 }
+
+std::string ResultJson(const RunResult& r) { return JsonText(ResultFields(r)); }
 
 }  // namespace puffkin::sim

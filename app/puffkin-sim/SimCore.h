@@ -13,6 +13,7 @@
 #include "levels/LevelContainerSO.h"
 #include "levels/LevelSO.h"
 #include "levels/LevelTiming.h"
+#include "platform/Json.h"
 #include "VoiceTone.h"
 #include "gameplay/RunRecord.h"
 
@@ -163,6 +164,8 @@ std::vector<std::string> ListLevels(const LoadedContent& content);
 std::vector<TimelineItem> LevelTimeline(const LoadedContent& content, const RunOptions& options, std::string* error);
 
 RunResult RunLevel(const LoadedContent& content, const RunOptions& options);
+// The run's result as the tools print it; ResultFields for a tool that adds its own fields.
+Json ResultFields(const RunResult& r);
 std::string ResultJson(const RunResult& r);
 
 inline std::optional<LevelContainerSO::Difficulty> ParseDifficulty(const std::string& name) {

@@ -155,6 +155,7 @@ int SimMain(int argc, char** argv) {
             return Bad("unknown argument \"" + a + "\"");
         }
     }
+    Debug::SetDebugLines(log);
     if (!log) Debug::SetSilent(true);
     if (!list) {
         if (o.tutorial && (haveSong || haveDifficulty)) return Bad("--tutorial takes no --song or --difficulty");

@@ -18,6 +18,7 @@
 #include "levels/UserSongs.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/ScrollList.h"
 #include "platform/System.h"
@@ -31,6 +32,7 @@
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
 #include "screens/UIQuestion.h"
+#include "screens/UIUpperMenu.h"
 
 using namespace puffkin;
 
@@ -52,6 +54,7 @@ struct Game {
     int wins = 0, fails = 0;
     bool firstFrameShown = false;
     bool softwareDrawing = false;  // WebGL emulated on the processor
+    bool levelRunning = false;
     std::int64_t drawn = 0;        // frames drawn (engine steps may be more)
 };
 Game* g_game = nullptr;
@@ -78,8 +81,23 @@ EM_JS(int, puffkin_page_software_webgl, (), {
         return 0;
     }
 });
-EM_JS(int, puffkin_page_css_width, (), { return Math.max(1, Math.round(window.innerWidth)); });
-EM_JS(int, puffkin_page_css_height, (), { return Math.max(1, Math.round(window.innerHeight)); });
+// Switches in the page's address: "?log" turns on the debug lines (off for players: one per pitch
+// event), "?webgl" draws with WebGL even where it has no graphics processor.
+EM_JS(int, puffkin_page_param, (const char* name), {
+    try { return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0; } catch (e) { return 0; }
+});
+// The canvas's place on the page in CSS pixels: the page keeps it out of a notch's safe area.
+EM_JS(double, puffkin_page_canvas_rect, (int part), {
+    const r = Module.canvas.getBoundingClientRect();
+    return [r.left, r.top, Math.max(1, r.width), Math.max(1, r.height)][part];
+});
+// A page served beside this one, as a full http(s) address (the game opens only those).
+EM_JS(void, puffkin_page_sibling_url, (const char* name, char* out, int size), {
+    stringToUTF8(new URL(UTF8ToString(name), location.href).href, out, size);
+});
+EM_JS(void, puffkin_page_level_running, (int running), {
+    if (Module.onLevelRunning) Module.onLevelRunning(!!running);
+});
 
 void Frame(void*) {
     Game& g = *g_game;
@@ -90,6 +108,11 @@ void Frame(void*) {
     g.last = now;
     ++g.drawn;
     g.probe->Sample();
+    const bool running = g.scene.gameplay.controller->isRunning();
+    if (running != g.levelRunning) {
+        g.levelRunning = running;
+        puffkin_page_level_running(running ? 1 : 0);
+    }
     if (!g.firstFrameShown) {
         g.firstFrameShown = true;
         puffkin_page_first_frame();
@@ -113,45 +136,33 @@ void AttachKeys(Engine& e, GameScene& scene) {
     };
 }
 
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
-    }
-    return out + "\"";
-}
-
-// A button's centre in CSS pixels of the canvas, or nothing while it is hidden.
-std::string ButtonJson(const char* name, Button* b) {
+// A button's centre in CSS pixels of the canvas; nothing while it is hidden.
+void AddButton(Json& buttons, const char* name, Button* b) {
     Game& g = *g_game;
-    if (!b || !b->gameObject().activeInHierarchy()) return "";
+    if (!b || !b->gameObject().activeInHierarchy()) return;
     const Vec2 v = g.engine->MainCamera().WorldToViewport(b->HitRect().center());
-    const double w = puffkin_page_css_width(), h = puffkin_page_css_height();
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "\"%s\":[%.1f,%.1f],", name, v.x * w, (1 - v.y) * h);
-    return buf;
+    const double x = puffkin_page_canvas_rect(0), y = puffkin_page_canvas_rect(1);
+    const double w = puffkin_page_canvas_rect(2), h = puffkin_page_canvas_rect(3);
+    buttons[name] = {JsonRounded(x + v.x * w, 1), JsonRounded(y + (1 - v.y) * h, 1)};
 }
 
 // The songs in the table, the last one's name and stars, and the import message on screen.
-std::string SongsJson() {
+void AddSongs(Json& status) {
     Game& g = *g_game;
-    if (!g.scene.gameplay.controller || !g.scene.gameplay.saveGame) return "";
+    if (!g.scene.gameplay.controller || !g.scene.gameplay.saveGame) return;
     const auto& songs = g.scene.gameplay.controller->levelContainers();
-    std::string out = ",\"songs\":" + std::to_string(songs.size());
+    status["songs"] = songs.size();
     if (!songs.empty()) {
         const auto& last = *songs.back();
-        out += ",\"lastSong\":" + JsonString(last.levelName()) + ",\"lastStars\":[";
+        status["lastSong"] = last.levelName();
+        Json& stars = status["lastStars"] = Json::array();
         for (int d = 0; d < 3; ++d)
-            out += std::string(d ? "," : "") +
-                   std::to_string(g.scene.gameplay.saveGame->GetStarsForLevel(
-                       last.GetUniqueId(LevelContainerSO::Difficulty(d))));
-        out += "]";
+            stars.push_back(g.scene.gameplay.saveGame->GetStarsForLevel(last.GetUniqueId(LevelContainerSO::Difficulty(d))));
     }
     std::string message;
     if (g.scene.songImport)
         for (const auto& line : g.scene.songImport->message()) message += (message.empty() ? "" : " ") + line;
-    return out + ",\"importMessage\":" + JsonString(message);
+    status["importMessage"] = message;
 }
 
 }  // namespace
@@ -165,32 +176,39 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
     if (!g_game) return "{}";
     Game& g = *g_game;
     UIController* ui = g.scene.widgets.controller;
-    std::string buttons;
+    Json buttons = Json::object();
     if (ui) {
-        buttons += ButtonJson("play", ui->playButton());
+        AddButton(buttons, "play", ui->playButton());
         if (UIQuestion* q = ui->question()) {
-            buttons += ButtonJson("questionOk", q->_okButton);
-            buttons += ButtonJson("questionCancel", q->_cancelButton);
+            AddButton(buttons, "questionOk", q->_okButton);
+            AddButton(buttons, "questionCancel", q->_cancelButton);
         }
-        if (auto* t = ui->tutorialButton()) buttons += ButtonJson("tutorial", t->button());
+        if (auto* t = ui->tutorialButton()) AddButton(buttons, "tutorial", t->button());
+        if (UIUpperMenu* m = ui->upperButtonContainer()) AddButton(buttons, "privacy", m->_privacyPolicyButton);
         if (UIInGame* in = ui->inGame()) {
-            buttons += ButtonJson("cancel", in->cancelButton());
-            buttons += ButtonJson("quit", in->quitButton());
+            AddButton(buttons, "cancel", in->cancelButton());
+            AddButton(buttons, "quit", in->quitButton());
         }
     }
-    if (!buttons.empty()) buttons.pop_back();
     const auto& mic = g.backend->microphone();
-    out = "{\"flow\":" + JsonString(FlowStateName(g.probe->state())) + ",\"wins\":" + std::to_string(g.wins) +
-          ",\"fails\":" + std::to_string(g.fails) + ",\"running\":" +
-          (g.scene.gameplay.controller->isRunning() ? "true" : "false") +
-          ",\"micSamples\":" + std::to_string(mic.capture().totalWritten()) +
-          ",\"micRate\":" + std::to_string(mic.capture().sampleRate()) + ",\"mic\":" + JsonString(mic.DeviceName()) +
-          ",\"soundOut\":" + (g.backend->sdl().HasAudioOutput() ? "true" : "false") +
-          ",\"softwareDrawing\":" + (g.softwareDrawing ? "true" : "false") +
-          ",\"frames\":" + std::to_string(g.engine->FrameCount()) + ",\"drawn\":" + std::to_string(g.drawn) +
-          ",\"time\":" + std::to_string(g.engine->Time()) + ",\"tableScroll\":" +
-          std::to_string(g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f) +
-          ",\"buttons\":{" + buttons + "}" + SongsJson() + "}";
+    Json status = {
+        {"flow", FlowStateName(g.probe->state())},
+        {"wins", g.wins},
+        {"fails", g.fails},
+        {"running", g.scene.gameplay.controller->isRunning()},
+        {"micSamples", mic.capture().totalWritten()},
+        {"micRate", mic.capture().sampleRate()},
+        {"mic", mic.DeviceName()},
+        {"soundOut", g.backend->sdl().HasAudioOutput()},
+        {"softwareDrawing", g.softwareDrawing},
+        {"pixels", {g.backend->PixelWidth(), g.backend->PixelHeight()}},
+        {"frames", g.engine->FrameCount()},
+        {"drawn", g.drawn},
+        {"time", g.engine->Time()},
+        {"tableScroll", g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f},
+        {"buttons", std::move(buttons)}};
+    AddSongs(status);
+    out = JsonText(status);
     return out.c_str();
 }
 
@@ -205,13 +223,14 @@ EMSCRIPTEN_KEEPALIVE int puffkin_web_import(const std::uint8_t* data, int size, 
 }  // extern "C"
 
 int main() {
+    Debug::SetDebugLines(puffkin_page_param("log") != 0);
     ContentLoader loader(false);
     LoadedContent content = loader.LoadContent(kContentDir);
     for (const auto& line : content.errors)
         if (line != content.fatalError) Debug::LogWarning(line);
     if (!content.ok()) {
         const std::string message = "The game's content could not be loaded: " + content.fatalError + ". Reload the page.";
-        Debug::Log(message);
+        Debug::LogError(message);
         puffkin_page_fatal(message.c_str());
         return 1;
     }
@@ -219,13 +238,13 @@ int main() {
     g_game = new Game();
     Game& g = *g_game;
     SdlBackendOptions bo;
-    bo.width = puffkin_page_css_width();
-    bo.height = puffkin_page_css_height();
+    bo.width = int(puffkin_page_canvas_rect(2) + 0.5);
+    bo.height = int(puffkin_page_canvas_rect(3) + 0.5);
     bo.contentDir = kContentDir;
     bo.fontPath = kFont;
     bo.altEnterTogglesFullscreen = false;
     bo.backgroundRasters = true;  // taken only where the build has threads
-    g.softwareDrawing = puffkin_page_software_webgl() != 0;
+    g.softwareDrawing = puffkin_page_param("webgl") == 0 && puffkin_page_software_webgl() != 0;
     // Emulated WebGL costs far more processor than drawing the pixels ourselves, and takes it
     // from the browser's audio thread (a starved one slows the microphone behind the game).
     if (g.softwareDrawing) Debug::Log("drawing: WebGL has no graphics processor here; drawing in software");
@@ -234,7 +253,7 @@ int main() {
     if (!g.backend->Ok()) {
         const std::string message = "This browser could not start the game's drawing (" + g.backend->Error() +
                                     "). Try another browser, or turn on hardware acceleration.";
-        Debug::Log(message);
+        Debug::LogError(message);
         puffkin_page_fatal(message.c_str());
         return 1;
     }
@@ -243,6 +262,9 @@ int main() {
     g.engine->SetTargetFrameRate(60);
     GameSceneOptions options;
     options.isWindows = false;
+    char privacy[2048] = {};
+    puffkin_page_sibling_url("privacy.html", privacy, int(sizeof privacy));
+    options.privacyPolicyUrl = privacy;
     options.builtInSongs = content.pack.levelContainers().size();
     std::vector<std::string> songErrors;
     UserSongs::AddTo(content, g.songs, songErrors);

@@ -41,6 +41,7 @@ struct Options {
     bool listMics = false;
     bool fullscreen = false;
     bool paths = false;
+    bool log = false;
     // Offscreen runs that reach a screen by themselves (a bot sings).
     std::string at;
     std::string sheet;
@@ -62,6 +63,7 @@ void Usage() {
         "  --mic NAME         capture device to use (also PUFFKIN_MIC); see --list-mics\n"
         "  --list-mics        print the capture devices and exit\n"
         "  --paths            print where the game finds its content and keeps progress, and exit\n"
+        "  --log              also print the debug lines (warnings and errors are always printed)\n"
         "offscreen runs in which a bot plays (nothing is saved):\n"
         "  --screenshot FILE --at SCREEN  the picture of a screen (title, menu, level, success, ...;\n"
         "                     a wrong name lists them all)\n"
@@ -154,6 +156,8 @@ bool Parse(int argc, char** argv, Options& o) {
             if (!number(ReadIntArg(a, v, 1, kMaxFrames, o.benchFrames, error))) return false;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--log") {
+            o.log = true;
         } else if (a == "--help" || a == "-h") {
             Usage();
             std::exit(0);
@@ -179,6 +183,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     Options o;
     if (!Parse(argc, argv, o)) return 2;
+    Debug::SetDebugLines(o.log);
     if (!o.sheet.empty() && (!o.at.empty() || o.benchFrames > 0 || !o.screenshot.empty())) {
         std::fprintf(stderr, "puffkin: --sheet takes every screen; leave out --at, --screenshot and --bench-frames\n");
         return 2;

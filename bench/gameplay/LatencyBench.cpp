@@ -30,6 +30,7 @@
 #include "gameplay/Puffkin.h"
 #include "levels/ContentLoader.h"
 #include "pitch/MicrophonePitchDetector.h"
+#include "platform/Json.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
@@ -381,10 +382,15 @@ int Capture(const LoadedContent& content, int steps, int clicks, Figures& out, s
 
 void Print(const char* name, const Figures& f, bool json) {
     if (json) {
-        std::printf("{\"path\":\"%s\",\"changes\":%d,\"events\":%zu,\"lanes\":%zu,\"event_p50_ms\":%.1f,"
-                    "\"event_p95_ms\":%.1f,\"lane_p50_ms\":%.1f,\"lane_p95_ms\":%.1f}\n",
-                    name, f.changes, f.event.size(), f.lane.size(), 1000 * Percentile(f.event, 0.5),
-                    1000 * Percentile(f.event, 0.95), 1000 * Percentile(f.lane, 0.5), 1000 * Percentile(f.lane, 0.95));
+        const Json line = {{"path", name},
+                           {"changes", f.changes},
+                           {"events", f.event.size()},
+                           {"lanes", f.lane.size()},
+                           {"event_p50_ms", JsonRounded(1000 * Percentile(f.event, 0.5), 1)},
+                           {"event_p95_ms", JsonRounded(1000 * Percentile(f.event, 0.95), 1)},
+                           {"lane_p50_ms", JsonRounded(1000 * Percentile(f.lane, 0.5), 1)},
+                           {"lane_p95_ms", JsonRounded(1000 * Percentile(f.lane, 0.95), 1)}};
+        std::printf("%s\n", JsonText(line).c_str());
         return;
     }
     std::printf("%-9s %3d changes (%zu heard, %zu reached)  first event carrying the new note: p50 %4.0f ms  p95 %4.0f ms"
@@ -446,9 +452,12 @@ int main(int argc, char** argv) {
     }
     Print("capture", capture, json);
     if (json)
-        std::printf("{\"path\":\"sound\",\"clicks\":%zu,\"p50_ms\":%.1f,\"p95_ms\":%.1f,\"max_ms\":%.1f}\n",
-                    soundPath.size(), 1000 * Percentile(soundPath, 0.5), 1000 * Percentile(soundPath, 0.95),
-                    1000 * Percentile(soundPath, 1.0));
+        std::printf("%s\n", JsonText({{"path", "sound"},
+                                        {"clicks", soundPath.size()},
+                                        {"p50_ms", JsonRounded(1000 * Percentile(soundPath, 0.5), 1)},
+                                        {"p95_ms", JsonRounded(1000 * Percentile(soundPath, 0.95), 1)},
+                                        {"max_ms", JsonRounded(1000 * Percentile(soundPath, 1.0), 1)}})
+                                 .c_str());
     else
         std::printf("sound path, sample handed to the output until it is in the game's microphone buffer, %zu clicks: "
                     "p50 %.1f ms  p95 %.1f ms  max %.1f ms\n",

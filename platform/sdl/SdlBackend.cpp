@@ -175,7 +175,7 @@ struct SdlBackend::Impl {
 
     void ReportOnce(const std::string& what, const std::string& path, const char* why) {
         if (failed.insert(what + path).second)
-            Debug::Log(what + " missing or unreadable: " + path + " (" + (why && *why ? why : "unknown error") +
+            Debug::LogWarning(what + " missing or unreadable: " + path + " (" + (why && *why ? why : "unknown error") +
                        "); drawing a placeholder");
     }
 
@@ -443,7 +443,7 @@ SdlBackend::SdlBackend(SdlBackendOptions options)
         _impl->worker = std::make_unique<RasterWorker>();
         if (!_impl->worker->Available()) _impl->worker.reset();
     }
-    if (TTF_Init() != 0) Debug::Log(std::string("text: SDL_ttf could not start: ") + TTF_GetError());
+    if (TTF_Init() != 0) Debug::LogWarning(std::string("text: SDL_ttf could not start: ") + TTF_GetError());
 
     const int w = std::max(1, _options.width), h = std::max(1, _options.height);
     if (_options.offscreen) {
@@ -472,7 +472,12 @@ SdlBackend::SdlBackend(SdlBackendOptions options)
             _error = "no display found (no desktop answered)";
             return;
         }
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        // The software renderer draws into the window's surface, which is as big as the window
+        // in points, not in device pixels: asked for high DPI, a browser's canvas grows to device
+        // pixels and the picture fills only its top-left corner while taps span the whole. So
+        // software drawing stays at the window's size and the display scales it up.
+        Uint32 flags = SDL_WINDOW_RESIZABLE;
+        if (!_options.softwareRenderer) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
         if (_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         _window = SDL_CreateWindow(_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (!_window) {
@@ -516,7 +521,7 @@ SdlBackend::SdlBackend(SdlBackendOptions options)
             else SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
         if (_audioDevice == 0)
-            Debug::Log(std::string("audio: no output device (") + SDL_GetError() + "); the game runs silent");
+            Debug::LogWarning(std::string("audio: no output device (") + SDL_GetError() + "); the game runs silent");
     }
 }
 
@@ -563,7 +568,7 @@ double SdlBackend::NowSeconds() const {
 bool SdlBackend::OpenUrl(const std::string& url) {
     if (url.empty()) return false;
     if (SDL_OpenURL(url.c_str()) != 0) {
-        Debug::Log("could not open " + url + " (" + SDL_GetError() + ")");
+        Debug::LogWarning("could not open " + url + " (" + SDL_GetError() + ")");
         return false;
     }
     return true;
@@ -572,7 +577,7 @@ bool SdlBackend::OpenUrl(const std::string& url) {
 void SdlBackend::SetFullscreen(bool on) {
     if (_window) {
         if (SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-            Debug::Log(std::string("fullscreen switch failed: ") + SDL_GetError());
+            Debug::LogWarning(std::string("fullscreen switch failed: ") + SDL_GetError());
             return;
         }
     }
@@ -1013,7 +1018,7 @@ bool SdlBackend::WritePng(const std::string& path) {
             SDL_FreeSurface(s);
         }
     }
-    if (!ok) Debug::Log("screenshot: could not write " + path + " (" + SDL_GetError() + ")");
+    if (!ok) Debug::LogWarning("screenshot: could not write " + path + " (" + SDL_GetError() + ")");
     return ok;
 }
 

@@ -13,7 +13,7 @@ namespace puffkin {
 SdlMicrophone::SdlMicrophone(std::string deviceName) : _wanted(std::move(deviceName)) {
     QuietAudioLibrary();
     _audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (!_audioInit) Debug::Log(std::string("microphone: SDL audio could not start: ") + SDL_GetError());
+    if (!_audioInit) Debug::LogWarning(std::string("microphone: SDL audio could not start: ") + SDL_GetError());
 }
 
 SdlMicrophone::~SdlMicrophone() {
@@ -41,7 +41,7 @@ std::string SdlMicrophone::Resolve() const {
         if (n.find(_wanted) != std::string::npos) return n;
     std::string known;
     for (const auto& n : names) known += (known.empty() ? "" : ", ") + ("\"" + n + "\"");
-    Debug::Log("microphone: no capture device named \"" + _wanted + "\" (devices: " +
+    Debug::LogWarning("microphone: no capture device named \"" + _wanted + "\" (devices: " +
                (known.empty() ? std::string("none") : known) + "); using the default device");
     return {};
 }
@@ -91,9 +91,9 @@ bool SdlMicrophone::Open(int lengthSeconds, int sampleRate, bool quiet) {
     _device = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 1, &want, &have, 0);
     if (_device == 0) {
         if (!quiet)
-            Debug::Log("microphone: could not open " +
-                       (name.empty() ? std::string("the default capture device") : "\"" + name + "\"") + " (" +
-                       SDL_GetError() + "); the game goes on without voice input");
+            Debug::LogWarning("microphone: could not open " +
+                              (name.empty() ? std::string("the default capture device") : "\"" + name + "\"") + " (" +
+                              SDL_GetError() + "); the game goes on without voice input");
         _buffer.clear();
         if (!_lost) _available = 0;
         return false;
@@ -160,7 +160,7 @@ bool SdlMicrophone::IsAvailable() const {
     want.callback = [](void*, std::uint8_t*, int) {};
     const auto dev = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 1, &want, &have, 0);
     if (dev == 0) {
-        Debug::Log(std::string("microphone: no capture device available (") + SDL_GetError() +
+        Debug::LogWarning(std::string("microphone: no capture device available (") + SDL_GetError() +
                    "); the game goes on without voice input");
         _available = 0;
     } else {

@@ -148,7 +148,7 @@ TEST_F(SteeringTest, SilenceInflatesOnlyAfterHalfASecond) {
 TEST_F(SteeringTest, OutlierInsideAFixedGapIsCorrectedFromHistory) {
     SetUpSong();
     Inside(1);
-    Sing({64});
+    Sing({64, 64});
     Sing({64});
     Sing({64});
     ASSERT_EQ(gc->lastTones().size(), 3u);
@@ -161,6 +161,25 @@ TEST_F(SteeringTest, OutlierInsideAFixedGapIsCorrectedFromHistory) {
     // Fewer than three entries: no correction.
     Sing({70, 70});
     EXPECT_EQ(gc->lastTones().back(), 70);
+}
+
+TEST_F(SteeringTest, ALoneFrameAfterSilenceDoesNotSteer) {
+    SetUpSong();
+    Ahead(2);
+    Sing({}, -60.0f);
+    const float waiting = puffkin->desiredPosition();
+    // The first voiced frame after a breath read an octave low: not trusted on its own.
+    Sing({55});
+    EXPECT_EQ(puffkin->desiredPosition(), waiting);
+    Sing({67, 67, 67});
+    EXPECT_EQ(puffkin->level(), 2);
+    // Unvoiced sound counts as a break too; two frames that agree steer at once.
+    Sing({-1, -1});
+    Sing({60});
+    EXPECT_EQ(puffkin->level(), 2);
+    Sing({}, -60.0f);
+    Sing({64, 64});
+    EXPECT_EQ(puffkin->level(), 1);
 }
 
 TEST_F(SteeringTest, HistoryKeepsTheLastTenNotes) {
@@ -220,7 +239,8 @@ TEST_F(SteeringTest, TranspositionMovesTheSongIntoTheVoice) {
     EXPECT_EQ(gc->transposition(), -16);
     std::string log = Log();
     Ahead(1);
-    Sing({48});
+    Sing({48, 48});
+    ASSERT_FALSE(gc->lastTones().empty());
     EXPECT_EQ(gc->lastTones().back(), 64);
     EXPECT_EQ(puffkin->level(), 1);
     EXPECT_EQ(gc->GetBestMidiFromMidiList({48}), 64);

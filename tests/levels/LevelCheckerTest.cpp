@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "levels/LevelChecker.h"
+#include "platform/Json.h"
 
 namespace puffkin {
 namespace {
@@ -170,10 +171,18 @@ TEST(LevelChecker, JsonAndTextReports) {
     run.levels.back().difficulty = "Kids";
     run.errors.push_back("broken.toml:3:1: oops");
     const std::string json = FormatJson(run);
-    EXPECT_TRUE(Contains(json, "\"song\": \"s\\\"q\"")) << json;
-    EXPECT_TRUE(Contains(json, "\"dropped\": [{\"line\": 2, \"text\": \"Db4\"")) << json;
-    EXPECT_TRUE(Contains(json, "\"lanes\": [{\"note\": 60, \"name\": \"C4\", \"start\": 59, \"end\": 61}")) << json;
-    EXPECT_TRUE(Contains(json, "\"errors\": [\"broken.toml:3:1: oops\"]")) << json;
+    const Json report = Json::parse(json);
+    const Json& first = report["levels"].at(0);
+    EXPECT_EQ(first["song"], "s\"q") << json;
+    EXPECT_EQ(first["ok"], false) << json;
+    EXPECT_EQ(first["dropped"].at(0)["line"], 2) << json;
+    EXPECT_EQ(first["dropped"].at(0)["text"], "Db4") << json;
+    EXPECT_EQ(first["lanes"].at(0), Json::parse(R"({"note": 60, "name": "C4", "start": 59, "end": 61})")) << json;
+    EXPECT_EQ(first["toneRange"]["lowestName"], "C4") << json;
+    EXPECT_EQ(report["errors"], Json::array({"broken.toml:3:1: oops"})) << json;
+    // The scripts read rounded figures under these names.
+    for (const char* key : {"playingTime", "speed", "laneChangesPerMinute", "tightestSlack"})
+        EXPECT_TRUE(first[key].is_number()) << key << " in " << json;
     const std::string text = FormatText(run);
     EXPECT_TRUE(Contains(text, "FAIL s\"q Kids")) << text;
     EXPECT_TRUE(Contains(text, "lanes 2: C4 E4")) << text;

@@ -104,7 +104,7 @@ TEST(Downsample, NoDecimationAndRefusals) {
     Params par;
     Debug::StartCapture();
     EXPECT_FALSE(ds.GetDownsampledData(block, 500, 1, 0, 2000.0f, par, true, false, out));
-    EXPECT_EQ(Debug::TakeCaptured(), "downsample failed\n");
+    EXPECT_EQ(Debug::TakeCaptured(), "warning: downsample failed\n");
     par.frame_step(0.1f);  // step 1600 > ncomp: (501 - 1600) / 8 < 1 output for a frameless block
     EXPECT_FALSE(ds.GetDownsampledData(block, 500, 0, 8, 2000.0f, par, true, false, out));
     EXPECT_EQ(Debug::TakeCaptured(), "");

@@ -72,8 +72,8 @@ struct SpeakerLeakMixing : EngineTest {
 };
 
 TEST_F(SpeakerLeakMixing, APianoNoteArrivesAtTheGainTimesItsLevel) {
-    const ClipPtr note = engine.Clips().Load("piano/A4.wav");
-    ASSERT_TRUE(note && note->LengthSeconds() > 1) << "content/piano/A4.wav";
+    const ClipPtr note = engine.Clips().Load("piano/A4.ogg");
+    ASSERT_TRUE(note && note->LengthSeconds() > 1) << "content/piano/A4.ogg";
     ASSERT_EQ(note->channels, 1);
     // The note's own level over 0.1 s to 0.6 s after its onset.
     std::vector<float> own(note->samples.begin() + std::ptrdiff_t(note->sampleRate / 10),

@@ -9,22 +9,7 @@
 #include <numbers>
 #include <thread>
 
-// Counts heap allocations made by this thread while armed, to prove Render never allocates.
-namespace {
-thread_local bool g_countAllocs = false;
-thread_local long g_allocs = 0;
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (g_countAllocs) ++g_allocs;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/CountingAllocator.h"
 
 namespace puffkin {
 namespace {

@@ -64,7 +64,7 @@ TEST_F(Install, PutsTheGameItsContentADesktopEntryAndTheIconInPlace) {
     EXPECT_TRUE(fs::exists(prefix / "bin/puffkin"));
     EXPECT_TRUE(fs::exists(prefix / "bin/puffkin-sim"));
     const fs::path content = prefix / "share/puffkin/content";
-    for (const char* f : {"pack.toml", "settings.toml", "tutorial.toml", "art/puffkin-body.svg", "sounds/inflate.wav"})
+    for (const char* f : {"pack.toml", "settings.toml", "tutorial.toml", "art/puffkin-body.svg", "sounds/inflate.ogg"})
         EXPECT_TRUE(fs::exists(content / f)) << f;
     EXPECT_FALSE(fs::is_empty(content / "songs"));
     EXPECT_FALSE(fs::is_empty(content / "piano"));

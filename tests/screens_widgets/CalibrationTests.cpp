@@ -22,10 +22,10 @@ struct SoundBarTest : WidgetTest {
         Build();
         bar = ui.calibration->_lowestSoundBar;
         bar->Restart();
-        bar->onSoundBarFull.Add([this](std::int32_t midi) {
+        bar->onSoundBarFull += [this](std::int32_t midi) {
             ++fullCount;
             reported = midi;
-        });
+        };
     }
     // Frame steps of the bar alone (the screen is closed, so the engine does not step it).
     void Step(double seconds) {

@@ -140,9 +140,9 @@ TEST_F(OverlayTest, BannersReportTheLevelToAnalyticsExceptCancel) {
 TEST_F(OverlayTest, InGameButtonsDriveTheGameController) {
     Build();
     int cancelled = 0, restarted = 0, quitted = 0;
-    gc->onCancelGame.Add([&] { ++cancelled; });
-    gc->onRestartGame.Add([&] { ++restarted; });
-    gc->onQuitGame.Add([&] { ++quitted; });
+    gc->onCancelGame += [&] { ++cancelled; };
+    gc->onRestartGame += [&] { ++restarted; };
+    gc->onQuitGame += [&] { ++quitted; };
     StartSong(0);
     ui.inGame->ShowCancelButton();
     ui.inGame->ShowForwardButton();

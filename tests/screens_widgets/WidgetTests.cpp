@@ -19,7 +19,7 @@ TEST_F(FadingButtonTest, ShowEnablesAtOnceAndFadesInAfterItsDelay) {
     Build();
     auto* b = ui.calibrationButton;
     int clicks = 0;
-    b->button()->onClick.Add([&] { ++clicks; });
+    b->button()->onClick += [&] { ++clicks; };
     ASSERT_FALSE(b->isShown());
     EXPECT_FLOAT_EQ(b->alpha(), 0);
     Click(b->button());

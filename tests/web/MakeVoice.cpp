@@ -12,6 +12,7 @@
 
 #include "SimCore.h"
 #include "levels/ContentLoader.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 
 using namespace puffkin;
@@ -95,8 +96,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "puffkin-web-voice: %s was cut short\n", out.c_str());
         return 1;
     }
-    std::printf("{\"level\":\"%s\",\"simulated\":\"won\",\"stars\":%d,\"rate\":%d,\"lead_s\":%.3f,\"song_s\":%.3f,"
-                "\"duration_s\":%.3f,\"level_s\":%.3f}\n",
-                r.level.c_str(), r.stars, rate, lead, song, double(total) / rate, r.duration);
+    const Json line = {{"level", r.level},
+                       {"simulated", "won"},
+                       {"stars", r.stars},
+                       {"rate", rate},
+                       {"lead_s", JsonRounded(lead, 3)},
+                       {"song_s", JsonRounded(song, 3)},
+                       {"duration_s", JsonRounded(double(total) / rate, 3)},
+                       {"level_s", JsonRounded(r.duration, 3)}};
+    std::printf("%s\n", JsonText(line).c_str());
     return 0;
 }

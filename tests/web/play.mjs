@@ -1,14 +1,20 @@
-// The browser test: the page in the system's headless Chromium with a fake microphone that sings
-// the tutorial. Checks that the page loads, that the intro is drawn (the screenshot is not one
-// flat colour), that the microphone records without the browser's voice processing, and that the
-// tutorial is won with taps on the real canvas. A second browser refuses the microphone and the
-// page must say how to allow it. Ends with "N passed, N failed".
+// The browser test: the page, served by web/serve.py, in the system's headless Chromium with a fake
+// microphone that sings the tutorial. On phone screens (844x390 at scale 3, 1280x720 at scale 2) it
+// checks that the picture fills the canvas and that taps land, measures a first visit over a
+// throttled network, goes offline and reloads into the game. Then it checks that the intro is
+// drawn, that the microphone records without the browser's voice processing, that the tutorial is
+// won with taps on the real canvas, with the screen held awake and no debug lines in the console.
+// A second browser refuses the microphone and the page must say how to allow it; a third adds a
+// song from a MIDI file with the page's button. Ends with "N passed, N failed".
 //
 //   node play.mjs --page DIR --voice FILE.wav --voice-info FILE.json --modules DIR --out DIR --midi FILE.mid
+import { spawn } from "node:child_process";
+import { once } from "node:events";
 import { createRequire } from "node:module";
 import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
+import readline from "node:readline";
+import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 
 const args = {};
@@ -29,27 +35,66 @@ function check(name, ok, detail) {
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// --- A static server for the page, on loopback only. ---
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
+// --- The page's own server (web/serve.py), on loopback only; it logs every response. ---
 const root = path.resolve(args.page);
-const missing = [];
-const server = http.createServer((req, res) => {
-  const rel = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
-  if (rel === "__blank") { res.writeHead(200, { "Content-Type": "text/html" }); res.end("<!doctype html><link rel=\"icon\" href=\"data:,\">"); return; }
-  const file = path.join(root, rel);
-  if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    missing.push(rel);
-    res.writeHead(404); res.end(); return;
-  }
-  res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((r) => server.listen(0, "127.0.0.1", r));
-const url = `http://127.0.0.1:${server.address().port}/`;
+const serveScript = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../web/serve.py");
+const served = [];  // { path, status, bytes, encoding }
+let server = null;
+async function startServer(port, dir = root) {
+  server = spawn("python3", [serveScript, dir, "--port", String(port), "--bind", "127.0.0.1", "--log"],
+                 { stdio: ["ignore", "pipe", "inherit"] });
+  const lines = readline.createInterface({ input: server.stdout });
+  return new Promise((resolve, reject) => {
+    server.once("exit", (code) => reject(new Error(`serve.py ended (${code})`)));
+    lines.on("line", (line) => {
+      const m = /^serving on (\S+)/.exec(line);
+      if (m) resolve(m[1]);
+      else try { served.push(JSON.parse(line)); } catch (e) { console.log("serve.py: " + line); }
+    });
+  });
+}
+async function stopServer() {
+  if (!server || server.exitCode !== null) return;
+  const gone = once(server, "exit");
+  server.kill();
+  await gone;
+}
+const url = await startServer(0);
+const port = new URL(url).port;
+const bytesServed = (from) => served.slice(from).reduce((n, r) => n + r.bytes, 0);
 
-let pageBytes = 0;
-for (const f of fs.readdirSync(root)) pageBytes += fs.statSync(path.join(root, f)).size;
+// The server: compressed copies with their encoding, hashed files kept for good, the page itself
+// revalidated, and nothing outside the page's folder.
+{
+  const get = async (p, enc) => {
+    const r = await fetch(url + p, { headers: enc ? { "Accept-Encoding": enc } : {} });
+    await r.arrayBuffer();
+    return { status: r.status, encoding: r.headers.get("content-encoding"), cache: r.headers.get("cache-control") || "",
+             type: r.headers.get("content-type") || "" };
+  };
+  const wasm = fs.readdirSync(root).find((f) => /\.[0-9a-f]{10}\.wasm$/.test(f));
+  const br = await get(wasm, "br, gzip"), gz = await get(wasm, "gzip"), plain = await get(wasm, "identity");
+  const index = await get("", "br");
+  const outside = [];
+  for (const p of ["..%2f..%2fetc%2fpasswd", "%2e%2e/%2e%2e/etc/passwd", ".hidden", "no-such-file.js"])
+    outside.push((await get(p)).status);
+  // The probes above are no visit: wait for the server's lines about them, then forget them.
+  for (let i = 0; i < 40 && served.length < 8; i++) await sleep(50);
+  served.length = 0;
+  check("the server sends brotli, gzip or plain as asked, with the right type and caching",
+        br.encoding === "br" && gz.encoding === "gzip" && plain.encoding === null && br.type === "application/wasm" &&
+        /immutable/.test(br.cache) && index.cache === "no-cache" && outside.every((s) => s === 404),
+        JSON.stringify({ br, gz, plain, index, outside }));
+}
+
+let pageBytes = 0, rawWasm = 0;
+for (const f of fs.readdirSync(root)) {
+  if (/\.(br|gz)$/.test(f)) continue;
+  pageBytes += fs.statSync(path.join(root, f)).size;
+  if (f.endsWith(".wasm")) rawWasm = fs.statSync(path.join(root, f)).size;
+}
 figures.pageMB = +(pageBytes / 1048576).toFixed(2);
+figures.wasmMB = +(rawWasm / 1048576).toFixed(2);
 
 // --- A small PNG reader, enough for the screenshots Chromium writes. ---
 function decodePng(buf) {
@@ -125,23 +170,207 @@ async function tap(page, s, name) {
   await page.touchscreen.tap(p[0], p[1]);
 }
 
+// Whether the picture fills the canvas: the game draws as many pixels as the canvas holds, and
+// each ninth of the screenshot has a picture in it (not one flat colour).
+function fillCheck(name, shotPath, status, canvas) {
+  const png = decodePng(fs.readFileSync(shotPath));
+  const cells = [];
+  for (let cy = 0; cy < 3; cy++)
+    for (let cx = 0; cx < 3; cx++) {
+      const counts = new Map();
+      let total = 0;
+      for (let y = Math.floor(cy * png.height / 3); y < Math.floor((cy + 1) * png.height / 3); y += 3)
+        for (let x = Math.floor(cx * png.width / 3); x < Math.floor((cx + 1) * png.width / 3); x += 3) {
+          const i = (y * png.width + x) * png.bpp;
+          const key = (png.pixels[i] >> 3) << 10 | (png.pixels[i + 1] >> 3) << 5 | (png.pixels[i + 2] >> 3);
+          counts.set(key, (counts.get(key) || 0) + 1);
+          total++;
+        }
+      cells.push(Math.max(...counts.values()) / total);
+    }
+  const flat = cells.filter((share) => share > 0.97).length;
+  check(`${name}: the game draws the whole canvas`,
+        status.pixels[0] === canvas[0] && status.pixels[1] === canvas[1] && flat === 0,
+        `drawn ${status.pixels.join("x")}, canvas ${canvas.join("x")}, ${flat} of 9 screen parts flat`);
+}
+
+// A phone-sized visit: the first frame, the picture filling the canvas, and a tap on the play
+// button by where it is drawn taking the game to its next screen.
+async function phoneVisit(browser, name, size, scale, query, before) {
+  const context = await browser.newContext({ viewport: size, deviceScaleFactor: scale, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  const consoleLines = [];
+  page.on("console", (m) => consoleLines.push(m.text()));
+  const cdp = await context.newCDPSession(page);
+  if (before) await before(cdp);
+  const from = served.length;
+  await page.goto(url + query);
+  await page.waitForFunction(() => window.puffkinPage && window.puffkinPage.firstFrameMs !== null, null, { timeout: 60000 });
+  const firstFrameMs = Math.round(await page.evaluate(() => window.puffkinPage.firstFrameMs));
+  const firstBytes = bytesServed(from);
+  const loadedMs = Math.round(await page.evaluate(() => Math.max(...performance.getEntriesByType("resource")
+    .concat(performance.getEntriesByType("navigation")).map((e) => e.responseEnd))));
+  await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 30);
+  await sleep(1200);
+  const shot = path.join(args.out, `${name}.png`);
+  await page.screenshot({ path: shot });
+  const status = await statusOf(page);
+  const canvas = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+  fillCheck(name, shot, status, canvas);
+  await tap(page, status, "play");
+  const next = await waitFor(page, "the screen after the title", (s) => s.flow !== "title", 10).catch((e) => null);
+  check(`${name}: a tap on the play button where it is drawn starts the game`, next !== null,
+        next ? next.flow : "still on the title");
+  return { context, page, firstFrameMs, loadedMs, firstBytes, status, consoleLines };
+}
+
 const browser = await launch([
   "--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
   `--use-file-for-fake-audio-capture=${path.resolve(args.voice)}`,
 ]);
 const logs = [];
 try {
+  // A phone's first visit over 10 Mbit/s with 40 ms round trips, then offline.
+  const throttle = (cdp) => cdp.send("Network.emulateNetworkConditions", {
+    offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 });
+  const phone = await phoneVisit(browser, "phone-844x390@3", { width: 844, height: 390 }, 3, "", async (cdp) => {
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setCacheDisabled", { cacheDisabled: false });
+    await throttle(cdp);
+  });
+  figures.firstVisitKB = Math.round(phone.firstBytes / 1024);
+  figures.firstFrameThrottledMs = phone.firstFrameMs;
+  figures.downloadedThrottledMs = phone.loadedMs;
+  check("a first visit transfers at most 2 MB", phone.firstBytes <= 2 * 1048576, `${figures.firstVisitKB} KiB`);
+  // The network's share is the page's to keep small; the rest (compiling, starting) depends on
+  // the machine, so the first frame is a figure and is held to a looser bound.
+  check("at 10 Mbit/s with 40 ms round trips every file is in within 2.5 s", phone.loadedMs <= 2500,
+        `${phone.loadedMs} ms; first frame at ${phone.firstFrameMs} ms`);
+  check("the first frame follows within 5 s", phone.firstFrameMs <= 5000, `${phone.firstFrameMs} ms`);
+  check("the page sends brotli where the browser takes it",
+        served.some((r) => r.path.endsWith(".wasm") && r.encoding === "br"));
+  check("the page runs without debug lines", !phone.consoleLines.some((l) => /drawing: WebGL|Try to find midi/.test(l)),
+        phone.consoleLines.filter((l) => /drawing: WebGL|Try to find midi/.test(l)).slice(0, 2).join(" | "));
+  const manifest = await phone.page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    const m = await (await fetch(link.href)).json();
+    const icons = await Promise.all(m.icons.map(async (i) => (await fetch(new URL(i.src, link.href))).ok));
+    return { display: m.display, orientation: m.orientation, name: m.name, icons: icons.length, iconsOk: icons.every(Boolean) };
+  });
+  check("the page can be installed: manifest, fullscreen, landscape, icons",
+        manifest.name === "Puffkin" && manifest.display === "fullscreen" && manifest.orientation === "landscape" &&
+        manifest.icons >= 2 && manifest.iconsOk, JSON.stringify(manifest));
+  const ready = await phone.page.waitForFunction(() => window.puffkinPage.serviceWorker === "ready", null, { timeout: 30000 })
+    .then(() => true, () => false);
+  check("the page keeps itself for playing offline", ready, await phone.page.evaluate(() => window.puffkinPage.serviceWorker));
+  // Offline: the server is gone; a reload (with the debug lines asked for) still reaches a game.
+  await stopServer();
+  try {
+  phone.consoleLines.length = 0;
+  await phone.page.goto(url + "?log");
+  const offline = await phone.page.waitForFunction(() => window.puffkinPage && window.puffkinPage.firstFrameMs !== null, null, { timeout: 30000 })
+    .then(() => true, () => false);
+  let playable = false;
+  if (offline) {
+    const t = await waitFor(phone.page, "the title offline", (s) => s.flow === "title" && s.buttons.play, 30).catch(() => null);
+    if (t) {
+      await sleep(800);
+      await tap(phone.page, await statusOf(phone.page), "play");
+      playable = (await waitFor(phone.page, "the next screen offline", (s) => s.flow !== "title", 10).catch(() => null)) !== null;
+    }
+  }
+  check("offline, a reload plays the game", offline && playable, offline ? "title reached, play tapped" : "no first frame");
+  check("?log shows the debug lines", phone.consoleLines.some((l) => /drawing: WebGL has no graphics processor/.test(l)),
+        `${phone.consoleLines.length} console lines`);
+  // The frame rate in a level on this screen (the voice is not lined up here: only the drawing counts).
+  const tapUntil = async (name, what, pred) => {
+    for (let i = 0; i < 3; i++) {
+      await sleep(1500);
+      await tap(phone.page, await statusOf(phone.page), name);
+      if (await waitFor(phone.page, what, pred, 4).catch(() => null)) return;
+    }
+    throw new Error(`no ${what} after three taps on ${name}`);
+  };
+  if (playable) {
+    await waitFor(phone.page, "the calibration question", (s) => s.flow === "calibration question" && s.buttons.questionCancel, 10);
+    await tapUntil("questionCancel", "the menu", (s) => s.flow === "menu" && s.buttons.tutorial);
+    await sleep(1500);
+    await phone.page.screenshot({ path: path.join(args.out, "phone-menu-844x390@3.png") });
+    await tapUntil("tutorial", "the level", (s) => s.running);
+    await sleep(1000);
+    const a = await statusOf(phone.page), t0 = Date.now();
+    await sleep(8000);
+    const b = await statusOf(phone.page);
+    figures.levelFpsPhone = +((b.drawn - a.drawn) / ((Date.now() - t0) / 1000)).toFixed(1);
+    await phone.page.screenshot({ path: path.join(args.out, "phone-level-844x390@3.png") });
+    console.log(`in a level at 844x390 @3: ${figures.levelFpsPhone} frames a second`);
+  }
+  } catch (e) {
+    check("the phone's offline run", false, e.message);
+  } finally {
+    await startServer(port);
+  }
+  await phone.context.close();
+
+  // 1280x720 at scale 2 at full speed with a notch on the left, then the same phone screen drawn
+  // with WebGL. The canvas keeps out of the notch's safe area; taps still land.
+  const insets = { left: 44, right: 0, top: 0, bottom: 21 };
+  let insetsSet = false;
+  const wide = await phoneVisit(browser, "phone-1280x720@2", { width: 1280, height: 720 }, 2, "", async (cdp) => {
+    insetsSet = await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets }).then(() => true, () => false);
+  });
+  const rect = await wide.page.evaluate(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+  check("the canvas keeps clear of a notch", !insetsSet ||
+        (rect[0] === insets.left && rect[1] === 0 && rect[2] === 1280 - insets.left && rect[3] === 720 - insets.bottom),
+        insetsSet ? `canvas at ${rect.join(", ")}` : "this browser cannot fake a notch");
+  figures.firstFrameMs = wide.firstFrameMs;
+  figures.firstVisitFullSpeedKB = Math.round(wide.firstBytes / 1024);
+
+  // An update: a next build in which only the page changed. Its worker takes the unchanged
+  // (hashed) files from the old set, so a return visit downloads only the page and the worker.
+  await wide.page.waitForFunction(() => window.puffkinPage.serviceWorker === "ready", null, { timeout: 30000 });
+  const next = path.join(args.out, "next-page");
+  fs.rmSync(next, { recursive: true, force: true });
+  fs.cpSync(root, next, { recursive: true });
+  for (const f of ["index.html", "sw.js"]) for (const ext of [".br", ".gz"]) fs.rmSync(path.join(next, f + ext), { force: true });
+  fs.appendFileSync(path.join(next, "index.html"), "<!-- next build -->\n");
+  const sw = fs.readFileSync(path.join(next, "sw.js"), "utf8");
+  const oldVersion = /const VERSION = "([^"]+)"/.exec(sw)[1];
+  fs.writeFileSync(path.join(next, "sw.js"), sw.replace(`const VERSION = "${oldVersion}"`, `const VERSION = "${oldVersion}-next"`));
+  await stopServer();
+  await startServer(port, next);
+  try {
+    const from = served.length;
+    await wide.page.reload();
+    const updated = await wide.page.waitForFunction(async (v) => (await caches.keys()).join() === `puffkin-${v}-next`,
+                                                   oldVersion, { timeout: 30000, polling: 200 }).then(() => true, () => false);
+    const fetched = served.slice(from).filter((r) => r.status === 200).map((r) => r.path);
+    figures.updateKB = Math.round(bytesServed(from) / 1024);
+    check("an update downloads only what changed", updated && !fetched.some((p) => /\.[0-9a-f]{10}\./.test(p)),
+          `${updated ? "new version stored" : "new version not stored"}; fetched ${fetched.join(", ")} (${figures.updateKB} KiB)`);
+  } finally {
+    await stopServer();
+    await startServer(port);
+  }
+  await wide.context.close();
+  const gl = await phoneVisit(browser, "phone-844x390@3-webgl", { width: 844, height: 390 }, 3, "?webgl");
+  check("?webgl draws with WebGL", gl.status.softwareDrawing === false);
+  await gl.context.close();
+
   const context = await browser.newContext({ viewport: { width: 960, height: 540 }, hasTouch: true, isMobile: false });
   const page = await context.newPage();
   page.on("console", (m) => logs.push(m.text()));
+  const pageCdp = await context.newCDPSession(page);
+  const wakeGranted = await pageCdp.send("Browser.grantPermissions", { origin: url.replace(/\/$/, ""), permissions: ["wakeLockScreen"] })
+    .then(() => true, () => false);
   page.on("pageerror", (e) => logs.push("page error: " + e.message));
 
   // Load: from navigation to the first frame the game draws.
   await page.goto(url);
   await page.waitForFunction(() => window.puffkinPage && window.puffkinPage.firstFrameMs !== null, null, { timeout: 60000 });
-  figures.firstFrameMs = Math.round(await page.evaluate(() => window.puffkinPage.firstFrameMs));
-  check("the page loads and draws its first frame", true, `${figures.firstFrameMs} ms, page ${figures.pageMB} MB`);
-  check("the page is smaller than 12 MB", pageBytes < 12 * 1048576, `${figures.pageMB} MB`);
+  const firstFrameMs = Math.round(await page.evaluate(() => window.puffkinPage.firstFrameMs));
+  check("the page loads and draws its first frame", true, `${firstFrameMs} ms, page ${figures.pageMB} MB`);
 
   await sleep(1500);  // the intro under way
   const introShot = path.join(args.out, "intro.png");
@@ -160,6 +389,8 @@ try {
   let s = await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 20);
   await sleep(800);
   await tap(page, await statusOf(page), "play");
+  // Going fullscreen takes the browser a moment.
+  await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 3000 }).catch(() => {});
   const screenState = await page.evaluate(() => ({ fullscreen: !!document.fullscreenElement,
                                                    touchScreen: matchMedia("(pointer: coarse)").matches }));
   check("on a touch screen the first touch takes the page fullscreen",
@@ -170,6 +401,22 @@ try {
   s = await waitFor(page, "the menu", (s) => s.flow === "menu" && s.buttons.tutorial, 10);
   await sleep(1500);
   await page.screenshot({ path: path.join(args.out, "menu.png") });
+
+  // The privacy button opens the policy, served beside the page.
+  const [policy] = await Promise.all([context.waitForEvent("page", { timeout: 10000 }).catch(() => null),
+                                      tap(page, await statusOf(page), "privacy")]);
+  let policyTitle = "", policyUrl = "";
+  if (policy) {
+    await policy.waitForLoadState().catch(() => {});
+    policyTitle = await policy.title();
+    policyUrl = policy.url();
+    await policy.close();
+  }
+  // From the server or, once the page keeps itself, from the service worker's copy.
+  check("the privacy button opens the policy page", /privacy/i.test(policyTitle) && policyUrl === url + "privacy.html",
+        policy ? `${policyTitle} at ${policyUrl}` : "no page opened");
+  await page.bringToFront();
+  await sleep(500);
 
   // A finger drag up the level table scrolls it, and a drag down brings it back.
   const cdp = await context.newCDPSession(page);
@@ -235,6 +482,10 @@ try {
   // game falling behind the voice cannot follow it.
   const sample = async () => { const s = await statusOf(page); return { ...s, wall: performance.now() / 1000 }; };
   const first = await sample();
+  const logsInLevel = logs.length;
+  const lockInLevel = await page.evaluate(() => window.puffkinPage.wakeLock);
+  check("the screen is held awake during the level", lockInLevel === "held" || (!wakeGranted && lockInLevel !== "none"),
+        `${lockInLevel}${wakeGranted ? "" : " (the browser would not grant the lock)"}`);
   await sleep(20000);
   await page.screenshot({ path: path.join(args.out, "playing.png") });
   const later = await sample();
@@ -246,6 +497,11 @@ try {
   const end = await waitFor(page, "the end of the tutorial", (s) => s.wins + s.fails > 0, voice.level_s + 40);
   await sleep(2500);
   await page.screenshot({ path: path.join(args.out, "won.png") });
+  const debugInLevel = logs.slice(logsInLevel).filter((l) => /Try to find midi|Playing note|Best midi/.test(l));
+  check("no debug lines in the console during the level", debugInLevel.length === 0,
+        `${logs.length - logsInLevel} console lines, ${debugInLevel.length} debug: ${debugInLevel.slice(0, 2).join(" | ")}`);
+  const lockAfter = await page.evaluate(() => window.puffkinPage.wakeLock);
+  check("the screen lock is let go after the level", lockAfter !== "held", lockAfter);
   check("the tutorial is won with the sung voice", end.wins === 1 && end.fails === 0, JSON.stringify({ wins: end.wins, fails: end.fails }));
   await context.close();
 } catch (e) {
@@ -260,8 +516,16 @@ try {
 const refusing = await launch(["--use-fake-device-for-media-stream", "--deny-permission-prompts"]);
 try {
   const context = await refusing.newContext({ viewport: { width: 960, height: 540 }, hasTouch: true });
+  // Sound held back until a tap, as phones do (headless Chromium ignores its autoplay switch):
+  // every new audio context starts suspended.
+  await context.addInitScript(() => {
+    const Native = window.AudioContext;
+    window.AudioContext = class extends Native {
+      constructor(options) { super(options); this.suspend(); }
+    };
+  });
   const page = await context.newPage();
-  await page.goto(url + "__blank");  // the origin's storage, before the game runs
+  await page.goto(url + "privacy.html");  // the origin's storage, before the game runs
   await page.evaluate(() => localStorage.setItem("puffkin.preferences", "not a preference list"));
   await page.goto(url);
   await page.waitForFunction(() => window.puffkinPage && window.puffkinPage.microphone.state === 3, null, { timeout: 60000 });
@@ -270,6 +534,17 @@ try {
     return { text: document.getElementById("noticeText").textContent, shown: getComputedStyle(n).display !== "none" };
   });
   check("a refused microphone gets a line on how to allow it", notice.shown && /allow it for this site/.test(notice.text), notice.text);
+  await page.waitForFunction(() => window.puffkinPage.firstFrameMs !== null, null, { timeout: 30000 });
+  const held = await page.evaluate(() => ({ held: window.puffkinPage.soundHeldBack,
+    cover: getComputedStyle(document.getElementById("tapToStart")).display !== "none",
+    sound: Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none" }));
+  await page.touchscreen.tap(480, 270);
+  await sleep(500);
+  const started = await page.evaluate(() => ({
+    cover: getComputedStyle(document.getElementById("tapToStart")).display !== "none",
+    sound: Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none" }));
+  check("sound held back by the browser: a tap to start brings it", held.held && held.cover && held.sound === "suspended" &&
+        !started.cover && started.sound === "running", JSON.stringify({ held, started }));
   const s = await waitFor(page, "the title without a microphone", (s) => s.flow === "title", 20);
   check("the game runs without the microphone", s.flow === "title");
   await sleep(1500);
@@ -288,11 +563,13 @@ try {
   await sleep(800);
   await tap(page, await statusOf(page), "questionOk");
   await waitFor(page, "the calibration screen", (s) => s.flow === "first calibration", 10);
+  await sleep(1500);
+  await page.screenshot({ path: path.join(args.out, "calibration.png") });
   const stored = await page.evaluate(() => localStorage.getItem("puffkin.preferences"));
   check("the answer is kept in local storage", /\nCalibrationQuestion=1\n/.test(stored || ""), JSON.stringify(stored));
 
   // Upright, the page asks to turn the phone; sideways again at another size, the game fills it.
-  await page.setViewportSize({ width: 400, height: 800 });
+  await page.setViewportSize({ width: 390, height: 844 });
   await sleep(500);
   const turn = await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display !== "none");
   await page.screenshot({ path: path.join(args.out, "portrait.png") });
@@ -356,9 +633,10 @@ try {
   check("the song import run", false, e.message);
 } finally {
   await importing.close();
-  server.close();
+  await stopServer();
 }
 
+const missing = served.filter((r) => r.status === 404).map((r) => r.path);
 check("the page asks for no file it lacks", missing.length === 0, missing.join(", "));
 fs.writeFileSync(path.join(args.out, "figures.json"), JSON.stringify(figures, null, 2) + "\n");
 fs.writeFileSync(path.join(args.out, "console.log"), logs.join("\n") + "\n");

@@ -126,7 +126,7 @@ TEST(ShippedPiano, EveryRecordingLoadsAndSounds) {
     }
     EXPECT_EQ(piano._noteSounds.front().midi, 36);
     EXPECT_EQ(piano._noteSounds.back().midi, 84);
-    EXPECT_EQ(PianoNotePath("D#3"), "piano/Ds3.wav");
+    EXPECT_EQ(PianoNotePath("D#3"), "piano/Ds3.ogg");
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// Keeps the game playable offline. The first visit stores every file of this build; a new build
+// (another version below) stores its own set, taking files whose hashed names it already holds from
+// the old set instead of the network, then drops the old set. The page itself comes from the
+// network while there is one, so a visitor gets a new build on the next visit.
+const VERSION = "@PUFFKIN_VERSION@";
+const KEEP = @PUFFKIN_KEEP@;
+const CACHE = "puffkin-" + VERSION;
+const HASHED = /\.[0-9a-f]{10}\.[a-z]+$/;
+
+self.addEventListener("install", (event) => {
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    for (const name of KEEP) {
+      const url = new URL(name, self.registration.scope).href;
+      const held = HASHED.test(name) ? await caches.match(url) : undefined;
+      if (held) { await cache.put(url, held); continue; }
+      const response = await fetch(url, { cache: "no-cache" });
+      if (!response.ok) throw new Error(`${name}: ${response.status}`);
+      await cache.put(url, response);
+    }
+    await self.skipWaiting();
+  })());
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil((async () => {
+    for (const key of await caches.keys())
+      if (key.startsWith("puffkin-") && key !== CACHE) await caches.delete(key);
+    await self.clients.claim();
+  })());
+});
+
+self.addEventListener("fetch", (event) => {
+  const request = event.request;
+  if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
+  if (request.mode === "navigate") {
+    // Online: the current page (and so the current build's files). Offline: the stored one.
+    event.respondWith((async () => {
+      try {
+        const response = await fetch(request, { cache: "no-cache" });
+        if (response.ok) return response;
+        throw new Error(String(response.status));
+      } catch (e) {
+        const cache = await caches.open(CACHE);
+        return (await cache.match("./")) || (await cache.match("index.html")) || Response.error();
+      }
+    })());
+    return;
+  }
+  event.respondWith((async () => {
+    const held = await caches.match(request, { ignoreSearch: !HASHED.test(new URL(request.url).pathname) });
+    if (held) return held;
+    const response = await fetch(request);
+    // A newer build's file, met before its worker took over: keep it for the next offline visit.
+    if (response.ok && HASHED.test(new URL(request.url).pathname)) {
+      const cache = await caches.open(CACHE);
+      await cache.put(request, response.clone());
+    }
+    return response;
+  })());
+});
