@@ -13,8 +13,6 @@ namespace puffkin {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 bool WriteAll(int fd, std::string_view data) {
     const char* p = data.data();
     std::size_t left = data.size();
@@ -29,8 +27,6 @@ bool WriteAll(int fd, std::string_view data) {
     }
     return true;
 }
-
-}  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error) {
     const fs::path dir = fs::path(path).parent_path();

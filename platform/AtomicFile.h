@@ -6,6 +6,9 @@
 
 namespace puffkin {
 
+// Writes all of data to fd, going on after interrupted writes; false on any error.
+bool WriteAll(int fd, std::string_view data);
+
 // Creates the folder when needed. On failure returns false with `error` saying what failed
 // (the old file, if any, is untouched).
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string& error);

@@ -1,5 +1,7 @@
 #include "platform/FilePreferenceStore.h"
 
+#include "platform/AtomicFile.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -42,21 +44,6 @@ std::string Timestamp() {
     return buf;
 }
 
-// Writes all of data to fd; false on any error.
-bool WriteAll(int fd, const std::string& data) {
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= std::size_t(n);
-    }
-    return true;
-}
 }  // namespace
 
 std::string FilePreferenceStore::DefaultPath() { return (fs::path(DataFolder()) / "preferences.txt").string(); }
