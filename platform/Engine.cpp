@@ -416,7 +416,7 @@ void Engine::ProcessDestruction() {
 }
 
 void Engine::DestroyNow(GameObject& root) {
-    // 1. Callbacks, while everything is still in place.
+    // Callbacks first, while the whole subtree is still in place for them to look at.
     auto notify = [&](auto& self, GameObject& o) -> void {
         o._destroyPending = true;
         for (std::size_t i = 0; i < o._children.size(); ++i) self(self, *o._children[i]);
@@ -428,7 +428,7 @@ void Engine::DestroyNow(GameObject& root) {
     };
     notify(notify, root);
 
-    // 2. Unhook from every engine facility.
+    // Then unhook it from every facility, so nothing reaches a freed object this frame.
     auto unhook = [&](auto& self, GameObject& o) -> void {
         for (auto& ch : o._children) self(self, *ch);
         _tweens.CancelAll(o);
@@ -450,7 +450,7 @@ void Engine::DestroyNow(GameObject& root) {
     std::erase_if(_buttons, gone);
     std::erase_if(_clipAreas, gone);
 
-    // 3. Free.
+    // Only now free it.
     auto& list = root._parent ? root._parent->_children : (root._template ? _templates : _roots);
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &root; });
     if (it != list.end()) list.erase(it);

@@ -66,7 +66,6 @@ void MenuController::Start() {
         return;
     }
     UIController& ui = *_uiController;
-    // 1. Button handlers.
     if (Button* play = ui.playButton()) {
         _playClick = play->onClick.Subscribe([this] { OnPlayButton(); });
     }
@@ -79,10 +78,9 @@ void MenuController::Start() {
     if (auto* b = ui.tutorialButton(); b && b->button()) {
         _tutorialClick = b->button()->onClick.Subscribe([this] { OnTutorialButton(); });
     }
-    // 2. Resting positions first, 3. then the parking positions.
+    // The screens measure their resting positions before Init parks them off screen from there.
     ui.Init();
     Init();
-    // 4.
     PlayIntro();
 }
 
