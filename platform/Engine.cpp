@@ -178,8 +178,8 @@ void Engine::InjectAll() {
     for (std::size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
         if (!c->_injected) {
+            c->Inject(_container);  // a wiring error leaves it to be injected again
             c->_injected = true;
-            c->Inject(_container);
         }
     }
 }

@@ -14,6 +14,8 @@
 #include "platform/AudioSource.h"
 #include "platform/Camera.h"
 #include "platform/ClipLibrary.h"
+#include "platform/Container.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/ParticleEmitter.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -307,6 +309,47 @@ TEST_F(EngineTest, InjectionFillsDeclaredReferencesBeforeAnyStart) {
     templ.AddComponent<Client>();
     auto& copy = engine.Instantiate(templ);
     EXPECT_EQ(copy.GetComponent<Client>()->service, &service) << "copies are filled when created";
+}
+
+TEST_F(EngineTest, RequiredServiceMissingStopsTheWiringNamingBothAndTheCopyStartsFresh) {
+    struct Service { int value = 7; };
+    struct Run { int frames = 0; };
+    struct Client : ComponentOf<Client> {
+        Service* service = nullptr;
+        OptionalService<Camera> camera = nullptr;
+        int setting = 0;
+        FreshOnCopy<Run> run;
+        void Inject(Container& c) override {
+            c.Require(service, *this);
+            camera = c.Optional<Camera>();
+        }
+        void Update() override { ++run.frames; }
+    };
+    auto& parent = engine.CreateObject("Canvas");
+    auto& client = parent.CreateChild("Menu").AddComponent<Client>();
+    try {
+        engine.InjectAll();
+        FAIL() << "a missing required service must stop the wiring";
+    } catch (const WiringError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("Client"), std::string::npos) << what;
+        EXPECT_NE(what.find("'Canvas/Menu'"), std::string::npos) << what;
+        EXPECT_NE(what.find("Service"), std::string::npos) << what;
+    }
+
+    Service service;
+    engine.Injection().Bind(service);
+    auto& other = engine.CreateObject("other").AddComponent<Client>();
+    other.setting = 3;
+    engine.InjectAll();
+    Frames(2);
+    EXPECT_EQ(client.service, &service);
+    EXPECT_EQ(client.camera, nullptr) << "an optional service may be missing";
+    EXPECT_EQ(other.run.frames, 2);
+    auto copied = other.Clone();
+    auto& copy = static_cast<Client&>(*copied);
+    EXPECT_EQ(copy.setting, 3) << "settings are copied";
+    EXPECT_EQ(copy.run.frames, 0) << "run-time state starts afresh in a copy";
 }
 
 TEST_F(EngineTest, SystemOpensOnlyWebAddressesAndQuits) {

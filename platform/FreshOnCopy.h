@@ -1,0 +1,23 @@
+#pragma once
+// Run-time state of a component, kept apart from its authored settings: copying the component
+// (Instantiate of a template) copies the settings with the compiler's copy and starts the state
+// afresh, so no component needs a hand-written copy constructor to leave its state behind.
+//
+//   struct Run { bool inited = false; float speed = 0; };
+//   FreshOnCopy<Run> _run;       // _run.inited, _run.speed
+#include <type_traits>
+
+namespace puffkin {
+
+template <typename State>
+struct FreshOnCopy : State {
+    static_assert(std::is_default_constructible_v<State>, "run-time state starts from its defaults");
+    FreshOnCopy() = default;
+    FreshOnCopy(const FreshOnCopy&) : State() {}
+    FreshOnCopy& operator=(const FreshOnCopy&) {
+        static_cast<State&>(*this) = State();
+        return *this;
+    }
+};
+
+}  // namespace puffkin
