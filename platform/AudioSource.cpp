@@ -10,26 +10,26 @@ void AudioSource::Awake() {
 
 void AudioSource::SetVolume(float v) {
     _volume = v;
-    if (_voice && attached()) engine().GetMixer().SetVolume(_voice, v);
+    if (_playing.voice && attached()) engine().GetMixer().SetVolume(_playing.voice, v);
 }
 
 void AudioSource::SetPitch(float p) {
     _pitch = p;
-    if (_voice && attached()) engine().GetMixer().SetRate(_voice, p);
+    if (_playing.voice && attached()) engine().GetMixer().SetRate(_playing.voice, p);
 }
 
 void AudioSource::Play() {
     if (!attached() || gameObject().isTemplate()) return;
     Mixer& m = engine().GetMixer();
-    if (_voice) m.Stop(_voice);  // one sound at a time
-    _voice = clip ? m.Play(clip, _volume, _pitch, loop) : 0;
+    if (_playing.voice) m.Stop(_playing.voice);  // one sound at a time
+    _playing.voice = clip ? m.Play(clip, _volume, _pitch, loop) : 0;
 }
 
 void AudioSource::Stop() {
-    if (_voice && attached()) engine().GetMixer().Stop(_voice);
-    _voice = 0;
+    if (_playing.voice && attached()) engine().GetMixer().Stop(_playing.voice);
+    _playing.voice = 0;
 }
 
-bool AudioSource::IsPlaying() const { return _voice && attached() && engine().GetMixer().IsPlaying(_voice); }
+bool AudioSource::IsPlaying() const { return _playing.voice && attached() && engine().GetMixer().IsPlaying(_playing.voice); }
 
 }  // namespace puffkin

@@ -3,17 +3,13 @@
 // Stops when its object is disabled or destroyed.
 #include "platform/Audio.h"
 #include "platform/Component.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Mixer.h"
 
 namespace puffkin {
 
 class AudioSource : public ComponentOf<AudioSource> {
 public:
-    AudioSource() = default;
-    AudioSource(const AudioSource& o)
-        : ComponentOf<AudioSource>(o), clip(o.clip), loop(o.loop), playOnAwake(o.playOnAwake),
-          _volume(o._volume), _pitch(o._pitch) {}
-
     ClipPtr clip;
     bool loop = false;
     bool playOnAwake = false;
@@ -33,7 +29,10 @@ public:
 private:
     float _volume = 1;
     float _pitch = 1;
-    Mixer::VoiceId _voice = 0;
+    struct Playing {
+        Mixer::VoiceId voice = 0;
+    };
+    FreshOnCopy<Playing> _playing;  // a copy starts silent
 };
 
 }  // namespace puffkin

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/CloneMap.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Routine.h"
 
 namespace puffkin {
@@ -26,11 +27,11 @@ public:
     Component() = default;
     virtual ~Component() = default;
     // Copies settings; the copy is not attached, not awake and not started.
-    Component(const Component& o) : _enabled(o._enabled) {}
+    Component(const Component&) = default;
     Component& operator=(const Component&) = delete;
 
-    GameObject& gameObject() const { return *_gameObject; }
-    bool attached() const { return _gameObject != nullptr; }
+    GameObject& gameObject() const { return *_life.gameObject; }
+    bool attached() const { return _life.gameObject != nullptr; }
     Transform& transform() const;
     Engine& engine() const;
 
@@ -61,13 +62,17 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
-    GameObject* _gameObject = nullptr;
     bool _enabled = true;
-    bool _injected = false;
-    bool _awake = false;
-    bool _started = false;
-    bool _live = false;       // OnEnable delivered and not yet OnDisable
-    bool _registered = false; // in the engine's per-frame list
+    // Where the engine has got to with this component; a copy starts detached.
+    struct Lifecycle {
+        GameObject* gameObject = nullptr;
+        bool injected = false;
+        bool awake = false;
+        bool started = false;
+        bool live = false;        // OnEnable delivered and not yet OnDisable
+        bool registered = false;  // in the engine's per-frame list
+    };
+    FreshOnCopy<Lifecycle> _life;
 };
 
 // CRTP helper: gives a component its Clone() from its copy constructor.

@@ -150,7 +150,7 @@ GameObject* Engine::FindById(ObjectId id) const {
 // ---- registration and lifecycle ---------------------------------------------------------------
 
 void Engine::Register(Component& c) {
-    c._registered = true;
+    c._life.registered = true;
     _components.push_back(&c);
     if (auto* r = dynamic_cast<Renderer*>(&c)) {
         _renderers.push_back(r);
@@ -165,7 +165,7 @@ void Engine::Register(Component& c) {
     if (auto* b = dynamic_cast<Button*>(&c)) _buttons.push_back(b);
     if (auto* a = dynamic_cast<ClipArea*>(&c)) _clipAreas.push_back(a);
     if (_injectedOnce) {
-        c._injected = true;
+        c._life.injected = true;
         c.Inject(_container);
     } else {
         _injectPending = true;  // injection pending
@@ -177,28 +177,28 @@ void Engine::InjectAll() {
     _injectPending = false;
     for (std::size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
-        if (!c->_injected) {
+        if (!c->_life.injected) {
             c->Inject(_container);  // a wiring error leaves it to be injected again
-            c->_injected = true;
+            c->_life.injected = true;
         }
     }
 }
 
 void Engine::MakeLive(Component& c) {
-    if (c._live || !c._registered || _tearingDown) return;
-    if (!c._awake) {
-        c._awake = true;
+    if (c._life.live || !c._life.registered || _tearingDown) return;
+    if (!c._life.awake) {
+        c._life.awake = true;
         c.Awake();
         // Awake may have switched the component or its object off again.
-        if (!c._enabled || !c._gameObject->_activeInHierarchy || c._live) return;
+        if (!c._enabled || !c._life.gameObject->_activeInHierarchy || c._life.live) return;
     }
-    c._live = true;
+    c._life.live = true;
     c.OnEnable();
 }
 
 void Engine::MakeDormant(Component& c) {
-    if (!c._live) return;
-    c._live = false;
+    if (!c._life.live) return;
+    c._life.live = false;
     c.OnDisable();
 }
 
@@ -330,11 +330,11 @@ void Engine::UpdateComponents() {
     const std::size_t n = _components.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = _components[i];
-        if (!c->_live) continue;
-        if (!c->_started) {
-            c->_started = true;
+        if (!c->_life.live) continue;
+        if (!c->_life.started) {
+            c->_life.started = true;
             c->Start();
-            if (!c->_live) continue;
+            if (!c->_life.live) continue;
         }
         c->Update();
     }
@@ -387,7 +387,7 @@ void Engine::UpdateTriggers() {
             GameObject& obj = self->gameObject();
             for (std::size_t k = 0; k < obj._components.size(); ++k) {
                 Component* c = obj._components[k].get();
-                if (!c->_live && enter) continue;
+                if (!c->_life.live && enter) continue;
                 if (enter) c->OnTriggerEnter(*other);
                 else c->OnTriggerExit(*other);
             }
@@ -423,7 +423,7 @@ void Engine::DestroyNow(GameObject& root) {
         for (std::size_t i = 0; i < o._components.size(); ++i) {
             Component& c = *o._components[i];
             MakeDormant(c);
-            if (c._awake) c.OnDestroy();
+            if (c._life.awake) c.OnDestroy();
         }
     };
     notify(notify, root);
@@ -435,14 +435,14 @@ void Engine::DestroyNow(GameObject& root) {
         _routines.StopOwnedBy(&o);
         _objects.erase(o._id);
         for (auto& c : o._components) {
-            c->_registered = false;
-            c->_live = false;
+            c->_life.registered = false;
+            c->_life.live = false;
             if (auto* t = dynamic_cast<TriggerArea*>(c.get())) _triggerBySerial.erase(t->_serial);
             if (_pressedButton == c.get()) _pressedButton = nullptr;
         }
     };
     unhook(unhook, root);
-    auto gone = [](auto* p) { return !p->_registered; };
+    auto gone = [](auto* p) { return !p->_life.registered; };
     std::erase_if(_components, gone);
     std::erase_if(_renderers, gone);
     std::erase_if(_triggers, gone);

@@ -55,7 +55,7 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
-    ref._gameObject = this;
+    ref._life.gameObject = this;
     _components.push_back(std::move(c));
     if (_template) return;
     _engine->Register(ref);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FreshOnCopy.h"
 #include "platform/Random.h"
 #include "platform/Renderer.h"
 
@@ -13,9 +14,6 @@ namespace puffkin {
 
 class ParticleEmitter : public ComponentOf<ParticleEmitter, Renderer> {
 public:
-    ParticleEmitter() = default;
-    ParticleEmitter(const ParticleEmitter& o);
-
     std::string image;              // empty: drawn as a round dot by the backend
     float rate = 30;                // particles per second while playing
     int burst = 0;                  // particles emitted at once by Play()
@@ -35,9 +33,9 @@ public:
     void Play();
     void Stop();                    // stops emitting; particles in flight live out their time
     void Clear();                   // removes particles in flight
-    bool IsPlaying() const { return _playing; }
-    bool IsAlive() const { return _playing || _count > 0; }
-    std::size_t ParticleCount() const { return _count; }
+    bool IsPlaying() const { return _run.playing; }
+    bool IsAlive() const { return _run.playing || _run.count > 0; }
+    std::size_t ParticleCount() const { return _run.count; }
 
     void Awake() override;
     void Update() override;
@@ -52,12 +50,16 @@ private:
         float age, life;
     };
     void Emit(int n);
-    std::vector<Particle> _particles;
-    std::size_t _count = 0;
-    bool _playing = false;
-    float _emitDebt = 0;
-    float _playTime = 0;
-    Random _random;
+    // A copy starts with no particles; Awake sizes the storage and seeds the random numbers.
+    struct Run {
+        std::vector<Particle> particles;
+        std::size_t count = 0;
+        bool playing = false;
+        float emitDebt = 0;
+        float playTime = 0;
+        Random random;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

@@ -11,8 +11,6 @@ namespace puffkin {
 
 class Renderer : public Component {
 public:
-    Renderer() = default;
-    Renderer(const Renderer& o) : Component(o), color(o.color), _sortingOrder(o._sortingOrder) {}
     ~Renderer() override;
 
     Color color;  // tint; color.a is the picture's own opacity

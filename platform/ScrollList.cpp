@@ -51,43 +51,19 @@ void ApplyLayoutsBelow(GameObject& o) {
 void LayoutElement::SetMinHeight(float h) {
     if (h == _minHeight) return;
     _minHeight = h;
-    if (_list) _list->OnElementChanged();
+    if (_owner.list) _owner.list->OnElementChanged();
 }
 
 void ScrollSpacer::SetActive(bool on) {
     if (on == _active) return;
     _active = on;
-    if (_list) _list->OnElementChanged();
+    if (_owner.list) _owner.list->OnElementChanged();
 }
 
 void ScrollSpacer::SetMinHeight(float h) {
     if (h == _minHeight) return;
     _minHeight = h;
-    if (_list) _list->OnElementChanged();
-}
-
-ScrollList::ScrollList(const ScrollList& o)
-    : ComponentOf<ScrollList, ClipArea>(o),
-      unitsPerWorld(o.unitsPerWorld),
-      viewportSize(o.viewportSize),
-      spacing(o.spacing),
-      paddingTop(o.paddingTop),
-      paddingBottom(o.paddingBottom),
-      lookAheadBefore(o.lookAheadBefore),
-      lookAheadAfter(o.lookAheadAfter),
-      loop(o.loop),
-      suspendLoopJumps(o.suspendLoopJumps),
-      lastRowReachesTop(o.lastRowReachesTop),
-      elastic(o.elastic),
-      elasticity(o.elasticity),
-      inertia(o.inertia),
-      decelerationRate(o.decelerationRate),
-      maxFlingVelocity(o.maxFlingVelocity),
-      wheelStep(o.wheelStep),
-      dragThreshold(o.dragThreshold),
-      handlePointer(o.handlePointer) {
-    _spacer._active = o._spacer._active;
-    _spacer._minHeight = o._spacer._minHeight;
+    if (_owner.list) _owner.list->OnElementChanged();
 }
 
 // ---- geometry ----
@@ -101,24 +77,24 @@ Rect ScrollList::ViewportRect() const {
 float ScrollList::visibleSize() const { return std::max(0.0f, ViewportRect().height() * unitsPerWorld); }
 
 float ScrollList::rowSize(int rowIndex) const {
-    if (rowIndex < 0 || rowIndex >= _rowCount) return 0;
-    return _sizes[std::size_t(rowIndex)];
+    if (rowIndex < 0 || rowIndex >= _run.rowCount) return 0;
+    return _run.sizes[std::size_t(rowIndex)];
 }
 
-bool ScrollList::loopActive() const { return _looping; }
+bool ScrollList::loopActive() const { return _run.looping; }
 
 float ScrollList::periodLength() const {
-    if (_rowCount == 0) return 0;
-    return _starts[std::size_t(_rowCount)] - _starts[0];
+    if (_run.rowCount == 0) return 0;
+    return _run.starts[std::size_t(_run.rowCount)] - _run.starts[0];
 }
 
 float ScrollList::CachedContentSize() const {
     const int count = listRowCount();
     if (count == 0) return paddingTop + paddingBottom;
-    return _starts[std::size_t(count)] - spacing + paddingBottom;
+    return _run.starts[std::size_t(count)] - spacing + paddingBottom;
 }
 
-float ScrollList::contentSize() const { return CachedContentSize() + _liveExtra + _spacer.height(); }
+float ScrollList::contentSize() const { return CachedContentSize() + _run.liveExtra + _spacer.height(); }
 
 float ScrollList::scrollSize() const { return std::max(0.0f, contentSize() - visibleSize()); }
 
@@ -126,14 +102,14 @@ float ScrollList::GetRowStart(int listPosition) const {
     const int count = listRowCount();
     if (count == 0) return 0;
     listPosition = std::clamp(listPosition, 0, count - 1);
-    return _starts[std::size_t(listPosition)];
+    return _run.starts[std::size_t(listPosition)];
 }
 
 float ScrollList::GetRowEnd(int listPosition) const {
     const int count = listRowCount();
     if (count == 0) return 0;
     listPosition = std::clamp(listPosition, 0, count - 1);
-    return _starts[std::size_t(listPosition)] + _sizes[std::size_t(listPosition % _rowCount)];
+    return _run.starts[std::size_t(listPosition)] + _run.sizes[std::size_t(listPosition % _run.rowCount)];
 }
 
 int ScrollList::FirstListPositionEndingAfter(float y) const {
@@ -148,14 +124,14 @@ int ScrollList::FirstListPositionEndingAfter(float y) const {
 }
 
 int ScrollList::ListPositionOfRow(int rowIndex) const {
-    if (_rowCount == 0) return -1;
-    rowIndex = std::clamp(rowIndex, 0, _rowCount - 1);
-    if (!_looping) return rowIndex;
+    if (_run.rowCount == 0) return -1;
+    rowIndex = std::clamp(rowIndex, 0, _run.rowCount - 1);
+    if (!_run.looping) return rowIndex;
     int best = rowIndex;
     float bestDistance = -1;
     for (int c = 0; c < 3; ++c) {
-        int k = rowIndex + c * _rowCount;
-        float d = std::fabs(GetRowStart(k) - _position);
+        int k = rowIndex + c * _run.rowCount;
+        float d = std::fabs(GetRowStart(k) - _run.position);
         if (bestDistance < 0 || d < bestDistance) {
             best = k;
             bestDistance = d;
@@ -165,73 +141,73 @@ int ScrollList::ListPositionOfRow(int rowIndex) const {
 }
 
 float ScrollList::OutOfBounds() const {
-    if (_looping && !suspendLoopJumps) return 0;
-    if (_position < 0) return _position;
+    if (_run.looping && !suspendLoopJumps) return 0;
+    if (_run.position < 0) return _run.position;
     float max = scrollSize();
-    if (_position > max) return _position - max;
+    if (_run.position > max) return _run.position - max;
     return 0;
 }
 
 // ---- scroll position ----
 
 void ScrollList::SetPositionRaw(float p) {
-    if (!std::isfinite(p) || p == _position) return;
-    _position = p;
+    if (!std::isfinite(p) || p == _run.position) return;
+    _run.position = p;
     onScrolled(p);
 }
 
 void ScrollList::SetScrollPosition(float position) {
     if (!std::isfinite(position)) return;
-    if (_looping && !suspendLoopJumps) {
+    if (_run.looping && !suspendLoopJumps) {
         SetPositionRaw(position);
         ApplyLoopJump();
     } else {
         SetPositionRaw(std::clamp(position, 0.0f, scrollSize()));
     }
-    if (_dragging) _dragStartPosition = RawFromDisplayed(_position) - _lastDragDelta;
+    if (_run.dragging) _run.dragStartPosition = RawFromDisplayed(_run.position) - _run.lastDragDelta;
     Relayout();
 }
 
 float ScrollList::normalizedScrollPosition() const {
-    if (_looping) {
+    if (_run.looping) {
         float l = periodLength();
         if (l <= 0) return 0;
-        float f = std::fmod((_position - paddingTop) / l, 1.0f);
+        float f = std::fmod((_run.position - paddingTop) / l, 1.0f);
         return f < 0 ? f + 1 : f;
     }
     float max = scrollSize();
-    return max > 0 ? std::clamp(_position / max, 0.0f, 1.0f) : 0;
+    return max > 0 ? std::clamp(_run.position / max, 0.0f, 1.0f) : 0;
 }
 
 void ScrollList::SetNormalizedScrollPosition(float f) {
     if (!std::isfinite(f)) return;
-    if (_looping) SetScrollPosition(paddingTop + periodLength() * (1 + f));
+    if (_run.looping) SetScrollPosition(paddingTop + periodLength() * (1 + f));
     else SetScrollPosition(std::clamp(f, 0.0f, 1.0f) * scrollSize());
 }
 
 void ScrollList::ApplyLoopJump() {
-    if (!_looping || suspendLoopJumps || isJumping()) return;
+    if (!_run.looping || suspendLoopJumps || isJumping()) return;
     const float l = periodLength();
     if (l <= 0) return;
     const float lo = paddingTop + 0.5f * l, hi = paddingTop + 1.5f * l;
     int copies = 0;
-    if (_position < lo) copies = int(std::ceil((lo - _position) / l));
-    else if (_position >= hi) copies = -(int(std::floor((_position - hi) / l)) + 1);
+    if (_run.position < lo) copies = int(std::ceil((lo - _run.position) / l));
+    else if (_run.position >= hi) copies = -(int(std::floor((_run.position - hi) / l)) + 1);
     if (copies == 0) return;
     const float shift = float(copies) * l;
-    const int rows = copies * _rowCount;
-    for (Slot& s : _slots) s.view->_listPosition += rows;
-    _firstBound += rows;
-    _dragStartPosition += shift;
-    for (Sample& s : _samples) s.position += shift;
-    SetPositionRaw(_position + shift);
+    const int rows = copies * _run.rowCount;
+    for (Slot& s : _run.slots) s.view->_bound.listPosition += rows;
+    _run.firstBound += rows;
+    _run.dragStartPosition += shift;
+    for (Sample& s : _run.samples) s.position += shift;
+    SetPositionRaw(_run.position + shift);
 }
 
 void ScrollList::StopMovement() {
     CancelJump();
-    _velocity = 0;
-    _wheelGlide = false;
-    if (!_looping || suspendLoopJumps) SetPositionRaw(std::clamp(_position, 0.0f, scrollSize()));
+    _run.velocity = 0;
+    _run.wheelGlide = false;
+    if (!_run.looping || suspendLoopJumps) SetPositionRaw(std::clamp(_run.position, 0.0f, scrollSize()));
     Relayout();
 }
 
@@ -240,75 +216,75 @@ void ScrollList::StopMovement() {
 void ScrollList::Reload(float scrollFactor) {
     PruneDead();
     CancelJump();
-    _velocity = 0;
-    _wheelGlide = false;
-    for (Slot& s : _slots) Release(s);
-    _slots.clear();
-    _views.clear();
-    _liveExtra = 0;
+    _run.velocity = 0;
+    _run.wheelGlide = false;
+    for (Slot& s : _run.slots) Release(s);
+    _run.slots.clear();
+    _run.views.clear();
+    _run.liveExtra = 0;
 
-    _rowCount = _dataSource ? std::max(0, _dataSource->GetNumberOfRows(*this)) : 0;
-    _sizes.assign(std::size_t(_rowCount), 0);
+    _run.rowCount = _run.dataSource ? std::max(0, _run.dataSource->GetNumberOfRows(*this)) : 0;
+    _run.sizes.assign(std::size_t(_run.rowCount), 0);
     float period = 0;
-    for (int i = 0; i < _rowCount; ++i) {
-        float s = _dataSource->GetRowSize(*this, i);
-        _sizes[std::size_t(i)] = (std::isfinite(s) && s > 0) ? s : 0;
-        period += _sizes[std::size_t(i)] + spacing;
+    for (int i = 0; i < _run.rowCount; ++i) {
+        float s = _run.dataSource->GetRowSize(*this, i);
+        _run.sizes[std::size_t(i)] = (std::isfinite(s) && s > 0) ? s : 0;
+        period += _run.sizes[std::size_t(i)] + spacing;
     }
     const float view = visibleSize();
-    _looping = loop && _rowCount > 0 && period > view;
+    _run.looping = loop && _run.rowCount > 0 && period > view;
     const int count = listRowCount();
-    _starts.assign(std::size_t(count) + 1, paddingTop);
+    _run.starts.assign(std::size_t(count) + 1, paddingTop);
     for (int k = 0; k < count; ++k)
-        _starts[std::size_t(k) + 1] = _starts[std::size_t(k)] + _sizes[std::size_t(k % _rowCount)] + spacing;
+        _run.starts[std::size_t(k) + 1] = _run.starts[std::size_t(k)] + _run.sizes[std::size_t(k % _run.rowCount)] + spacing;
 
-    if (lastRowReachesTop && _rowCount > 0 && !_looping)
-        _spacer.SetMinHeight(std::max(0.0f, view - _sizes.back() - paddingBottom));
+    if (lastRowReachesTop && _run.rowCount > 0 && !_run.looping)
+        _spacer.SetMinHeight(std::max(0.0f, view - _run.sizes.back() - paddingBottom));
 
     float f = std::isfinite(scrollFactor) ? std::clamp(scrollFactor, 0.0f, 1.0f) : 0;
-    float p = _looping ? paddingTop + period * (1 + f) : f * std::max(0.0f, CachedContentSize() + _spacer.height() - view);
-    _position = p;  // set quietly, announced below once
+    float p = _run.looping ? paddingTop + period * (1 + f) : f * std::max(0.0f, CachedContentSize() + _spacer.height() - view);
+    _run.position = p;  // set quietly, announced below once
     ApplyLoopJump();
-    if (_dragging) _dragStartPosition = RawFromDisplayed(_position) - _lastDragDelta;
+    if (_run.dragging) _run.dragStartPosition = RawFromDisplayed(_run.position) - _run.lastDragDelta;
     Relayout();
-    onScrolled(_position);
+    onScrolled(_run.position);
 }
 
 void ScrollList::RefreshActiveRowViews() {
     // A refresh may change a row's element; lay out once afterwards.
-    _layingOut = true;
-    for (Slot& s : _slots)
+    _run.layingOut = true;
+    for (Slot& s : _run.slots)
         if (s.view->isBound()) s.view->RefreshRowView();
-    _layingOut = false;
+    _run.layingOut = false;
     Relayout();
 }
 
 ScrollRowView& ScrollList::GetRowView(const ScrollRowView& templ) {
     const ObjectId tid = templ.gameObject().id();
-    for (std::size_t i = _pool.size(); i-- > 0;) {
-        if (_pool[i].view->_templateId != tid) continue;
-        ScrollRowView* v = _pool[i].view;
-        _pool.erase(_pool.begin() + std::ptrdiff_t(i));
+    for (std::size_t i = _run.pool.size(); i-- > 0;) {
+        if (_run.pool[i].view->_bound.templateId != tid) continue;
+        ScrollRowView* v = _run.pool[i].view;
+        _run.pool.erase(_run.pool.begin() + std::ptrdiff_t(i));
         return *v;
     }
     GameObject& copy = engine().Instantiate(templ.gameObject(), &gameObject());
     ScrollRowView* v = copy.GetComponent<ScrollRowView>();
-    v->_templateId = tid;
-    v->_list = this;
-    ++_created;
+    v->_bound.templateId = tid;
+    v->_bound.list = this;
+    ++_run.created;
     return *v;
 }
 
 ScrollRowView* ScrollList::GetRowViewAtListPosition(int listPosition) const {
-    int i = listPosition - _firstBound;
-    if (i < 0 || i >= int(_slots.size())) return nullptr;
-    return _slots[std::size_t(i)].view;
+    int i = listPosition - _run.firstBound;
+    if (i < 0 || i >= int(_run.slots.size())) return nullptr;
+    return _run.slots[std::size_t(i)].view;
 }
 
 ScrollRowView* ScrollList::GetRowViewForRow(int rowIndex) const {
     ScrollRowView* found = nullptr;
-    for (const Slot& s : _slots) {
-        if (s.view->_rowIndex != rowIndex) continue;
+    for (const Slot& s : _run.slots) {
+        if (s.view->_bound.rowIndex != rowIndex) continue;
         if (s.shown) return s.view;
         if (!found) found = s.view;
     }
@@ -316,15 +292,15 @@ ScrollRowView* ScrollList::GetRowViewForRow(int rowIndex) const {
 }
 
 bool ScrollList::IsShowing(int listPosition) const {
-    int i = listPosition - _firstBound;
-    return i >= 0 && i < int(_slots.size()) && _slots[std::size_t(i)].shown;
+    int i = listPosition - _run.firstBound;
+    return i >= 0 && i < int(_run.slots.size()) && _run.slots[std::size_t(i)].shown;
 }
 
 ScrollRowView* ScrollList::RowViewAt(Vec2 world) const {
     Rect vp = ViewportRect();
     if (!vp.Contains(world)) return nullptr;
     float y = (vp.yMax - world.y) * unitsPerWorld;  // layout units from the top
-    for (const Slot& s : _slots)
+    for (const Slot& s : _run.slots)
         if (s.shown && y >= s.top && y <= s.top + s.laidHeight) return s.view;
     return nullptr;
 }
@@ -333,36 +309,36 @@ ScrollRowView* ScrollList::RowViewAt(Vec2 world) const {
 
 float ScrollList::LiveHeight(const Slot& s) const {
     if (s.element && s.element->_minHeight >= 0) return s.element->_minHeight;
-    return _sizes[std::size_t(s.view->_rowIndex)];
+    return _run.sizes[std::size_t(s.view->_bound.rowIndex)];
 }
 
 void ScrollList::OnElementChanged() {
-    if (!_layingOut && attached()) Relayout();
+    if (!_run.layingOut && attached()) Relayout();
 }
 
 void ScrollList::Bind(int listPosition, std::vector<Slot>& into) {
-    const int row = listPosition % _rowCount;
-    ScrollRowView& v = _dataSource->GetRowView(*this, row, listPosition);
-    v._rowIndex = row;
-    v._listPosition = listPosition;
-    v._list = this;
+    const int row = listPosition % _run.rowCount;
+    ScrollRowView& v = _run.dataSource->GetRowView(*this, row, listPosition);
+    v._bound.rowIndex = row;
+    v._bound.listPosition = listPosition;
+    v._bound.list = this;
     GameObject& go = v.gameObject();
     if (go.parent() != &gameObject()) go.SetParent(&gameObject());
     Slot s{&v, go.GetComponent<LayoutElement>(), go.id(), -1, 0, false};
     if (s.element) {
-        s.element->_list = this;
-        s.element->_minHeight = _sizes[std::size_t(row)];
+        s.element->_owner.list = this;
+        s.element->_minHeight = _run.sizes[std::size_t(row)];
     }
     into.push_back(s);
 }
 
 void ScrollList::Release(Slot& s) {
-    s.view->_rowIndex = -1;
-    s.view->_listPosition = -1;
+    s.view->_bound.rowIndex = -1;
+    s.view->_bound.listPosition = -1;
     s.shown = false;
     s.laidHeight = -1;
     s.view->gameObject().SetActive(false);
-    _pool.push_back(s);
+    _run.pool.push_back(s);
 }
 
 void ScrollList::PruneDead() {
@@ -371,12 +347,12 @@ void ScrollList::PruneDead() {
         GameObject* o = e.FindById(s.id);
         return !o || o->isDestroyed();
     };
-    std::erase_if(_pool, dead);
-    if (std::none_of(_slots.begin(), _slots.end(), dead)) return;
+    std::erase_if(_run.pool, dead);
+    if (std::none_of(_run.slots.begin(), _run.slots.end(), dead)) return;
     // A bound view went away under us: start the bound range afresh.
-    for (Slot& s : _slots)
+    for (Slot& s : _run.slots)
         if (!dead(s)) Release(s);
-    _slots.clear();
+    _run.slots.clear();
 }
 
 void ScrollList::PlaceView(Slot& s, float top, float height, const Rect& viewport, bool show) {
@@ -401,82 +377,82 @@ void ScrollList::PlaceView(Slot& s, float top, float height, const Rect& viewpor
 }
 
 void ScrollList::Relayout() {
-    if (_layingOut || !attached()) return;
-    _layingOut = true;
+    if (_run.layingOut || !attached()) return;
+    _run.layingOut = true;
     PruneDead();
-    const int count = _dataSource ? listRowCount() : 0;
+    const int count = _run.dataSource ? listRowCount() : 0;
     const float view = visibleSize();
     int first = 0, last = -1;
     if (count > 0) {
-        const float lo = _position - std::max(0.0f, lookAheadBefore);
-        const float hi = _position + view + std::max(0.0f, lookAheadAfter);
+        const float lo = _run.position - std::max(0.0f, lookAheadBefore);
+        const float hi = _run.position + view + std::max(0.0f, lookAheadAfter);
         first = std::min(FirstListPositionEndingAfter(lo), count - 1);
         last = first;
         while (last + 1 < count && GetRowStart(last + 1) < hi) ++last;
     }
 
     // Hand back the views that left the range first, so the new rows can reuse them.
-    _scratch.clear();
-    for (std::size_t i = 0; i < _slots.size(); ++i) {
-        int k = _firstBound + int(i);
-        if (k < first || k > last) Release(_slots[i]);
+    _run.scratch.clear();
+    for (std::size_t i = 0; i < _run.slots.size(); ++i) {
+        int k = _run.firstBound + int(i);
+        if (k < first || k > last) Release(_run.slots[i]);
     }
     for (int k = first; k <= last; ++k) {
-        int i = k - _firstBound;
-        if (i >= 0 && i < int(_slots.size())) _scratch.push_back(_slots[std::size_t(i)]);
-        else Bind(k, _scratch);
+        int i = k - _run.firstBound;
+        if (i >= 0 && i < int(_run.slots.size())) _run.scratch.push_back(_run.slots[std::size_t(i)]);
+        else Bind(k, _run.scratch);
     }
-    _slots.swap(_scratch);
-    _scratch.clear();
-    _firstBound = first;
+    _run.slots.swap(_run.scratch);
+    _run.scratch.clear();
+    _run.firstBound = first;
 
     const Rect vp = ViewportRect();
     float y = count > 0 ? GetRowStart(first) : 0;
-    _liveExtra = 0;
-    _views.clear();
-    for (std::size_t i = 0; i < _slots.size(); ++i) {
-        Slot& s = _slots[i];
-        const float cached = _sizes[std::size_t(s.view->_rowIndex)];
+    _run.liveExtra = 0;
+    _run.views.clear();
+    for (std::size_t i = 0; i < _run.slots.size(); ++i) {
+        Slot& s = _run.slots[i];
+        const float cached = _run.sizes[std::size_t(s.view->_bound.rowIndex)];
         const float h = std::max(0.0f, LiveHeight(s));
-        _liveExtra += h - cached;
-        const float top = y - _position;
+        _run.liveExtra += h - cached;
+        const float top = y - _run.position;
         PlaceView(s, top, h, vp, h > 0 && top + h > 0 && top < view);
-        _views.push_back(s.view);
+        _run.views.push_back(s.view);
         y += h + spacing;
     }
-    _layingOut = false;
+    _run.layingOut = false;
 }
 
 // ---- motion ----
 
 void ScrollList::CancelJump() {
-    if (_jumpTween == 0) return;
-    if (attached()) engine().Tweens().Cancel(_jumpTween);
-    _jumpTween = 0;
+    if (_run.jumpTween == 0) return;
+    if (attached()) engine().Tweens().Cancel(_run.jumpTween);
+    _run.jumpTween = 0;
     ApplyLoopJump();
 }
 
 float ScrollList::JumpTarget(int rowIndex, float scrollerOffset, float rowOffset, bool useSpacing,
                              LoopJumpDirection direction) const {
-    if (_rowCount == 0) return 0;
-    rowIndex = std::clamp(rowIndex, 0, _rowCount - 1);
+    if (_run.rowCount == 0) return 0;
+    rowIndex = std::clamp(rowIndex, 0, _run.rowCount - 1);
     const float view = visibleSize();
     auto target = [&](int k) {
-        float start = GetRowStart(k), size = _sizes[std::size_t(rowIndex)];
+        float start = GetRowStart(k), size = _run.sizes[std::size_t(rowIndex)];
         if (useSpacing && k > 0) {
             start -= spacing;
             size += spacing;
         }
         return start + rowOffset * size - scrollerOffset * view;
     };
-    if (!_looping) return std::clamp(target(rowIndex), 0.0f, scrollSize());
-    float best = target(rowIndex + _rowCount);
+    if (!_run.looping) return std::clamp(target(rowIndex), 0.0f, scrollSize());
+    float best = target(rowIndex + _run.rowCount);
     float bestDistance = -1;
     for (int c = 0; c < 3; ++c) {
-        float t = target(rowIndex + c * _rowCount);
-        if (direction == LoopJumpDirection::Up && t > _position) continue;
-        if (direction == LoopJumpDirection::Down && t < _position) continue;
-        float d = std::fabs(t - _position);
+        float t = target(rowIndex + c * _run.rowCount);
+        if (direction == LoopJumpDirection::Up && t > _run.position) continue;
+        if (direction == LoopJumpDirection::Down && t < _run.position) continue;
+        float d = std::fabs(t - _run.position);
         if (bestDistance < 0 || d < bestDistance) {
             best = t;
             bestDistance = d;
@@ -488,70 +464,70 @@ float ScrollList::JumpTarget(int rowIndex, float scrollerOffset, float rowOffset
 void ScrollList::JumpToRow(int rowIndex, float scrollerOffset, float rowOffset, bool useSpacing, Ease ease,
                            double duration, LoopJumpDirection direction, std::function<void()> onComplete) {
     CancelJump();
-    _velocity = 0;
-    _wheelGlide = false;
-    if (_dragging || _pressed) CancelPointer();
+    _run.velocity = 0;
+    _run.wheelGlide = false;
+    if (_run.dragging || _run.pressed) CancelPointer();
     const float target = JumpTarget(rowIndex, scrollerOffset, rowOffset, useSpacing, direction);
-    if (duration <= 0 || target == _position) {
+    if (duration <= 0 || target == _run.position) {
         SetPositionRaw(target);
         ApplyLoopJump();
         Relayout();
         if (onComplete) onComplete();
         return;
     }
-    Tween t = engine().Tweens().Value(&gameObject(), _position, target, duration, [this](float v) {
+    Tween t = engine().Tweens().Value(&gameObject(), _run.position, target, duration, [this](float v) {
         SetPositionRaw(v);
         Relayout();
     });
     t.SetEase(ease).OnComplete([this, target, done = std::move(onComplete)] {
-        _jumpTween = 0;
+        _run.jumpTween = 0;
         SetPositionRaw(target);
         ApplyLoopJump();
         Relayout();
         if (done) done();
     });
-    _jumpTween = t.id();
+    _run.jumpTween = t.id();
 }
 
 void ScrollList::Update() {
     if (handlePointer) PollPointer();
     const float dt = engine().DeltaTime();
-    if (!_dragging && !isJumping() && dt > 0) {
-        float p = _position;
+    if (!_run.dragging && !isJumping() && dt > 0) {
+        float p = _run.position;
         const float out = OutOfBounds();
         if (out != 0) {
             const float bound = out < 0 ? 0 : scrollSize();
-            if (elastic && !_wheelGlide) {
-                p = SmoothDamp(p, bound, _velocity, elasticity, dt);
-                if (std::fabs(p - bound) < 0.5f && std::fabs(_velocity) < 30) {
+            if (elastic && !_run.wheelGlide) {
+                p = SmoothDamp(p, bound, _run.velocity, elasticity, dt);
+                if (std::fabs(p - bound) < 0.5f && std::fabs(_run.velocity) < 30) {
                     p = bound;
-                    _velocity = 0;
+                    _run.velocity = 0;
                 }
             } else {
                 p = bound;
-                _velocity = 0;
+                _run.velocity = 0;
             }
-        } else if (_velocity != 0) {
+        } else if (_run.velocity != 0) {
             if (inertia && decelerationRate > 0 && decelerationRate < 1) {
                 // Exact integral of an exponential decay: the glide is the same at any frame rate.
                 const float k = -std::log(decelerationRate);
                 const float keep = std::exp(-k * dt);
-                p += _velocity * (1 - keep) / k;
-                _velocity *= keep;
-                if (std::fabs(_velocity) < kStopVelocity) _velocity = 0;
+                p += _run.velocity * (1 - keep) / k;
+                _run.velocity *= keep;
+                if (std::fabs(_run.velocity) < kStopVelocity) _run.velocity = 0;
             } else {
-                _velocity = 0;
+                _run.velocity = 0;
             }
-            if (!(_looping && !suspendLoopJumps) && (!elastic || _wheelGlide)) {
+            if (!(_run.looping && !suspendLoopJumps) && (!elastic || _run.wheelGlide)) {
                 const float clamped = std::clamp(p, 0.0f, scrollSize());
                 if (clamped != p) {
                     p = clamped;
-                    _velocity = 0;
+                    _run.velocity = 0;
                 }
             }
         }
-        if (_velocity == 0) _wheelGlide = false;
-        if (p != _position) {
+        if (_run.velocity == 0) _run.wheelGlide = false;
+        if (p != _run.position) {
             SetPositionRaw(p);
             ApplyLoopJump();
         }
@@ -562,7 +538,7 @@ void ScrollList::Update() {
 // ---- input ----
 
 float ScrollList::Displayed(float raw) const {
-    if (_looping && !suspendLoopJumps) return raw;
+    if (_run.looping && !suspendLoopJumps) return raw;
     const float max = scrollSize();
     const float view = std::max(1.0f, visibleSize());
     if (raw < 0) return elastic ? -Rubber(-raw, view) : 0;
@@ -571,7 +547,7 @@ float ScrollList::Displayed(float raw) const {
 }
 
 float ScrollList::RawFromDisplayed(float p) const {
-    if (_looping && !suspendLoopJumps) return p;
+    if (_run.looping && !suspendLoopJumps) return p;
     const float max = scrollSize();
     const float view = std::max(1.0f, visibleSize());
     if (p < 0) return -RubberInverse(-p, view);
@@ -590,93 +566,93 @@ bool ScrollList::HitsButton(const ScrollRowView& view, Vec2 world) const {
 bool ScrollList::OnPointerDown(Vec2 world) {
     if (!ViewportRect().Contains(world)) return false;
     // A press on a moving list only stops it; it is not a tap on a row.
-    _tapCandidate = !isMoving();
+    _run.tapCandidate = !isMoving();
     CancelJump();
-    _velocity = 0;
-    _wheelGlide = false;
-    _pressed = true;
-    _dragging = false;
-    _pressFromEngine = false;
-    _pressWorld = world;
-    _samples.clear();
+    _run.velocity = 0;
+    _run.wheelGlide = false;
+    _run.pressed = true;
+    _run.dragging = false;
+    _run.pressFromEngine = false;
+    _run.pressWorld = world;
+    _run.samples.clear();
     return true;
 }
 
 void ScrollList::OnPointerMove(Vec2 world) {
-    if (!_pressed) return;
-    if (!_dragging) {
-        if ((world - _pressWorld).Length() >= dragThreshold) _tapCandidate = false;
-        if (std::fabs(world.y - _pressWorld.y) < dragThreshold) return;
+    if (!_run.pressed) return;
+    if (!_run.dragging) {
+        if ((world - _run.pressWorld).Length() >= dragThreshold) _run.tapCandidate = false;
+        if (std::fabs(world.y - _run.pressWorld.y) < dragThreshold) return;
         // The drag starts here, so the content does not leap by the threshold.
-        _dragging = true;
-        _dragStartY = world.y;
-        _dragStartPosition = RawFromDisplayed(_position);
-        _lastDragDelta = 0;
+        _run.dragging = true;
+        _run.dragStartY = world.y;
+        _run.dragStartPosition = RawFromDisplayed(_run.position);
+        _run.lastDragDelta = 0;
         HoldRowButtons();
     }
-    _lastDragDelta = (world.y - _dragStartY) * unitsPerWorld;
-    SetPositionRaw(Displayed(_dragStartPosition + _lastDragDelta));
+    _run.lastDragDelta = (world.y - _run.dragStartY) * unitsPerWorld;
+    SetPositionRaw(Displayed(_run.dragStartPosition + _run.lastDragDelta));
     ApplyLoopJump();
     const double now = engine().Time();
-    _samples.push_back({now, _position});
-    std::erase_if(_samples, [&](const Sample& s) { return s.time < now - kVelocityWindow * 2; });
+    _run.samples.push_back({now, _run.position});
+    std::erase_if(_run.samples, [&](const Sample& s) { return s.time < now - kVelocityWindow * 2; });
     Relayout();
 }
 
 void ScrollList::OnPointerUp(Vec2 world) {
-    if (!_pressed) return;
+    if (!_run.pressed) return;
     OnPointerMove(world);
-    if (_dragging) {
+    if (_run.dragging) {
         const double now = engine().Time();
         const Sample* oldest = nullptr;
-        for (const Sample& s : _samples)
+        for (const Sample& s : _run.samples)
             if (s.time >= now - kVelocityWindow) {
                 oldest = &s;
                 break;
             }
         float v = 0;
-        if (oldest && !_samples.empty() && _samples.back().time - oldest->time > 1e-6)
-            v = float((_samples.back().position - oldest->position) / (_samples.back().time - oldest->time));
-        _velocity = inertia ? std::clamp(v, -maxFlingVelocity, maxFlingVelocity) : 0;
-    } else if (_tapCandidate) {
+        if (oldest && !_run.samples.empty() && _run.samples.back().time - oldest->time > 1e-6)
+            v = float((_run.samples.back().position - oldest->position) / (_run.samples.back().time - oldest->time));
+        _run.velocity = inertia ? std::clamp(v, -maxFlingVelocity, maxFlingVelocity) : 0;
+    } else if (_run.tapCandidate) {
         if (ScrollRowView* view = RowViewAt(world); view && !HitsButton(*view, world)) {
-            _pressed = false;
-            _pressFromEngine = false;
+            _run.pressed = false;
+            _run.pressFromEngine = false;
             view->OnRowTapped();
         }
     }
-    _pressed = false;
-    _dragging = false;
-    _pressFromEngine = false;
-    _samples.clear();
+    _run.pressed = false;
+    _run.dragging = false;
+    _run.pressFromEngine = false;
+    _run.samples.clear();
     ReleaseRowButtons();
 }
 
 void ScrollList::HoldRowButtons() {
     std::vector<Button*> buttons;
-    for (const Slot& s : _slots) s.view->gameObject().GetComponentsInChildren<Button>(buttons, true);
+    for (const Slot& s : _run.slots) s.view->gameObject().GetComponentsInChildren<Button>(buttons, true);
     for (Button* b : buttons) {
         if (!b->interactable) continue;
         b->interactable = false;
-        _heldButtons.push_back({b->gameObject().id(), b});
+        _run.heldButtons.push_back({b->gameObject().id(), b});
     }
 }
 
 void ScrollList::ReleaseRowButtons() {
-    if (_heldButtons.empty()) return;
+    if (_run.heldButtons.empty()) return;
     Engine& e = engine();
-    for (const HeldButton& h : _heldButtons)
+    for (const HeldButton& h : _run.heldButtons)
         if (e.FindById(h.object)) h.button->interactable = true;
-    _heldButtons.clear();
+    _run.heldButtons.clear();
 }
 
 void ScrollList::CancelPointer() {
     ReleaseRowButtons();
-    _pressed = false;
-    _dragging = false;
-    _tapCandidate = false;
-    _pressFromEngine = false;
-    _samples.clear();
+    _run.pressed = false;
+    _run.dragging = false;
+    _run.tapCandidate = false;
+    _run.pressFromEngine = false;
+    _run.samples.clear();
 }
 
 bool ScrollList::OnWheel(Vec2 world, float steps) {
@@ -686,19 +662,19 @@ bool ScrollList::OnWheel(Vec2 world, float steps) {
 }
 
 void ScrollList::OnWheel(float steps) {
-    if (_dragging || !std::isfinite(steps) || steps == 0) return;
+    if (_run.dragging || !std::isfinite(steps) || steps == 0) return;
     CancelJump();
     const float distance = -steps * wheelStep;  // away from the user scrolls back towards the start
     if (inertia && decelerationRate > 0 && decelerationRate < 1) {
         // A glide that covers `distance` in all; a turn of the wheel the other way starts afresh.
         const float k = -std::log(decelerationRate);
-        if ((_velocity > 0) != (distance > 0)) _velocity = 0;
-        _velocity += distance * k;
-        _wheelGlide = true;
+        if ((_run.velocity > 0) != (distance > 0)) _run.velocity = 0;
+        _run.velocity += distance * k;
+        _run.wheelGlide = true;
     } else {
-        _velocity = 0;
-        float p = _position + distance;
-        if (!_looping || suspendLoopJumps) p = std::clamp(p, 0.0f, scrollSize());
+        _run.velocity = 0;
+        float p = _run.position + distance;
+        if (!_run.looping || suspendLoopJumps) p = std::clamp(p, 0.0f, scrollSize());
         SetPositionRaw(p);
         ApplyLoopJump();
         Relayout();
@@ -706,7 +682,7 @@ void ScrollList::OnWheel(float steps) {
 }
 
 void ScrollList::PollPointer() {
-    if (!_pressed || !_pressFromEngine) return;
+    if (!_run.pressed || !_run.pressFromEngine) return;
     Engine& e = engine();
     if (e.PointerHeld()) OnPointerMove(e.PointerWorld());
     else OnPointerUp(e.PointerWorld());
@@ -715,27 +691,27 @@ void ScrollList::PollPointer() {
 // ---- lifecycle ----
 
 void ScrollList::OnEnable() {
-    _spacer._list = this;
-    if (!_pointerDown.connected())
-        _pointerDown = engine().onPointerDown.Subscribe([this](Vec2 world) {
-            if (handlePointer && isActiveAndEnabled() && OnPointerDown(world)) _pressFromEngine = true;
+    _spacer._owner.list = this;
+    if (!_run.pointerDown.connected())
+        _run.pointerDown = engine().onPointerDown.Subscribe([this](Vec2 world) {
+            if (handlePointer && isActiveAndEnabled() && OnPointerDown(world)) _run.pressFromEngine = true;
         });
-    if (!_wheel.connected())
-        _wheel = engine().onWheel.Subscribe([this](Vec2 world, float steps) {
+    if (!_run.wheel.connected())
+        _run.wheel = engine().onWheel.Subscribe([this](Vec2 world, float steps) {
             if (handlePointer && isActiveAndEnabled()) OnWheel(world, steps);
         });
 }
 
 void ScrollList::OnDisable() {
-    _pointerDown.Disconnect();
-    _wheel.Disconnect();
+    _run.pointerDown.Disconnect();
+    _run.wheel.Disconnect();
     CancelPointer();
 }
 
 void ScrollList::OnDestroy() {
-    _pointerDown.Disconnect();
-    _wheel.Disconnect();
-    _spacer._list = nullptr;
+    _run.pointerDown.Disconnect();
+    _run.wheel.Disconnect();
+    _spacer._owner.list = nullptr;
 }
 
 }  // namespace puffkin

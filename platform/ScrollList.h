@@ -31,6 +31,7 @@
 
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/GameObject.h"
 #include "platform/Math.h"
 #include "platform/Tween.h"
@@ -45,9 +46,6 @@ class ScrollList;
 // it re-lays out the list at once (rows below move), without asking the data source again.
 class LayoutElement : public ComponentOf<LayoutElement> {
 public:
-    LayoutElement() = default;
-    LayoutElement(const LayoutElement& o) : ComponentOf<LayoutElement>(o), _minHeight(o._minHeight) {}
-
     float minHeight() const { return _minHeight; }
     // A negative value means "not set": the list then uses the size the data source gave.
     void SetMinHeight(float h);
@@ -55,22 +53,21 @@ public:
 private:
     friend class ScrollList;
     float _minHeight = -1;
-    ScrollList* _list = nullptr;  // the list laying this element out, if any
+    struct Owner {
+        ScrollList* list = nullptr;  // the list laying this element out, if any
+    };
+    FreshOnCopy<Owner> _owner;
 };
 
 // Base of every row view. Derive with ComponentOf<MyRow, ScrollRowView>.
 class ScrollRowView : public Component {
 public:
-    ScrollRowView() = default;
-    // A copy is not bound to any row or list.
-    ScrollRowView(const ScrollRowView& o) : Component(o) {}
-
     // The data row this view shows (-1 while pooled).
-    int rowIndex() const { return _rowIndex; }
+    int rowIndex() const { return _bound.rowIndex; }
     // The view's place among the list's laid-out rows (equals rowIndex unless the list loops).
-    int listPosition() const { return _listPosition; }
-    bool isBound() const { return _rowIndex >= 0; }
-    ScrollList* list() const { return _list; }
+    int listPosition() const { return _bound.listPosition; }
+    bool isBound() const { return _bound.rowIndex >= 0; }
+    ScrollList* list() const { return _bound.list; }
 
     // Called for bound views by ScrollList::RefreshActiveRowViews: redraw from the row's data.
     virtual void RefreshRowView() {}
@@ -79,10 +76,14 @@ public:
 
 private:
     friend class ScrollList;
-    int _rowIndex = -1;
-    int _listPosition = -1;
-    ScrollList* _list = nullptr;
-    ObjectId _templateId = 0;
+    // A copy is not bound to any row or list.
+    struct Binding {
+        int rowIndex = -1;
+        int listPosition = -1;
+        ScrollList* list = nullptr;
+        ObjectId templateId = 0;
+    };
+    FreshOnCopy<Binding> _bound;
 };
 
 class IScrollListDataSource {
@@ -107,7 +108,10 @@ public:
 
 private:
     friend class ScrollList;
-    ScrollList* _list = nullptr;
+    struct Owner {
+        ScrollList* list = nullptr;
+    };
+    FreshOnCopy<Owner> _owner;  // a copied list's spacer belongs to the copy, once enabled
     bool _active = true;
     float _minHeight = 0;
 };
@@ -138,15 +142,11 @@ public:
     float dragThreshold = 0.12f;       // world units the pointer moves before a press becomes a drag
     bool handlePointer = true;         // follow the engine's pointer by itself
 
-    ScrollList() = default;
-    // Copies settings only: no data source, rows or views.
-    ScrollList(const ScrollList& o);
-
-    Event<float> onScrolled;           // the new scroll position
+    FreshOnCopy<Event<float>> onScrolled;  // the new scroll position; a copy has no listeners
 
     // Data.
-    void SetDataSource(IScrollListDataSource* source) { _dataSource = source; }
-    IScrollListDataSource* dataSource() const { return _dataSource; }
+    void SetDataSource(IScrollListDataSource* source) { _run.dataSource = source; }
+    IScrollListDataSource* dataSource() const { return _run.dataSource; }
     // Asks the data source for the rows again and lays them out with the scroll position at
     // scrollFactor (0 the start, 1 the end) of the scrollable range. Stops any glide or jump.
     void Reload(float scrollFactor = 0);
@@ -157,12 +157,12 @@ public:
     template <typename T>
     T& GetRowView(const T& templ) { return static_cast<T&>(GetRowView(static_cast<const ScrollRowView&>(templ))); }
 
-    int numberOfRows() const { return _rowCount; }
-    int listRowCount() const { return loopActive() ? _rowCount * 3 : _rowCount; }
+    int numberOfRows() const { return _run.rowCount; }
+    int listRowCount() const { return loopActive() ? _run.rowCount * 3 : _run.rowCount; }
     float rowSize(int rowIndex) const;
 
     // Scroll position.
-    float scrollPosition() const { return _position; }
+    float scrollPosition() const { return _run.position; }
     // At once, kept inside the scrollable range (looping: moved into the middle copy unless loop
     // jumps are suspended). Keeps any glide going.
     void SetScrollPosition(float position);
@@ -171,10 +171,10 @@ public:
     float visibleSize() const;         // the viewport's height
     float contentSize() const;         // rows, spacing, padding and end spacer as laid out now
     float scrollSize() const;          // the largest position: max(0, contentSize - visibleSize)
-    float velocity() const { return _velocity; }
-    bool isDragging() const { return _dragging; }
-    bool isJumping() const { return _jumpTween != 0; }
-    bool isMoving() const { return _dragging || isJumping() || _velocity != 0 || OutOfBounds() != 0; }
+    float velocity() const { return _run.velocity; }
+    bool isDragging() const { return _run.dragging; }
+    bool isJumping() const { return _run.jumpTween != 0; }
+    bool isMoving() const { return _run.dragging || isJumping() || _run.velocity != 0 || OutOfBounds() != 0; }
     // Stops gliding and any jump where they are (the position is put back inside the range).
     void StopMovement();
 
@@ -186,15 +186,15 @@ public:
     int ListPositionOfRow(int rowIndex) const;
 
     // Bound views (those within the viewport and look-ahead), in list order.
-    const std::vector<ScrollRowView*>& rowViews() const { return _views; }
+    const std::vector<ScrollRowView*>& rowViews() const { return _run.views; }
     ScrollRowView* GetRowViewAtListPosition(int listPosition) const;
     // The view showing a data row (the copy nearest the viewport when looping), or null.
     ScrollRowView* GetRowViewForRow(int rowIndex) const;
     // The bound view under a world point that is inside the viewport, or null.
     ScrollRowView* RowViewAt(Vec2 world) const;
     bool IsShowing(int listPosition) const;  // bound and at least partly inside the viewport
-    std::size_t createdViewCount() const { return _created; }
-    std::size_t pooledViewCount() const { return _pool.size(); }
+    std::size_t createdViewCount() const { return _run.created; }
+    std::size_t pooledViewCount() const { return _run.pool.size(); }
 
     ScrollSpacer& endSpacer() { return _spacer; }
     const ScrollSpacer& endSpacer() const { return _spacer; }
@@ -263,41 +263,46 @@ private:
     void OnElementChanged();
     int FirstListPositionEndingAfter(float y) const;
 
-    IScrollListDataSource* _dataSource = nullptr;
-    int _rowCount = 0;
-    std::vector<float> _sizes;         // per data row
-    std::vector<float> _starts;        // per list position, plus one past the end
-    std::vector<Slot> _slots;          // bound, in list order, consecutive list positions
-    int _firstBound = 0;               // list position of _slots[0]
-    std::vector<ScrollRowView*> _views;
-    std::vector<Slot> _pool;
-    std::size_t _created = 0;
-    ScrollSpacer _spacer;
-
-    float _position = 0;
-    float _velocity = 0;
-    float _liveExtra = 0;              // live heights minus cached ones, over the bound rows
-    bool _layingOut = false;
-    bool _wheelGlide = false;
-    bool _looping = false;             // loop set and the rows are longer than the viewport
-    std::vector<Slot> _scratch;
-
-    // Jump.
-    TweenId _jumpTween = 0;            // loop jumps wait while it runs
-
-    // Pointer.
     struct Sample { double time; float position; };
-    bool _pressed = false, _dragging = false, _tapCandidate = false;
-    Vec2 _pressWorld{0, 0};
-    float _dragStartPosition = 0;      // unclamped position the drag started from
-    float _dragStartY = 0;
-    float _lastDragDelta = 0;
-    bool _pressFromEngine = false;
-    std::vector<Sample> _samples;
-    Connection _pointerDown;
-    Connection _wheel;
     struct HeldButton { ObjectId object; Button* button; };
-    std::vector<HeldButton> _heldButtons;
+
+    ScrollSpacer _spacer;
+    // Everything that changes while the list runs; a copy has no data source, rows or views.
+    struct Run {
+        IScrollListDataSource* dataSource = nullptr;
+        int rowCount = 0;
+        std::vector<float> sizes;         // per data row
+        std::vector<float> starts;        // per list position, plus one past the end
+        std::vector<Slot> slots;          // bound, in list order, consecutive list positions
+        int firstBound = 0;               // list position of slots[0]
+        std::vector<ScrollRowView*> views;
+        std::vector<Slot> pool;
+        std::size_t created = 0;
+
+        float position = 0;
+        float velocity = 0;
+        float liveExtra = 0;              // live heights minus cached ones, over the bound rows
+        bool layingOut = false;
+        bool wheelGlide = false;
+        bool looping = false;             // loop set and the rows are longer than the viewport
+        std::vector<Slot> scratch;
+
+        // Jump.
+        TweenId jumpTween = 0;            // loop jumps wait while it runs
+
+        // Pointer.
+        bool pressed = false, dragging = false, tapCandidate = false;
+        Vec2 pressWorld{0, 0};
+        float dragStartPosition = 0;      // unclamped position the drag started from
+        float dragStartY = 0;
+        float lastDragDelta = 0;
+        bool pressFromEngine = false;
+        std::vector<Sample> samples;
+        Connection pointerDown;
+        Connection wheel;
+        std::vector<HeldButton> heldButtons;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

@@ -2,6 +2,7 @@
 // Screen widgets: layout rectangles with anchored positions, and buttons.
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Math.h"
 
 namespace puffkin {
@@ -42,9 +43,6 @@ public:
 // that rows half inside the viewport end at its edge.
 class ClipArea : public ComponentOf<ClipArea> {
 public:
-    ClipArea() = default;
-    ClipArea(const ClipArea& o) : ComponentOf<ClipArea>(o), size(o.size), clipsContent(o.clipsContent) {}
-
     Vec2 size{1, 1};            // world units, used when the object has no LayoutRect
     bool clipsContent = true;   // false: draws and touches pass unclipped
 
@@ -59,12 +57,7 @@ bool ClipRectOf(const GameObject& o, Rect& out);
 // and release of the pointer both inside the same button; disabled or inactive buttons take none.
 class Button : public ComponentOf<Button> {
 public:
-    Button() = default;
-    // Copies settings but no listeners.
-    Button(const Button& o) : ComponentOf<Button>(o), interactable(o.interactable), hitSize(o.hitSize),
-                              screenSpace(o.screenSpace) {}
-
-    Event<> onClick;
+    FreshOnCopy<Event<>> onClick;  // a copy has no listeners
     bool interactable = true;
     Vec2 hitSize{1, 1};
     bool screenSpace = true;   // hit-tested against the unrotated view (as UI is drawn)
