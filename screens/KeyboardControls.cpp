@@ -63,12 +63,18 @@ bool Active(const Component* c) { return c && c->gameObject().activeInHierarchy(
 
 bool KeyboardControls::Usable(const Button* b) { return b && b->interactable && b->gameObject().activeInHierarchy(); }
 
+void KeyboardControls::Inject(Container& c) {
+    if (!_uiController) c.Require(_uiController, *this);
+    if (!_menuController) c.Require(_menuController, *this);
+    if (!_gameController) c.Require(_gameController, *this);
+}
+
 void KeyboardControls::OnEnable() {
-    if (!_keyDown.connected()) _keyDown = engine().onKeyDown.Subscribe([this](Key k) { OnKey(k); });
+    if (!_run.keyDown.connected()) _run.keyDown = engine().onKeyDown.Subscribe([this](Key k) { OnKey(k); });
 }
 
 void KeyboardControls::OnDisable() {
-    _keyDown.Disconnect();
+    _run.keyDown.Disconnect();
 }
 
 void KeyboardControls::RemapReferences(const CloneMap& map) {
@@ -77,20 +83,19 @@ void KeyboardControls::RemapReferences(const CloneMap& map) {
     map.Remap(_ring);
 }
 
-UILevelsTable* KeyboardControls::table() const { return _uiController ? _uiController->levelTable() : nullptr; }
+UILevelsTable* KeyboardControls::table() const { return _uiController->levelTable(); }
 
 KeyboardControls::Screen KeyboardControls::screen() const {
     const UIController* ui = _uiController;
-    if (!ui) return Screen::None;
     if (const UIQuestion* q = ui->question(); q && q->isWaitingForAnswer()) return Screen::Question;
     if (const UICalibration* c = ui->calibration(); c && c->isOpen()) return Screen::Calibration;
     const bool banner = Active(ui->successText()) || Active(ui->failText()) || Active(ui->cancelText());
     const UIInGame* inGame = ui->inGame();
     if (banner && inGame && (Usable(inGame->replayButton()) || Usable(inGame->quitButton()))) return Screen::LevelOver;
-    if (_gameController && _gameController->isRunning()) return Screen::Playing;
+    if (_gameController->isRunning()) return Screen::Playing;
     if (Usable(ui->playButton())) return Screen::Title;
     const UILevelsTable* t = table();
-    if (t && t->isAtRest() && !(_menuController && _menuController->isTransitionPending())) return Screen::Menu;
+    if (t && t->isAtRest() && !_menuController->isTransitionPending()) return Screen::Menu;
     return Screen::None;
 }
 
@@ -101,7 +106,6 @@ int KeyboardControls::MenuButtonCount() const {
 }
 
 Button* KeyboardControls::MenuButton(int index) const {
-    if (!_uiController) return nullptr;
     // The buttons that are shown, in their order on the screen.
     int k = 0;
     for (UIButtonTransparencyController* b :
@@ -116,15 +120,14 @@ Button* KeyboardControls::MenuButton(int index) const {
 Button* KeyboardControls::TableButton() const {
     const UILevelsTable* t = table();
     if (!t) return nullptr;
-    Button* b = t->DifficultyButton(_row, _difficulty);
+    Button* b = t->DifficultyButton(_run.row, _run.difficulty);
     return Usable(b) ? b : nullptr;
 }
 
 Button* KeyboardControls::FocusedButton() const {
     const UIController* ui = _uiController;
-    if (!ui) return nullptr;
     auto pick = [this](Button* primary, Button* other) {
-        Button* chosen = _choice == 0 ? primary : other;
+        Button* chosen = _run.choice == 0 ? primary : other;
         if (Usable(chosen)) return chosen;
         return Usable(primary) ? primary : (Usable(other) ? other : nullptr);
     };
@@ -139,11 +142,11 @@ Button* KeyboardControls::FocusedButton() const {
             // After a win the way on is the menu; after a loss or a cancel, another try.
             const bool won = Active(ui->successText());
             // A loss may also offer to practise the lost phrase, as a third choice.
-            if (!won && _choice == 2 && Usable(PracticeButton())) return PracticeButton();
+            if (!won && _run.choice == 2 && Usable(PracticeButton())) return PracticeButton();
             return won ? pick(g->quitButton(), g->replayButton()) : pick(g->replayButton(), g->quitButton());
         }
         case Screen::Menu:
-            if (_menuFocus == MenuFocus::MenuButton) return MenuButton(std::min(_menuButton, MenuButtonCount() - 1));
+            if (_run.menuFocus == MenuFocus::MenuButton) return MenuButton(std::min(_run.menuButton, MenuButtonCount() - 1));
             return TableButton();
         case Screen::Playing:
         case Screen::None: return nullptr;
@@ -153,22 +156,22 @@ Button* KeyboardControls::FocusedButton() const {
 
 void KeyboardControls::FollowScreen() {
     const Screen now = screen();
-    if (now == _lastScreen) return;
+    if (now == _run.lastScreen) return;
     // Each screen starts on its primary button.
     if (now != Screen::None) {
-        _choice = 0;
+        _run.choice = 0;
         if (now == Screen::Menu) {
-            _menuFocus = MenuFocus::Table;
-            _menuButton = 0;
+            _run.menuFocus = MenuFocus::Table;
+            _run.menuButton = 0;
         }
     }
-    if (now != Screen::None || _lastScreen == Screen::Playing) _ringShown = false;
-    _lastScreen = now;
+    if (now != Screen::None || _run.lastScreen == Screen::Playing) _run.ringShown = false;
+    _run.lastScreen = now;
 }
 
 void KeyboardControls::OnKey(Key key) {
     FollowScreen();
-    switch (_lastScreen) {
+    switch (_run.lastScreen) {
         case Screen::Title: OnTitleKey(key); break;
         case Screen::Question: OnQuestionKey(key); break;
         case Screen::Calibration: OnCalibrationKey(key); break;
@@ -199,21 +202,21 @@ void KeyboardControls::OnQuestionKey(Key key) {
     } else if (key == Key::Escape) {
         Press(q->_cancelButton);
     } else if (IsSideways(key)) {
-        _choice = 1 - _choice;
-        _ringShown = true;
+        _run.choice = 1 - _run.choice;
+        _run.ringShown = true;
     }
 }
 
 void KeyboardControls::OnCalibrationKey(Key key) {
     UICalibration* c = _uiController->calibration();
     if (IsPress(key)) {
-        _ringShown = true;
+        _run.ringShown = true;
         Press(FocusedButton());
     } else if (key == Key::Escape) {
         // Leaving: cancel while measuring, close once the range is saved.
         Press(Usable(c->_cancelButton) ? c->_cancelButton : c->_okButton);
     } else if (IsSideways(key)) {
-        _ringShown = true;
+        _run.ringShown = true;
     }
 }
 
@@ -233,13 +236,13 @@ void KeyboardControls::OnLevelOverKey(Key key) {
     } else if (IsSideways(key)) {
         const int choices = Usable(PracticeButton()) ? 3 : 2;
         const bool back = key == Key::Left || key == Key::Up;
-        _choice = (_choice + (back ? choices - 1 : 1)) % choices;
-        _ringShown = true;
+        _run.choice = (_run.choice + (back ? choices - 1 : 1)) % choices;
+        _run.ringShown = true;
     }
 }
 
 Button* KeyboardControls::PracticeButton() const {
-    const UIRunResult* r = _uiController ? _uiController->_runResult : nullptr;
+    const UIRunResult* r = _uiController->_runResult;
     return r ? r->_practiceButton : nullptr;
 }
 
@@ -249,14 +252,14 @@ void KeyboardControls::MoveRow(int step) {
     if (!t) return;
     const int rows = int(t->levelsData().size());
     if (rows == 0) return;
-    if (_ringShown) _row = std::clamp(_row + step, 0, rows - 1);
-    t->FocusRow(_row);
+    if (_run.ringShown) _run.row = std::clamp(_run.row + step, 0, rows - 1);
+    t->FocusRow(_run.row);
 }
 
 void KeyboardControls::MoveDifficulty(int step) {
-    if (_ringShown) _difficulty = Difficulty(std::clamp(int(_difficulty) + step, 0, 2));
+    if (_run.ringShown) _run.difficulty = Difficulty(std::clamp(int(_run.difficulty) + step, 0, 2));
     UILevelsTable* t = table();
-    if (t && !t->DifficultyButton(_row, _difficulty)) t->FocusRow(_row);
+    if (t && !t->DifficultyButton(_run.row, _run.difficulty)) t->FocusRow(_run.row);
 }
 
 void KeyboardControls::OnMenuKey(Key key) {
@@ -267,36 +270,36 @@ void KeyboardControls::OnMenuKey(Key key) {
     if (key == Key::Tab) {
         // Table -> each menu button -> table.
         const int n = MenuButtonCount();
-        if (_menuFocus == MenuFocus::Table && n > 0) {
-            _menuFocus = MenuFocus::MenuButton;
-            _menuButton = 0;
-        } else if (_menuFocus == MenuFocus::MenuButton && _menuButton + 1 < n) {
-            ++_menuButton;
+        if (_run.menuFocus == MenuFocus::Table && n > 0) {
+            _run.menuFocus = MenuFocus::MenuButton;
+            _run.menuButton = 0;
+        } else if (_run.menuFocus == MenuFocus::MenuButton && _run.menuButton + 1 < n) {
+            ++_run.menuButton;
         } else {
-            _menuFocus = MenuFocus::Table;
-            if (UILevelsTable* t = table()) t->FocusRow(_row);
+            _run.menuFocus = MenuFocus::Table;
+            if (UILevelsTable* t = table()) t->FocusRow(_run.row);
         }
-        _ringShown = true;
+        _run.ringShown = true;
         return;
     }
-    if (_menuFocus == MenuFocus::MenuButton) {
+    if (_run.menuFocus == MenuFocus::MenuButton) {
         const int n = MenuButtonCount();
-        if (key == Key::Up) _menuButton = std::max(0, _menuButton - 1);
-        else if (key == Key::Down) _menuButton = std::min(n - 1, _menuButton + 1);
+        if (key == Key::Up) _run.menuButton = std::max(0, _run.menuButton - 1);
+        else if (key == Key::Down) _run.menuButton = std::min(n - 1, _run.menuButton + 1);
         else if (key == Key::Right) {
-            _menuFocus = MenuFocus::Table;
-            if (UILevelsTable* t = table()) t->FocusRow(_row);
+            _run.menuFocus = MenuFocus::Table;
+            if (UILevelsTable* t = table()) t->FocusRow(_run.row);
         } else if (IsPress(key)) Press(FocusedButton());
-        _ringShown = true;
+        _run.ringShown = true;
         return;
     }
     switch (key) {
         case Key::Up: MoveRow(-1); break;
         case Key::Down: MoveRow(1); break;
         case Key::Left:
-            if (_ringShown && _difficulty == Difficulty::Kids && MenuButtonCount() > 0) {
-                _menuFocus = MenuFocus::MenuButton;
-                _menuButton = 0;
+            if (_run.ringShown && _run.difficulty == Difficulty::Kids && MenuButtonCount() > 0) {
+                _run.menuFocus = MenuFocus::MenuButton;
+                _run.menuButton = 0;
             } else {
                 MoveDifficulty(-1);
             }
@@ -307,18 +310,17 @@ void KeyboardControls::OnMenuKey(Key key) {
             if (Button* b = TableButton()) {
                 b->Click();
             } else if (UILevelsTable* t = table()) {
-                t->FocusRow(_row);  // the row opens; the next press starts the level
+                t->FocusRow(_run.row);  // the row opens; the next press starts the level
             }
             break;
         default: return;
     }
-    _ringShown = true;
+    _run.ringShown = true;
 }
 
 void KeyboardControls::Update() {
     FollowScreen();
-    if (!_ring) return;
-    Button* b = _ringShown ? FocusedButton() : nullptr;
+    Button* b = _run.ringShown ? FocusedButton() : nullptr;
     _ring->visible = b != nullptr;
     if (b) _ring->target = b->HitRect();
 }

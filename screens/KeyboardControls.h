@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "levels/LevelContainerSO.h"
+#include "platform/FreshOnCopy.h"
+#include "platform/Container.h"
 #include "platform/Event.h"
 #include "platform/Input.h"
 #include "platform/Math.h"
@@ -45,13 +47,7 @@ public:
     // Where the focus is in the menu.
     enum class MenuFocus { Table, MenuButton };
 
-    KeyboardControls() = default;
-    // Copies the scene references only.
-    KeyboardControls(const KeyboardControls& o)
-        : ComponentOf<KeyboardControls>(o), _uiController(o._uiController), _menuController(o._menuController),
-          _gameController(o._gameController), _ring(o._ring) {}
-
-    // Scene references.
+    // Scene references; the services come from the container when the scene builder left them unset.
     UIController* _uiController = nullptr;
     MenuController* _menuController = nullptr;
     GameController* _gameController = nullptr;
@@ -61,12 +57,13 @@ public:
     Screen screen() const;
     // The button Enter or Space would press now, or null.
     Button* FocusedButton() const;
-    int focusedRow() const { return _row; }
-    Difficulty focusedDifficulty() const { return _difficulty; }
-    MenuFocus menuFocus() const { return _menuFocus; }
+    int focusedRow() const { return _run.row; }
+    Difficulty focusedDifficulty() const { return _run.difficulty; }
+    MenuFocus menuFocus() const { return _run.menuFocus; }
     // A key has moved or used the focus since the screen last changed.
-    bool ringShown() const { return _ringShown; }
+    bool ringShown() const { return _run.ringShown; }
 
+    void Inject(Container& c) override;
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
@@ -89,14 +86,18 @@ private:
     int MenuButtonCount() const;
     static bool Usable(const Button* b);
 
-    Connection _keyDown;
-    Screen _lastScreen = Screen::None;
-    int _row = 0;
-    Difficulty _difficulty = Difficulty::Kids;
-    MenuFocus _menuFocus = MenuFocus::Table;
-    int _menuButton = 0;
-    int _choice = 0;  // question, calibration and level-over buttons: 0 the primary one (2: practice)
-    bool _ringShown = false;
+    // What the keys act on now; a copy starts on no screen.
+    struct Run {
+        Connection keyDown;
+        Screen lastScreen = Screen::None;
+        int row = 0;
+        Difficulty difficulty = Difficulty::Kids;
+        MenuFocus menuFocus = MenuFocus::Table;
+        int menuButton = 0;
+        int choice = 0;  // question, calibration and level-over buttons: 0 the primary one (2: practice)
+        bool ringShown = false;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

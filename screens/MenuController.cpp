@@ -43,28 +43,16 @@ void Park(GameObject& obj, float x, float y) { obj.transform().SetPosition(Vec3{
 
 }  // namespace
 
-void MenuController::SetServices(UIController* uiController, GameController* gameController, Puffkin* puffkin,
-                                 SaveGame* saveGame) {
-    _uiController = uiController;
-    _gameController = gameController;
-    _puffkin = puffkin;
-    _saveGame = saveGame;
-}
-
 void MenuController::Inject(Container& container) {
-    if (!_uiController) container.Fill(_uiController);
-    if (!_gameController) container.Fill(_gameController);
-    if (!_puffkin) container.Fill(_puffkin);
-    if (!_saveGame) container.Fill(_saveGame);
+    container.Require(_uiController, *this);
+    container.Require(_gameController, *this);
+    container.Require(_puffkin, *this);
+    container.Require(_saveGame, *this);
 }
 
 void MenuController::RemapReferences(const CloneMap& map) { map.Remap(_audioSource); }
 
 void MenuController::Start() {
-    if (!_uiController || !_gameController || !_puffkin || !_saveGame) {
-        Debug::LogWarning("MenuController: a service reference is missing; the menu cannot start");
-        return;
-    }
     UIController& ui = *_uiController;
     if (Button* play = ui.playButton()) {
         _playClick = play->onClick.Subscribe([this] { OnPlayButton(); });
@@ -104,7 +92,7 @@ void MenuController::Init() {
     _winGame = _gameController->onWinGame.Subscribe([this] { OnWinGame(); });
     _failGame = _gameController->onFailGame.Subscribe([this] { OnFailGame(); });
     _quitGame = _gameController->onQuitGame.Subscribe([this] { OnExitLevel(); });
-    _attached = true;
+    _run.attached = true;
 
     ui.HidePlayButton(true);
     if (TextLabel* gameBy = ui.gameBy()) gameBy->gameObject().SetActive(true);
@@ -170,15 +158,14 @@ void MenuController::Shake() {
 }
 
 void MenuController::PlayHitSound() {
-    if (_hit.empty() || !_audioSource) return;
-    if (_hitIdx >= int(_hit.size())) _hitIdx = 0;
-    _audioSource->clip = _hit[std::size_t(_hitIdx)];
-    ++_hitIdx;
+    if (_hit.empty()) return;
+    if (_run.hitIdx >= int(_hit.size())) _run.hitIdx = 0;
+    _audioSource->clip = _hit[std::size_t(_run.hitIdx)];
+    ++_run.hitIdx;
     _audioSource->Play();
 }
 
 void MenuController::PlayExplodeSound() {
-    if (!_audioSource) return;
     _audioSource->clip = _explode;
     _audioSource->Play();
 }
@@ -187,8 +174,8 @@ void MenuController::OnPlayButton() { TransitFromIntro(); }
 
 void MenuController::TransitFromIntro() {
     // A second press (two clicks in one frame, or a key and a click) must not run the slide twice.
-    if (_leftTitle) return;
-    _leftTitle = true;
+    if (_run.leftTitle) return;
+    _run.leftTitle = true;
     UIController& ui = *_uiController;
     auto& tweens = engine().Tweens();
     const Vec2 screen = ScreenService::ScreenSizeWorld();
@@ -217,7 +204,7 @@ void MenuController::TransitFromIntro() {
         Debug::Log("Screen half: " + Number(room));
         Debug::Log("Logo width: " + Number(logo->width()));
         if (logo->width() > room) {
-            _isLogoTooBig = true;
+            _run.isLogoTooBig = true;
             logoSeq.Append(tweens.Value(&logoObj, 1.0f, 0.0f, 1.0, [logo](float a) { logo->SetAlpha(a); })
                                .SetEase(Ease::InSine));
         }
@@ -272,34 +259,34 @@ void MenuController::DeclineTutorial() {
 }
 
 void MenuController::OnLevelSelected(int levelIdx, Difficulty difficulty) {
-    if (_transitionPending || _gameController->isRunning()) return;
-    _selectedLevelIdx = levelIdx;
-    _selectedDifficulty = difficulty;
+    if (_run.transitionPending || _gameController->isRunning()) return;
+    _run.selectedLevelIdx = levelIdx;
+    _run.selectedDifficulty = difficulty;
     TransitToGame();
 }
 
 void MenuController::OnTutorialButton() {
-    if (_transitionPending || _gameController->isRunning()) return;
-    _selectedLevelIdx = -1;
+    if (_run.transitionPending || _gameController->isRunning()) return;
+    _run.selectedLevelIdx = -1;
     TransitToGame();
 }
 
 void MenuController::OnCalibrationButton() {
-    if (_transitionPending || _gameController->isRunning()) return;
+    if (_run.transitionPending || _gameController->isRunning()) return;
     TransitToCalibration();
 }
 
 void MenuController::TransitToGame() {
-    _transitionPending = true;
+    _run.transitionPending = true;
     auto start = Safe([this] {
-        _transitionPending = false;
+        _run.transitionPending = false;
         UIInGame* inGame = _uiController->inGame();
         if (inGame) {
             inGame->ShowBonuses();
             inGame->ShowCancelButton();
             inGame->ShowForwardButton();
         }
-        _gameController->PlayLevel(_selectedLevelIdx, _selectedDifficulty);
+        _gameController->PlayLevel(_run.selectedLevelIdx, _run.selectedDifficulty);
         // After PlayLevel: the row reads the level it has just selected.
         if (inGame && inGame->bonuses()) inGame->bonuses()->Setup();
     });
@@ -315,11 +302,11 @@ void MenuController::TransitToGame() {
 }
 
 void MenuController::TransitToCalibration() {
-    _transitionPending = true;
+    _run.transitionPending = true;
     HideLogoSide();
     auto open = Safe([this] {
         auto back = Safe([this] {
-            _transitionPending = false;
+            _run.transitionPending = false;
             if (UILevelsTable* table = _uiController->levelTable()) table->Show();
             ShowLogoSide();
         });
@@ -363,7 +350,7 @@ void MenuController::OnExitLevel() {
 
 void MenuController::HideLogoSide() {
     UILogo* logo = _uiController->logo();
-    if (!_isLogoTooBig && logo)
+    if (!_run.isLogoTooBig && logo)
         engine().Tweens().Value(&logo->gameObject(), 1.0f, 0.0f, 1.0, [logo](float a) { logo->SetAlpha(a); })
             .SetEase(Ease::OutSine);
     _uiController->HideUpperButtonContainer();
@@ -372,7 +359,7 @@ void MenuController::HideLogoSide() {
 
 void MenuController::ShowLogoSide() {
     UILogo* logo = _uiController->logo();
-    if (!_isLogoTooBig && logo)
+    if (!_run.isLogoTooBig && logo)
         engine().Tweens().Value(&logo->gameObject(), 0.0f, 1.0f, 0.5, [logo](float a) { logo->SetAlpha(a); })
             .SetEase(Ease::OutSine);
     engine().DelayedCall(0.5, Safe([this] { ResetPuffkinForMenu(); }), &gameObject());
@@ -424,7 +411,7 @@ void MenuController::Detach() {
     for (Connection* c : {&_playClick, &_calibrationClick, &_tutorialClick, &_levelSelected, &_cancelGame, &_restartGame,
                           &_winGame, &_failGame, &_quitGame})
         c->Disconnect();
-    _attached = false;
+    _run.attached = false;
 }
 
 std::function<void()> MenuController::Safe(std::function<void()> action) const {

@@ -13,6 +13,7 @@
 #include "levels/LevelContainerSO.h"
 #include "platform/Audio.h"
 #include "platform/Component.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
 #include "platform/Lifetime.h"
@@ -29,18 +30,10 @@ class MenuController : public ComponentOf<MenuController> {
 public:
     using Difficulty = LevelContainerSO::Difficulty;
 
-    MenuController() = default;
-    // Copies the scene references and settings; no listeners, services or run-time state.
-    MenuController(const MenuController& o)
-        : ComponentOf<MenuController>(o), _audioSource(o._audioSource), _hit(o._hit), _explode(o._explode) {}
-
     // Scene references.
     AudioSource* _audioSource = nullptr;
     std::vector<ClipPtr> _hit;  // at least one clip
     ClipPtr _explode;
-
-    void SetServices(UIController* uiController, GameController* gameController, Puffkin* puffkin,
-                     SaveGame* saveGame);
 
     // Button and event handlers.
     void OnPlayButton();
@@ -68,13 +61,13 @@ public:
     void PlayHitSound();
     void PlayExplodeSound();
 
-    int selectedLevelIdx() const { return _selectedLevelIdx; }
-    Difficulty selectedDifficulty() const { return _selectedDifficulty; }
-    int hitIdx() const { return _hitIdx; }
-    bool isLogoTooBig() const { return _isLogoTooBig; }
+    int selectedLevelIdx() const { return _run.selectedLevelIdx; }
+    Difficulty selectedDifficulty() const { return _run.selectedDifficulty; }
+    int hitIdx() const { return _run.hitIdx; }
+    bool isLogoTooBig() const { return _run.isLogoTooBig; }
     // A transition that ends in a level or the calibration is under way; the buttons that would
     // start another one are ignored until it has landed.
-    bool isTransitionPending() const { return _transitionPending; }
+    bool isTransitionPending() const { return _run.transitionPending; }
 
     // Component
     void Inject(Container& container) override;
@@ -101,14 +94,17 @@ private:
     Puffkin* _puffkin = nullptr;
     SaveGame* _saveGame = nullptr;
 
-    int _selectedLevelIdx = -1;
-    Difficulty _selectedDifficulty = Difficulty::Kids;
-    int _hitIdx = 0;
-    bool _isLogoTooBig = false;
-
-    bool _leftTitle = false;
-    bool _transitionPending = false;
-    bool _attached = false;
+    // Where the flow is; a copy starts before the intro.
+    struct Run {
+        int selectedLevelIdx = -1;
+        Difficulty selectedDifficulty = Difficulty::Kids;
+        int hitIdx = 0;
+        bool isLogoTooBig = false;
+        bool leftTitle = false;
+        bool transitionPending = false;
+        bool attached = false;
+    };
+    FreshOnCopy<Run> _run;
 
     // Attached at start-up; they end when the controller goes.
     Connection _playClick, _calibrationClick, _tutorialClick, _levelSelected;

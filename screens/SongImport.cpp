@@ -55,7 +55,7 @@ std::vector<std::string> Wrap(const std::string& text, std::size_t width) {
 }  // namespace
 
 void SongImport::Inject(Container& container) {
-    if (!_gameController) container.Fill(_gameController);
+    if (!_gameController) container.Require(_gameController, *this);
 }
 
 void SongImport::RemapReferences(const CloneMap& map) {
@@ -103,7 +103,7 @@ int SongImport::ImportBytes(const std::vector<std::uint8_t>& bytes, const std::s
 }
 
 bool SongImport::Busy(const std::string& name) {
-    if (!_gameController || !_gameController->isRunning()) return false;
+    if (!_gameController->isRunning()) return false;
     // The level being played belongs to the pack; it stays as it is until the level is over.
     Say("Cannot import " + name + " during a level", "Leave the level, then bring the file in again.");
     return true;
@@ -117,7 +117,7 @@ int SongImport::Finish(const MidiFile& file, const std::string& name) {
         Say("Cannot import " + name, result.error);
         return -1;
     }
-    if (!_gameController || !_gameController->_pack || !_store) {
+    if (!_gameController->_pack || !_store) {
         Say("Cannot import " + name, "this screen keeps no songs");
         return -1;
     }
@@ -128,10 +128,8 @@ int SongImport::Finish(const MidiFile& file, const std::string& name) {
         return -1;
     }
     Debug::Log("Imported song: " + _store->Where(result.songId));
-    if (_table) {
-        _table->SongsChanged();
-        _table->FocusRow(index);
-    }
+    _table->SongsChanged();
+    _table->FocusRow(index);
     std::string detail = "Kids, Normal and Maestro are in the song table.";
     int lengthened = 0;
     for (const auto& l : result.levels) lengthened += l.pausesLengthened;
@@ -162,9 +160,9 @@ void SongImport::Say(const std::string& headline, const std::string& detail) {
         _lines[i]->gameObject().SetActive(i < text.size());
     }
     // Only the latest message clears itself.
-    const std::uint64_t serial = ++_messageSerial;
+    const std::uint64_t serial = ++_run.messageSerial;
     engine().Tweens().DelayedCall(_messageSeconds, [this, serial] {
-        if (serial != _messageSerial) return;
+        if (serial != _run.messageSerial) return;
         for (auto* l : _lines)
             if (l) l->gameObject().SetActive(false);
     }, &gameObject());

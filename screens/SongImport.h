@@ -9,6 +9,7 @@
 
 #include "levels/LevelChecker.h"
 #include "platform/Component.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Event.h"
 
 namespace puffkin {
@@ -21,12 +22,6 @@ class UILevelsTable;
 
 class SongImport : public ComponentOf<SongImport> {
 public:
-    SongImport() = default;
-    // Copies the scene references only.
-    SongImport(const SongImport& o)
-        : ComponentOf<SongImport>(o), _gameController(o._gameController), _store(o._store), _table(o._table), _lines(o._lines),
-          _firstUserSong(o._firstUserSong), _geometry(o._geometry) {}
-
     // Scene references and settings.
     GameController* _gameController = nullptr;  // injected when not set
     ITextStore* _store = nullptr;
@@ -57,7 +52,11 @@ private:
     void Say(const std::string& headline, const std::string& detail);
 
     Connection _fileDropped;
-    std::uint64_t _messageSerial = 0;
+    // A copy has said nothing yet.
+    struct Run {
+        std::uint64_t messageSerial = 0;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

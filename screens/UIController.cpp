@@ -36,37 +36,21 @@ void SetObjectActive(Component* c, bool active) {
 UIController::UIController() = default;
 UIController::~UIController() = default;
 
-UIController::UIController(const UIController& o)
-    : ComponentOf<UIController>(o), _levelTable(o._levelTable), _calibration(o._calibration),
-      _question(o._question), _buttonContainer(o._buttonContainer), _inGame(o._inGame),
-      _playButton(o._playButton), _playButtonImage(o._playButtonImage), _calibrationButton(o._calibrationButton),
-      _tutorialButton(o._tutorialButton), _exitButton(o._exitButton),
-      _upperButtonContainer(o._upperButtonContainer), _successText(o._successText), _failText(o._failText),
-      _cancelText(o._cancelText), _runResult(o._runResult), _logo(o._logo), _gameBy(o._gameBy), _micNotice(o._micNotice),
-      _micLost(o._micLost), _micLostHint(o._micLostHint),
-      _isWindows(o._isWindows),
-      _puffkin(o._puffkin), _gameController(o._gameController), _analytics(o._analytics) {}
-
-void UIController::SetServices(Puffkin* puffkin, GameController* gameController) {
-    _puffkin = puffkin;
-    _gameController = gameController;
-}
-
 void UIController::Inject(Container& c) {
-    if (!_puffkin) c.Fill(_puffkin);
-    if (!_gameController) c.Fill(_gameController);
-    if (!_analytics) c.Fill(_analytics);
+    c.Require(_puffkin, *this);
+    c.Require(_gameController, *this);
+    if (!_analytics) _analytics = c.Optional<Analytics>();  // SetAnalytics may have set one
 }
 
 Analytics& UIController::analytics() {
     if (_analytics) return *_analytics;
-    if (!_ownAnalytics) _ownAnalytics = std::make_unique<Analytics>(std::string());
-    return *_ownAnalytics;
+    if (!_run.ownAnalytics) _run.ownAnalytics = std::make_unique<Analytics>(std::string());
+    return *_run.ownAnalytics;
 }
 
 void UIController::ApplyVisibilityDefaults() {
-    if (_defaultsApplied) return;
-    _defaultsApplied = true;
+    if (_run.defaultsApplied) return;
+    _run.defaultsApplied = true;
     SetObjectActive(_levelTable, true);
     SetObjectActive(_logo, true);
     SetObjectActive(_calibration, false);
@@ -86,19 +70,19 @@ void UIController::ApplyVisibilityDefaults() {
     SetObjectActive(_micNotice, false);
     SetObjectActive(_micLost, false);
 
-    if (_exitButton && _exitButton->button() && !_exitClick.connected())
-        _exitClick = _exitButton->button()->onClick.Subscribe([this] { ExitGame(); });
+    if (_exitButton && _exitButton->button() && !_run.exitClick.connected())
+        _run.exitClick = _exitButton->button()->onClick.Subscribe([this] { ExitGame(); });
 }
 
 void UIController::OnDestroy() {
-    _resized.Disconnect();
-    _exitClick.Disconnect();
+    _run.resized.Disconnect();
+    _run.exitClick.Disconnect();
 }
 
 void UIController::Init() {
     ApplyVisibilityDefaults();
-    if (_isInited) return;
-    _isInited = true;
+    if (_run.isInited) return;
+    _run.isInited = true;
     if (_logo) _logo->Init();
     if (_levelTable) _levelTable->Init();
     if (_calibration) _calibration->Init();
@@ -108,7 +92,7 @@ void UIController::Init() {
 
     if (_playButton) {
         const float H = ScreenService::ScreenSizeWorld().y;
-        const float shift = _puffkin ? _puffkin->initialRelativeShift() : 0.0f;
+        const float shift = _puffkin->initialRelativeShift();
         Transform& t = _playButton->transform();
         t.SetPosition(Vec3{t.position().x, H * shift, 0});
     }
@@ -121,11 +105,11 @@ void UIController::Init() {
 
     // From here on the resting positions are known, so a new window size can move them.
     TrackPlacements();
-    if (!_resized.connected()) _resized = engine().onScreenResized.Subscribe([this](int, int) { OnScreenResized(); });
+    if (!_run.resized.connected()) _run.resized = engine().onScreenResized.Subscribe([this](int, int) { OnScreenResized(); });
 }
 
 void UIController::ShowSuccess() {
-    if (_gameController) analytics().LevelComplete(_gameController->currentLevelName());
+    analytics().LevelComplete(_gameController->currentLevelName());
     if (_successText) {
         _successText->Show();
         KeepClearOfAvatar(_successText->gameObject());
@@ -135,7 +119,7 @@ void UIController::ShowSuccess() {
 }
 
 void UIController::ShowFail() {
-    if (_gameController) analytics().LevelFail(_gameController->currentLevelName());
+    analytics().LevelFail(_gameController->currentLevelName());
     SetObjectActive(_failText, true);
     if (_failText) KeepClearOfAvatar(_failText->gameObject());
     if (_runResult) _runResult->Show(false);
@@ -164,10 +148,10 @@ void AddBounds(const GameObject& o, Rect& r, bool& any) {
 }  // namespace
 
 void UIController::KeepClearOfAvatar(GameObject& banner) {
-    if (!_puffkin || !_puffkin->gameObject().activeInHierarchy()) return;
+    if (!_puffkin->gameObject().activeInHierarchy()) return;
     Transform& t = banner.transform();
-    auto rest = std::find_if(_bannerRestY.begin(), _bannerRestY.end(), [&](const auto& p) { return p.first == banner.id(); });
-    if (rest == _bannerRestY.end()) rest = _bannerRestY.insert(_bannerRestY.end(), {banner.id(), t.position().y});
+    auto rest = std::find_if(_run.bannerRestY.begin(), _run.bannerRestY.end(), [&](const auto& p) { return p.first == banner.id(); });
+    if (rest == _run.bannerRestY.end()) rest = _run.bannerRestY.insert(_run.bannerRestY.end(), {banner.id(), t.position().y});
     t.SetPosition(Vec3{t.position().x, rest->second, t.position().z});
 
     const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
@@ -211,8 +195,8 @@ float UIController::playButtonAlpha() const { return _playButtonImage ? _playBut
 void UIController::ShowPlayButton(bool animated) {
     if (!_playButton) return;
     auto& tweens = engine().Tweens();
-    if (_playFadeTween) tweens.Cancel(_playFadeTween);
-    _playFadeTween = 0;
+    if (_run.playFadeTween) tweens.Cancel(_run.playFadeTween);
+    _run.playFadeTween = 0;
     _playButton->gameObject().SetActive(true);
     Image* image = _playButtonImage;
     // Without a voice the game cannot be played: the title says so beside the play button.
@@ -235,7 +219,7 @@ void UIController::ShowPlayButton(bool animated) {
     if (image) image->SetAlpha(start);
     if (notice) notice->SetAlpha(start);
     if (animated && (image || notice))
-        _playFadeTween = tweens.Value(&gameObject(), 0.0f, 1.0f, 1.0,
+        _run.playFadeTween = tweens.Value(&gameObject(), 0.0f, 1.0f, 1.0,
                                       [image, notice](float a) {
                                           if (image) image->SetAlpha(a);
                                           if (notice) notice->SetAlpha(a);
@@ -253,8 +237,8 @@ void UIController::HidePlayButton(bool animated) {
     if (!_playButton) return;
     auto& tweens = engine().Tweens();
     // A fade still running would otherwise keep writing the opacity after the button has gone.
-    if (_playFadeTween) tweens.Cancel(_playFadeTween);
-    _playFadeTween = 0;
+    if (_run.playFadeTween) tweens.Cancel(_run.playFadeTween);
+    _run.playFadeTween = 0;
     GameObject& button = _playButton->gameObject();
     // The microphone line belongs to the title and leaves with the play button.
     SetObjectActive(_micNotice, false);
@@ -263,7 +247,7 @@ void UIController::HidePlayButton(bool animated) {
         return;
     }
     Image* image = _playButtonImage;
-    _playFadeTween = tweens.Value(&gameObject(), image->alpha(), 0.0f, 0.25, [image](float a) { image->SetAlpha(a); })
+    _run.playFadeTween = tweens.Value(&gameObject(), image->alpha(), 0.0f, 0.25, [image](float a) { image->SetAlpha(a); })
                          .SetEase(Ease::InOutSine)
                          .OnComplete([&button] { button.SetActive(false); })
                          .id();
@@ -273,14 +257,14 @@ void UIController::ShowUpperButtonContainer() {
     if (!_upperButtonContainer) return;
     GameObject& menu = _upperButtonContainer->gameObject();
     menu.SetActive(!_isWindows);
-    engine().Tweens().MoveX(menu, _upperButtonContainer->originalPosition().x + _upperMenuShift, 0.5);
+    engine().Tweens().MoveX(menu, _upperButtonContainer->originalPosition().x + _run.upperMenuShift, 0.5);
 }
 
 void UIController::HideUpperButtonContainer() {
     if (!_upperButtonContainer) return;
     GameObject& menu = _upperButtonContainer->gameObject();
     const float W = ScreenService::ScreenSizeWorld().x;
-    const float x = _upperButtonContainer->originalPosition().x + _upperMenuShift;
+    const float x = _upperButtonContainer->originalPosition().x + _run.upperMenuShift;
     engine().Tweens().MoveX(menu, x - W / 10, 0.5).OnComplete([&menu] {
         menu.SetActive(false);
     });
@@ -290,9 +274,9 @@ void UIController::HideUpperButtonContainer() {
 
 void UIController::TrackPlacements() {
     const Rect screen = ScreenService::ScreenRectWorld();
-    _placements.clear();
+    _run.placements.clear();
     auto add = [&](GameObject* o, Follow f) {
-        if (o) _placements.push_back({o, f, screen});
+        if (o) _run.placements.push_back({o, f, screen});
     };
     auto addComponent = [&](Component* c, Follow f) { add(c ? &c->gameObject() : nullptr, f); };
     addComponent(_levelTable, Follow::LevelTable);
@@ -315,26 +299,26 @@ void UIController::TrackPlacements() {
 
 void UIController::OnScreenResized() {
     const Rect screen = ScreenService::ScreenRectWorld();
-    for (Placement& p : _placements)
+    for (Placement& p : _run.placements)
         if (!(p.placedFor == screen) && Place(p, screen)) p.placedFor = screen;
 }
 
 bool UIController::isRelayoutPending() const {
     const Rect screen = ScreenService::ScreenRectWorld();
-    for (const Placement& p : _placements)
+    for (const Placement& p : _run.placements)
         if (!(p.placedFor == screen)) return true;
     return false;
 }
 
 void UIController::Update() {
     if (_micLost) {
-        const bool waiting = _gameController && _gameController->pausedForMicrophone();
+        const bool waiting = _gameController->pausedForMicrophone();
         if (_micLost->gameObject().activeSelf() != waiting) _micLost->gameObject().SetActive(waiting);
         if (waiting) FitMicrophoneBanner();
     }
     // The engine lays out its rectangles after the resize report, and a sliding widget waits for
     // its slide to end: both are caught up here.
-    if (_placements.empty()) return;
+    if (_run.placements.empty()) return;
     OnScreenResized();
 }
 
@@ -348,7 +332,7 @@ bool UIController::Place(Placement& p, const Rect& screen) {
     switch (p.follow) {
         case Follow::Avatar:
             // In a level the game owns the avatar's place; it follows once back in the menus.
-            if (_gameController && _gameController->isRunning()) return false;
+            if (_gameController->isRunning()) return false;
             [[fallthrough]];
         case Follow::Scale: {
             const float k = old.width() > 0 ? screen.width() / old.width() : 1.0f;
@@ -358,7 +342,7 @@ bool UIController::Place(Placement& p, const Rect& screen) {
         case Follow::LeftEdge: {
             const float dx = screen.xMin - old.xMin;
             t.SetPosition(Vec3{pos.x + dx, pos.y, pos.z});
-            if (_upperButtonContainer && &o == &_upperButtonContainer->gameObject()) _upperMenuShift += dx;
+            if (_upperButtonContainer && &o == &_upperButtonContainer->gameObject()) _run.upperMenuShift += dx;
             return true;
         }
         case Follow::RightEdge:

@@ -12,6 +12,7 @@
 
 #include "platform/Component.h"
 #include "platform/Container.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/System.h"
 
 namespace puffkin {
@@ -37,7 +38,6 @@ class UIUpperMenu;
 class UIController : public ComponentOf<UIController> {
 public:
     UIController();
-    UIController(const UIController& o);
     ~UIController() override;
 
     // Scene references.
@@ -119,7 +119,6 @@ public:
     void SetAnalytics(Analytics* analytics) { _analytics = analytics; }
     Analytics& analytics();
 
-    void SetServices(Puffkin* puffkin, GameController* gameController);
     void Inject(Container& c) override;
     void Start() override { ApplyVisibilityDefaults(); }
     void Update() override;
@@ -134,12 +133,7 @@ public:
 private:
     Puffkin* _puffkin = nullptr;
     GameController* _gameController = nullptr;
-    Analytics* _analytics = nullptr;
-    std::unique_ptr<Analytics> _ownAnalytics;
-    bool _defaultsApplied = false;
-    bool _isInited = false;
-    Connection _exitClick;
-    std::uint64_t _playFadeTween = 0;
+    OptionalService<Analytics> _analytics = nullptr;
 
     // How a widget follows the screen's width: at the same fraction of it, or at the same
     // distance from its left or right edge.
@@ -151,10 +145,20 @@ private:
     };
     void TrackPlacements();
     bool Place(Placement& p, const Rect& screen);
-    std::vector<Placement> _placements;
-    float _upperMenuShift = 0;  // the top menu's resting x moved with the left edge
-    Connection _resized;
-    std::vector<std::pair<std::uint64_t, float>> _bannerRestY;  // where each banner was built
+
+    // What the screens have done so far; a copy starts before its defaults are applied.
+    struct Run {
+        std::unique_ptr<Analytics> ownAnalytics;
+        bool defaultsApplied = false;
+        bool isInited = false;
+        Connection exitClick;
+        std::uint64_t playFadeTween = 0;
+        std::vector<Placement> placements;
+        float upperMenuShift = 0;  // the top menu's resting x moved with the left edge
+        Connection resized;
+        std::vector<std::pair<std::uint64_t, float>> bannerRestY;  // where each banner was built
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

@@ -20,14 +20,6 @@
 
 namespace puffkin {
 
-UILevelCellView::UILevelCellView(const UILevelCellView& o)
-    : ComponentOf<UILevelCellView, ScrollRowView>(o),
-      _indexText(o._indexText), _nameText(o._nameText), _nameWidth(o._nameWidth), _nameFont(o._nameFont), _background(o._background),
-      _starKids(o._starKids), _starNormal(o._starNormal), _starMaestro(o._starMaestro),
-      _kidsButton(o._kidsButton), _normalButton(o._normalButton), _maestroButton(o._maestroButton),
-      _bestTexts{o._bestTexts[0], o._bestTexts[1], o._bestTexts[2]}, layoutElement(o.layoutElement),
-      _saveGame(o._saveGame) {}
-
 void UILevelCellView::RemapReferences(const CloneMap& map) {
     map.Remap(_indexText);
     map.Remap(_nameText);
@@ -43,7 +35,7 @@ void UILevelCellView::RemapReferences(const CloneMap& map) {
 }
 
 void UILevelCellView::Inject(Container& container) {
-    if (auto* s = container.Resolve<SaveGame>()) _saveGame = s;
+    container.Require(_saveGame, *this);
 }
 
 void UILevelCellView::FindLayoutElement() {
@@ -55,31 +47,31 @@ void UILevelCellView::Awake() { FindLayoutElement(); }
 
 void UILevelCellView::Start() {
     FindLayoutElement();
-    if (_buttonsAttached) return;
-    _buttonsAttached = true;
-    if (_kidsButton) _kidsButton->onClick += [this] { OnDifficultySelected(Difficulty::Kids); };
-    if (_normalButton) _normalButton->onClick += [this] { OnDifficultySelected(Difficulty::Normal); };
-    if (_maestroButton) _maestroButton->onClick += [this] { OnDifficultySelected(Difficulty::Maestro); };
+    if (_run.buttonsAttached) return;
+    _run.buttonsAttached = true;
+    _kidsButton->onClick += [this] { OnDifficultySelected(Difficulty::Kids); };
+    _normalButton->onClick += [this] { OnDifficultySelected(Difficulty::Normal); };
+    _maestroButton->onClick += [this] { OnDifficultySelected(Difficulty::Maestro); };
 }
 
 void UILevelCellView::OnDestroy() {
-    if (_heightTween) engine().Tweens().Cancel(_heightTween);
-    _heightTween = 0;
+    if (_run.heightTween) engine().Tweens().Cancel(_run.heightTween);
+    _run.heightTween = 0;
 }
 
 void UILevelCellView::SetupCell(UILevelCellData& data) {
     // A recycled view may still be animating the row it showed before: end that animation first so
     // the table gets its spacer back.
     FinishTween();
-    _heightTween = 0;
-    _data = &data;
+    _run.heightTween = 0;
+    _run.data = &data;
     FindLayoutElement();
     // A row takes the height of its data at once: a row collapsed by a tap on another one does not
     // keep the height a previous animation left on its layout element.
     const float height = data.isExpanded ? cellHeightExpanded : cellHeigh;
     if (layoutElement) layoutElement->SetMinHeight(height);
     UpdateButtonsVisibility(height);
-    if (_nameText && data.level) {
+    if (data.level) {
         const std::string& name = data.level->levelName();
         // Shrunk a little first, down to the smallest readable size; cut short only past that.
         if (_nameWidth > 0 && _nameFont > 0) {
@@ -89,21 +81,21 @@ void UILevelCellView::SetupCell(UILevelCellData& data) {
             _nameText->SetText(name);
         }
     }
-    if (_indexText) _indexText->SetText(std::to_string(data.levelIdx + 1) + ".");
-    if (_background) _background->gameObject().SetActive(data.levelIdx % 2 == 0);
+    _indexText->SetText(std::to_string(data.levelIdx + 1) + ".");
+    _background->gameObject().SetActive(data.levelIdx % 2 == 0);
     SetupStars();
 }
 
 void UILevelCellView::SetupStars() {
-    if (!_data || !_data->level || !_saveGame) return;
-    const LevelContainerSO& song = *_data->level;
-    if (_starKids) _starKids->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Kids)));
-    if (_starNormal) _starNormal->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Normal)));
-    if (_starMaestro) _starMaestro->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Maestro)));
+    if (!_run.data || !_run.data->level) return;
+    const LevelContainerSO& song = *_run.data->level;
+    _starKids->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Kids)));
+    _starNormal->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Normal)));
+    _starMaestro->SetupStars(_saveGame->GetStarsForLevel(song.GetUniqueId(Difficulty::Maestro)));
     const Difficulty all[3] = {Difficulty::Kids, Difficulty::Normal, Difficulty::Maestro};
     Button* buttons[3] = {_kidsButton, _normalButton, _maestroButton};
     for (int k = 0; k < 3; ++k)
-        if (_bestTexts[k]) ShowBestFigures(*_bestTexts[k], buttons[k], FormatBestFigures(_saveGame->GetBestFigures(song.GetUniqueId(all[k]))));
+        ShowBestFigures(*_bestTexts[k], buttons[k], FormatBestFigures(_saveGame->GetBestFigures(song.GetUniqueId(all[k]))));
 }
 
 void UILevelCellView::ShowBestFigures(TextLabel& line, Button* button, const std::string& text) {
@@ -135,42 +127,42 @@ void UILevelCellView::OnRowTapped() { onTweenInitialized(*this); }
 void UILevelCellView::OnDifficultySelected(Difficulty difficulty) { onSelected(*this, difficulty); }
 
 void UILevelCellView::BeginTween() {
-    if (!_data) return;
+    if (!_run.data) return;
     FindLayoutElement();
-    const bool expanding = _data->isExpanded;
+    const bool expanding = _run.data->isExpanded;
     const float from = expanding ? cellHeigh : cellHeightExpanded;
     const float to = expanding ? cellHeightExpanded : cellHeigh;
     const double duration = expanding ? 0.5 : 0.25;
     if (layoutElement) layoutElement->SetMinHeight(from);
     UpdateButtonsVisibility(from);
-    _heightBkp = from;
-    _tweenTarget = to;
+    _run.heightBkp = from;
+    _run.tweenTarget = to;
     auto& tweens = engine().Tweens();
-    if (_heightTween) tweens.Cancel(_heightTween);
-    _heightTween = tweens.Value(&gameObject(), from, to, duration, [this](float h) {
-                          const float delta = h - _heightBkp;
-                          _heightBkp = h;
+    if (_run.heightTween) tweens.Cancel(_run.heightTween);
+    _run.heightTween = tweens.Value(&gameObject(), from, to, duration, [this](float h) {
+                          const float delta = h - _run.heightBkp;
+                          _run.heightBkp = h;
                           TweenUpdated(h, delta);
                       })
                        .SetEase(Ease::InOutSine)
                        .OnComplete([this] {
-                           _heightTween = 0;
+                           _run.heightTween = 0;
                            TweenCompleted();
                        })
                        .id();
 }
 
 bool UILevelCellView::isTweening() const {
-    return _heightTween != 0 && attached() && engine().Tweens().IsTweening(_heightTween);
+    return _run.heightTween != 0 && attached() && engine().Tweens().IsTweening(_run.heightTween);
 }
 
 void UILevelCellView::FinishTween() {
     if (!isTweening()) return;
-    engine().Tweens().Cancel(_heightTween);
-    _heightTween = 0;
-    const float delta = _tweenTarget - _heightBkp;
-    _heightBkp = _tweenTarget;
-    TweenUpdated(_tweenTarget, delta);
+    engine().Tweens().Cancel(_run.heightTween);
+    _run.heightTween = 0;
+    const float delta = _run.tweenTarget - _run.heightBkp;
+    _run.heightBkp = _run.tweenTarget;
+    TweenUpdated(_run.tweenTarget, delta);
     TweenCompleted();
 }
 

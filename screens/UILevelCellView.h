@@ -4,6 +4,7 @@
 // the row's height is then animated through its layout element while the table keeps the list's
 // total height steady with the end spacer.
 #include "levels/LevelContainerSO.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Event.h"
 #include "platform/ScrollList.h"
 #include "platform/Tween.h"
@@ -25,10 +26,6 @@ public:
     static constexpr float cellHeigh = 120;
     static constexpr float cellHeightExpanded = 490;
 
-    UILevelCellView() = default;
-    // Copies the scene references and settings; listeners, data and run-time state stay behind.
-    UILevelCellView(const UILevelCellView& o);
-
     // Scene references.
     TextLabel* _indexText = nullptr;
     TextLabel* _nameText = nullptr;
@@ -45,10 +42,11 @@ public:
     TextLabel* _bestTexts[3] = {nullptr, nullptr, nullptr};
     LayoutElement* layoutElement = nullptr;
 
-    Event<UILevelCellView&, Difficulty> onSelected;
-    Event<UILevelCellView&> onTweenInitialized;
-    Event<UILevelCellView&, float, float> onTweenUpdated;
-    Event<UILevelCellView&> onTweenFinished;
+    // A copy (a new row) has no listeners: the table connects its own.
+    FreshOnCopy<Event<UILevelCellView&, Difficulty>> onSelected;
+    FreshOnCopy<Event<UILevelCellView&>> onTweenInitialized;
+    FreshOnCopy<Event<UILevelCellView&, float, float>> onTweenUpdated;
+    FreshOnCopy<Event<UILevelCellView&>> onTweenFinished;
 
     void SetupCell(UILevelCellData& data);
     void SetupStars();
@@ -61,9 +59,8 @@ public:
     // Ends a running height animation at its end value, as if it had run out.
     void FinishTween();
 
-    UILevelCellData* data() const { return _data; }
-    float heightBkp() const { return _heightBkp; }
-    void SetSaveGame(SaveGame* saveGame) { _saveGame = saveGame; }
+    UILevelCellData* data() const { return _run.data; }
+    float heightBkp() const { return _run.heightBkp; }
 
     // ScrollRowView
     void RefreshRowView() override;
@@ -85,11 +82,15 @@ private:
     void ShowBestFigures(TextLabel& line, Button* button, const std::string& text);
 
     SaveGame* _saveGame = nullptr;
-    UILevelCellData* _data = nullptr;
-    float _heightBkp = 0;
-    float _tweenTarget = 0;
-    TweenId _heightTween = 0;
-    bool _buttonsAttached = false;
+    // The row shown and its height animation; a copy shows none.
+    struct Run {
+        UILevelCellData* data = nullptr;
+        float heightBkp = 0;
+        float tweenTarget = 0;
+        TweenId heightTween = 0;
+        bool buttonsAttached = false;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

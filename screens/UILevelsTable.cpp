@@ -13,14 +13,9 @@
 
 namespace puffkin {
 
-void UILevelsTable::SetServices(GameController* gameController, SaveGame* saveGame) {
-    _gameController = gameController;
-    _saveGame = saveGame;
-}
-
 void UILevelsTable::Inject(Container& container) {
-    if (!_gameController) container.Fill(_gameController);
-    if (!_saveGame) container.Fill(_saveGame);
+    container.Require(_gameController, *this);
+    container.Require(_saveGame, *this);
 }
 
 void UILevelsTable::RemapReferences(const CloneMap& map) {
@@ -29,77 +24,71 @@ void UILevelsTable::RemapReferences(const CloneMap& map) {
 }
 
 void UILevelsTable::Start() {
-    if (_saveGame && _scrollList) {
-        ScrollList* list = _scrollList;
-        _starsChanged = _saveGame->onLevelStarsChanged.Subscribe([list] { list->RefreshActiveRowViews(); });
-    }
-    if (_scrollList) {
-        _scrollList->lookAheadBefore = 500;
-        _scrollList->lookAheadAfter = 500;
-        _scrollList->SetDataSource(this);
-    }
+    ScrollList* list = _scrollList;
+    _run.starsChanged = _saveGame->onLevelStarsChanged.Subscribe([list] { list->RefreshActiveRowViews(); });
+    _scrollList->lookAheadBefore = 500;
+    _scrollList->lookAheadAfter = 500;
+    _scrollList->SetDataSource(this);
     SongsChanged();
 }
 
 void UILevelsTable::SongsChanged() {
-    _levelsData.clear();
-    if (_gameController) {
-        const auto& songs = _gameController->levelContainers();
-        _levelsData.reserve(songs.size());
-        for (std::size_t i = 0; i < songs.size(); ++i) _levelsData.emplace_back(songs[i], int(i));
-    }
+    _run.levelsData.clear();
+    const auto& songs = _gameController->levelContainers();
+    _run.levelsData.reserve(songs.size());
+    for (std::size_t i = 0; i < songs.size(); ++i) _run.levelsData.emplace_back(songs[i], int(i));
     // Before the first start the list has no source yet; the start reloads it.
-    if (_scrollList && _scrollList->dataSource() == this) _scrollList->Reload(0);
+    if (_scrollList->dataSource() == this) _scrollList->Reload(0);
 }
 
 void UILevelsTable::OnDestroy() {
-    _starsChanged.Disconnect();
-    if (_scrollList && _scrollList->dataSource() == this) _scrollList->SetDataSource(nullptr);
+    _run.starsChanged.Disconnect();
+    if (_scrollList->dataSource() == this) _scrollList->SetDataSource(nullptr);
 }
 
 void UILevelsTable::Init() {
-    if (_isInited) return;
+    if (_run.isInited) return;
     const Vec3 p = transform().position();
-    _originalPosition = {p.x, p.y};
-    _isInited = true;
+    _run.originalPosition = {p.x, p.y};
+    _run.isInited = true;
 }
 
 void UILevelsTable::Show(std::function<void()> onComplete) {
-    _shown = true;
+    _run.shown = true;
     gameObject().SetActive(true);
     auto& tweens = engine().Tweens();
     auto seq = tweens.CreateSequence(&gameObject());
-    seq.Append(tweens.MoveY(gameObject(), _originalPosition.y - 0.5f, 0.25).SetEase(Ease::InOutSine));
-    seq.Append(tweens.MoveY(gameObject(), _originalPosition.y, 0.25).SetEase(Ease::InSine));
+    seq.Append(tweens.MoveY(gameObject(), _run.originalPosition.y - 0.5f, 0.25).SetEase(Ease::InOutSine));
+    seq.Append(tweens.MoveY(gameObject(), _run.originalPosition.y, 0.25).SetEase(Ease::InSine));
     seq.OnComplete([onComplete = std::move(onComplete)] {
         if (onComplete) onComplete();
     });
-    _moveSequence = seq.id();
+    _run.moveSequence = seq.id();
 }
 
 void UILevelsTable::Hide(std::function<void()> onComplete) {
-    _shown = false;
+    _run.shown = false;
     const Vec2 screen = ScreenService::ScreenSizeWorld();
     const Rect rect = ScreenService::ScreenRectWorld();
     auto& tweens = engine().Tweens();
     auto seq = tweens.CreateSequence(&gameObject());
-    seq.Append(tweens.MoveY(gameObject(), _originalPosition.y - 0.5f, 0.25).SetEase(Ease::InOutSine));
+    seq.Append(tweens.MoveY(gameObject(), _run.originalPosition.y - 0.5f, 0.25).SetEase(Ease::InOutSine));
     seq.Append(tweens.MoveY(gameObject(), rect.yMax + 0.5f * screen.y, 0.25).SetEase(Ease::InSine));
     GameObject* self = &gameObject();
     seq.OnComplete([self, onComplete = std::move(onComplete)] {
         if (onComplete) onComplete();
         self->SetActive(false);
     });
-    _moveSequence = seq.id();
+    _run.moveSequence = seq.id();
 }
 
 void UILevelsTable::FocusRow(int rowIndex) {
-    if (!_scrollList || rowIndex < 0 || rowIndex >= int(_levelsData.size())) return;
+    if (rowIndex < 0 || rowIndex >= int(_run.levelsData.size())) return;
     ScrollList& list = *_scrollList;
     // A row outside the viewport has no view to tap: scroll it in first.
     if (!list.GetRowViewForRow(rowIndex)) list.JumpToRow(rowIndex, 0, 0, true, Ease::OutSine, 0);
     auto* view = dynamic_cast<UILevelCellView*>(list.GetRowViewForRow(rowIndex));
-    if (view && !_levelsData[std::size_t(rowIndex)].isExpanded) view->OnRowTapped();
+    if (view && !_run.levelsData[std::size_t(rowIndex)].isExpanded) view->OnRowTapped();
     // Rows growing downwards are followed when their animation ends; a row above the viewport's
     // top is brought down now.
     const float start = list.GetRowStart(list.ListPositionOfRow(rowIndex));
@@ -108,8 +97,8 @@ void UILevelsTable::FocusRow(int rowIndex) {
 }
 
 Button* UILevelsTable::DifficultyButton(int rowIndex, Difficulty difficulty) const {
-    if (!_scrollList || rowIndex < 0 || rowIndex >= int(_levelsData.size())) return nullptr;
-    if (!_levelsData[std::size_t(rowIndex)].isExpanded) return nullptr;
+    if (rowIndex < 0 || rowIndex >= int(_run.levelsData.size())) return nullptr;
+    if (!_run.levelsData[std::size_t(rowIndex)].isExpanded) return nullptr;
     auto* view = dynamic_cast<UILevelCellView*>(_scrollList->GetRowViewForRow(rowIndex));
     if (!view) return nullptr;
     switch (difficulty) {
@@ -125,22 +114,22 @@ void UILevelsTable::FollowScreen() {
     auto* layout = gameObject().GetComponent<LayoutRect>();
     if (!layout) return;
     const Vec2 rest = layout->LayoutRectWorld().center();
-    _originalPosition = rest;
+    _run.originalPosition = rest;
     const Rect screen = ScreenService::ScreenRectWorld();
-    const float y = _shown ? rest.y : screen.yMax + 0.5f * screen.height();
+    const float y = _run.shown ? rest.y : screen.yMax + 0.5f * screen.height();
     transform().SetPosition(Vec3{rest.x, y, 0});
 }
 
 bool UILevelsTable::isAtRest() const {
     if (!attached() || !gameObject().activeInHierarchy()) return false;
     if (engine().Tweens().IsTweening(gameObject())) return false;
-    return std::fabs(transform().position().y - _originalPosition.y) < 1e-3f;
+    return std::fabs(transform().position().y - _run.originalPosition.y) < 1e-3f;
 }
 
-int UILevelsTable::GetNumberOfRows(ScrollList&) { return int(_levelsData.size()); }
+int UILevelsTable::GetNumberOfRows(ScrollList&) { return int(_run.levelsData.size()); }
 
 float UILevelsTable::GetRowSize(ScrollList&, int rowIndex) {
-    if (rowIndex >= 0 && rowIndex < int(_levelsData.size()) && _levelsData[std::size_t(rowIndex)].isExpanded)
+    if (rowIndex >= 0 && rowIndex < int(_run.levelsData.size()) && _run.levelsData[std::size_t(rowIndex)].isExpanded)
         return UILevelCellView::cellHeightExpanded;
     return UILevelCellView::cellHeigh;
 }
@@ -156,8 +145,7 @@ ScrollRowView& UILevelsTable::GetRowView(ScrollList& list, int rowIndex, int) {
         view.onTweenUpdated += [this](UILevelCellView& c, float v, float d) { OnTweenUpdated(c, v, d); };
     if (!view.onTweenFinished.HasListeners())
         view.onTweenFinished += [this](UILevelCellView& c) { OnTweenFinished(c); };
-    if (_saveGame) view.SetSaveGame(_saveGame);
-    if (rowIndex >= 0 && rowIndex < int(_levelsData.size())) view.SetupCell(_levelsData[std::size_t(rowIndex)]);
+    if (rowIndex >= 0 && rowIndex < int(_run.levelsData.size())) view.SetupCell(_run.levelsData[std::size_t(rowIndex)]);
     return view;
 }
 
@@ -166,18 +154,17 @@ void UILevelsTable::OnLevelSelected(UILevelCellView& cell, Difficulty difficulty
 }
 
 void UILevelsTable::OnTweenInitialized(UILevelCellView& cell) {
-    if (!_scrollList) return;
     const int i = cell.rowIndex();
-    if (i < 0 || i >= int(_levelsData.size())) return;
+    if (i < 0 || i >= int(_run.levelsData.size())) return;
     // A tap while a row is still animating: that animation ends where it was heading first, so the
     // spacer is back to its resting height before it is saved again.
-    if (_animatingCell) _animatingCell->FinishTween();
-    _animatingCell = nullptr;
+    if (_run.animatingCell) _run.animatingCell->FinishTween();
+    _run.animatingCell = nullptr;
 
-    _levelsData[std::size_t(i)].isExpanded = !_levelsData[std::size_t(i)].isExpanded;
-    for (std::size_t k = 0; k < _levelsData.size(); ++k)
-        if (int(k) != i) _levelsData[k].isExpanded = false;
-    const bool expanded = _levelsData[std::size_t(i)].isExpanded;
+    _run.levelsData[std::size_t(i)].isExpanded = !_run.levelsData[std::size_t(i)].isExpanded;
+    for (std::size_t k = 0; k < _run.levelsData.size(); ++k)
+        if (int(k) != i) _run.levelsData[k].isExpanded = false;
+    const bool expanded = _run.levelsData[std::size_t(i)].isExpanded;
 
     const float b = _scrollList->GetRowStart(_scrollList->ListPositionOfRow(i));
     const float s = _scrollList->scrollPosition();
@@ -188,30 +175,28 @@ void UILevelsTable::OnTweenInitialized(UILevelCellView& cell) {
     _scrollList->suspendLoopJumps = false;
 
     ScrollSpacer& spacer = _scrollList->endSpacer();
-    _lastPadderActive = spacer.activeSelf();
-    _lastPadderSize = spacer.minHeight();
+    _run.lastPadderActive = spacer.activeSelf();
+    _run.lastPadderSize = spacer.minHeight();
     const float change = UILevelCellView::cellHeightExpanded - UILevelCellView::cellHeigh;
     spacer.SetMinHeight(spacer.minHeight() + (expanded ? change : -change));
     spacer.SetActive(true);
 
     if (auto* view = dynamic_cast<UILevelCellView*>(_scrollList->GetRowViewForRow(i))) {
-        _animatingCell = view;
+        _run.animatingCell = view;
         view->BeginTween();
     }
 }
 
 void UILevelsTable::OnTweenUpdated(UILevelCellView&, float, float delta) {
-    if (!_scrollList) return;
     ScrollSpacer& spacer = _scrollList->endSpacer();
     spacer.SetMinHeight(spacer.minHeight() - delta);
 }
 
 void UILevelsTable::OnTweenFinished(UILevelCellView& cell) {
-    if (_animatingCell == &cell) _animatingCell = nullptr;
-    if (!_scrollList) return;
+    if (_run.animatingCell == &cell) _run.animatingCell = nullptr;
     ScrollSpacer& spacer = _scrollList->endSpacer();
-    spacer.SetActive(_lastPadderActive);
-    spacer.SetMinHeight(_lastPadderSize);
+    spacer.SetActive(_run.lastPadderActive);
+    spacer.SetMinHeight(_run.lastPadderSize);
     const float e = _scrollList->GetRowEnd(cell.listPosition());
     if (e - _scrollList->scrollPosition() > _scrollList->visibleSize())
         _scrollList->JumpToRow(cell.rowIndex(), 0, 0, true, Ease::OutSine, 0.25, LoopJumpDirection::Closest);

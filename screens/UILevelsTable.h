@@ -8,6 +8,7 @@
 
 #include "levels/LevelContainerSO.h"
 #include "platform/Component.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Event.h"
 #include "platform/Math.h"
 #include "platform/ScrollList.h"
@@ -24,27 +25,19 @@ class UILevelsTable : public ComponentOf<UILevelsTable>, public IScrollListDataS
 public:
     using Difficulty = LevelContainerSO::Difficulty;
 
-    UILevelsTable() = default;
-    // Copies the scene references only.
-    UILevelsTable(const UILevelsTable& o)
-        : ComponentOf<UILevelsTable>(o), IScrollListDataSource(o), _scrollList(o._scrollList),
-          _levelCellTemplate(o._levelCellTemplate) {}
-
     // Scene references.
     ScrollList* _scrollList = nullptr;
     UILevelCellView* _levelCellTemplate = nullptr;
 
-    Event<int, Difficulty> onLevelSelected;
-
-    void SetServices(GameController* gameController, SaveGame* saveGame);
+    FreshOnCopy<Event<int, Difficulty>> onLevelSelected;  // a copy has no listeners
 
     void Init();
     void Show(std::function<void()> onComplete = {});
     void Hide(std::function<void()> onComplete = {});
 
-    Vec2 originalPosition() const { return _originalPosition; }
-    bool isInited() const { return _isInited; }
-    const std::vector<UILevelCellData>& levelsData() const { return _levelsData; }
+    Vec2 originalPosition() const { return _run.originalPosition; }
+    bool isInited() const { return _run.isInited; }
+    const std::vector<UILevelCellData>& levelsData() const { return _run.levelsData; }
     ScrollList* scrollList() const { return _scrollList; }
 
     // Takes the rows afresh from the pack (a song was imported); every row is closed.
@@ -56,7 +49,7 @@ public:
     // Whether the table rests where it is shown, with no slide running.
     bool isAtRest() const;
     // Shown (or on its way in) rather than parked above the screen.
-    bool isShown() const { return _shown; }
+    bool isShown() const { return _run.shown; }
     // Takes the resting place afresh from the layout (the window changed size) and goes there,
     // or to the parked place above the screen when hidden.
     void FollowScreen();
@@ -81,15 +74,19 @@ public:
 private:
     GameController* _gameController = nullptr;
     SaveGame* _saveGame = nullptr;
-    std::vector<UILevelCellData> _levelsData;
-    Vec2 _originalPosition{0, 0};
-    bool _isInited = false;
-    bool _shown = false;
-    bool _lastPadderActive = false;
-    float _lastPadderSize = 0;
-    Connection _starsChanged;
-    UILevelCellView* _animatingCell = nullptr;
-    TweenId _moveSequence = 0;
+    // The rows and where the table is; a copy has neither.
+    struct Run {
+        std::vector<UILevelCellData> levelsData;
+        Vec2 originalPosition{0, 0};
+        bool isInited = false;
+        bool shown = false;
+        bool lastPadderActive = false;
+        float lastPadderSize = 0;
+        Connection starsChanged;
+        UILevelCellView* animatingCell = nullptr;
+        TweenId moveSequence = 0;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
 #include "platform/Render.h"
@@ -27,10 +28,6 @@ public:
     static constexpr float _fullEnqueueDuration = 2.0f;
     static constexpr float _dequeueProtectionTime() { return _fullDequeueDuration / _fullBarSamplesCount; }
 
-    UISoundBar() = default;
-    // Copies the settings and references, not the listeners or the run-time state.
-    UISoundBar(const UISoundBar& o);
-
     // Scene references and settings.
     Image* _frameImage = nullptr;
     Image* _barImage = nullptr;   // its horizontal scale, 0 to 1, is the fill
@@ -39,19 +36,18 @@ public:
     Color _fullColor{0.4f, 1, 0.5f, 1};
 
     // Raised once when the bar is full, with the tone found.
-    Event<std::int32_t> onSoundBarFull;
+    FreshOnCopy<Event<std::int32_t>> onSoundBarFull;  // a copy has no listeners
 
     void Restart();
     void AddTone(std::int32_t tone);
 
-    std::size_t toneCount() const { return _tones.size(); }
-    const std::deque<std::int32_t>& tones() const { return _tones; }
+    std::size_t toneCount() const { return _run.tones.size(); }
+    const std::deque<std::int32_t>& tones() const { return _run.tones; }
     float fill() const;
-    float desiredScale() const { return _desiredScale; }
-    bool fullBarReached() const { return _fullBarReached; }
-    float dequeueElapsedTime() const { return _dequeueElapsedTime; }
+    float desiredScale() const { return _run.desiredScale; }
+    bool fullBarReached() const { return _run.fullBarReached; }
+    float dequeueElapsedTime() const { return _run.dequeueElapsedTime; }
 
-    void SetGameController(GameController* gameController) { _gameController = gameController; }
     void Inject(Container& c) override;
     void Start() override { Restart(); }
     void Update() override;
@@ -63,11 +59,15 @@ private:
     std::int32_t BestTone();
 
     GameController* _gameController = nullptr;
-    std::deque<std::int32_t> _tones;
-    std::vector<int> _scratch;  // the queue copied for the most-frequent search
-    float _dequeueElapsedTime = _dequeueProtectionTime();
-    float _desiredScale = 0;
-    bool _fullBarReached = false;
+    // The tones heard so far; a copy starts empty.
+    struct Run {
+        std::deque<std::int32_t> tones;
+        std::vector<int> scratch;  // the queue copied for the most-frequent search
+        float dequeueElapsedTime = _dequeueProtectionTime();
+        float desiredScale = 0;
+        bool fullBarReached = false;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin
