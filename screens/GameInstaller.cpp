@@ -1,14 +1,11 @@
 #include "screens/GameInstaller.h"
 
-#include <string>
-
 #include "gameplay/GameController.h"
 #include "gameplay/Piano.h"
 #include "gameplay/Puffkin.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "platform/Container.h"
-#include "platform/Log.h"
 #include "screens/MenuController.h"
 #include "screens/UIController.h"
 
@@ -17,13 +14,9 @@ namespace puffkin {
 namespace {
 
 template <typename T>
-bool BindOne(Container& c, T* instance, const char* name) {
-    if (!instance) {
-        Debug::LogWarning(std::string("GameInstaller: no ") + name + " in the scene");
-        return false;
-    }
+void BindOne(Container& c, T* instance, const GameInstaller& installer) {
+    if (!instance) throw WiringError(Container::MissingMessage(installer, typeid(T)));
     c.Bind<T>(*instance);
-    return true;
 }
 
 }  // namespace
@@ -32,15 +25,14 @@ bool GameInstaller::complete() const {
     return _gameController && _puffkin && _menuController && _uiController && _pitchDetector && _saveGame && _piano;
 }
 
-bool GameInstaller::InstallBindings(Container& container) const {
-    bool ok = BindOne(container, _gameController, "GameController");
-    ok = BindOne(container, _puffkin, "Puffkin") && ok;
-    ok = BindOne(container, _menuController, "MenuController") && ok;
-    ok = BindOne(container, _uiController, "UIController") && ok;
-    ok = BindOne(container, _pitchDetector, "MicrophonePitchDetector") && ok;
-    ok = BindOne(container, _saveGame, "SaveGame") && ok;
-    ok = BindOne(container, _piano, "Piano") && ok;
-    return ok;
+void GameInstaller::InstallBindings(Container& container) const {
+    BindOne(container, _gameController, *this);
+    BindOne(container, _puffkin, *this);
+    BindOne(container, _menuController, *this);
+    BindOne(container, _uiController, *this);
+    BindOne(container, _pitchDetector, *this);
+    BindOne(container, _saveGame, *this);
+    BindOne(container, _piano, *this);
 }
 
 void GameInstaller::RemapReferences(const CloneMap& map) {

@@ -27,8 +27,8 @@ public:
     Piano* _piano = nullptr;
 
     // Binds GameController, Puffkin, MenuController, UIController, MicrophonePitchDetector, SaveGame
-    // and Piano, in this order. Returns false (and logs which) when a reference is missing.
-    bool InstallBindings(Container& container) const;
+    // and Piano, in this order; throws WiringError naming the first reference that is missing.
+    void InstallBindings(Container& container) const;
     // Every reference is set.
     bool complete() const;
 

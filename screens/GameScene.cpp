@@ -302,6 +302,9 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
     installer._piano = scene.gameplay.piano;
     installer.InstallBindings(engine.Injection());
     scene.installer = &installer;
+    // Wired now rather than at the first frame: a service the scene lacks stops the build with
+    // the component, its object and the service named (a WiringError), before anything runs.
+    engine.InjectAll();
     return scene;
 }
 

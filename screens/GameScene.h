@@ -65,6 +65,8 @@ struct GameScene {
     SongImport* songImport = nullptr;  // when options.userSongs is set
 };
 
+// Binds the services and wires every component; throws WiringError when one needs a service
+// the scene does not have.
 GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPreferenceStore& store,
                          const GameSceneOptions& options = {});
 

@@ -11,18 +11,13 @@
 
 namespace puffkin {
 
-void UIBonuses::SetServices(GameController* gameController, Puffkin* puffkin) {
-    _gameController = gameController;
-    _puffkin = puffkin;
-}
-
 void UIBonuses::Inject(Container& c) {
-    if (!_gameController) c.Fill(_gameController);
-    if (!_puffkin) c.Fill(_puffkin);
+    c.Require(_gameController, *this);
+    c.Require(_puffkin, *this);
 }
 
 void UIBonuses::AttachPuffkin() {
-    if (!_puffkin || _picked.connected()) return;
+    if (_picked.connected()) return;
     _picked = _puffkin->onPickedBonus.Subscribe([this] { OnBonusPicked(); });
 }
 
@@ -40,7 +35,7 @@ void UIBonuses::Init() {
 }
 
 void UIBonuses::Setup() {
-    Debug::Log("Bonuses reseted: " + (_gameController ? _gameController->currentLevelName() : std::string()));
+    Debug::Log("Bonuses reseted: " + _gameController->currentLevelName());
     // The row listens from its first activation; a row set up before that must not miss picks.
     AttachPuffkin();
     Clear();

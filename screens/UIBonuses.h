@@ -34,7 +34,6 @@ public:
     const std::vector<UIBonus*>& bonuses() const { return _bonuses; }
     bool isInited() const { return _isInited; }
 
-    void SetServices(GameController* gameController, Puffkin* puffkin);
     void Inject(Container& c) override;
     void Start() override { AttachPuffkin(); }
     void OnDestroy() override;

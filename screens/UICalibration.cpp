@@ -14,19 +14,11 @@
 
 namespace puffkin {
 
-void UICalibration::SetServices(GameController* gameController, MicrophonePitchDetector* pitchDetector,
-                                Puffkin* puffkin, SaveGame* saveGame) {
-    _gameController = gameController;
-    _pitchDetector = pitchDetector;
-    _puffkin = puffkin;
-    _saveGame = saveGame;
-}
-
 void UICalibration::Inject(Container& c) {
-    if (!_gameController) c.Fill(_gameController);
-    if (!_pitchDetector) c.Fill(_pitchDetector);
-    if (!_puffkin) c.Fill(_puffkin);
-    if (!_saveGame) c.Fill(_saveGame);
+    c.Require(_gameController, *this);
+    c.Require(_pitchDetector, *this);
+    c.Require(_puffkin, *this);
+    c.Require(_saveGame, *this);
 }
 
 void UICalibration::AttachButtons() {
@@ -37,7 +29,7 @@ void UICalibration::AttachButtons() {
 }
 
 void UICalibration::AttachPitch() {
-    if (!_pitchDetector || _pitch.connected()) return;
+    if (_pitch.connected()) return;
     _pitch = _pitchDetector->onPitchDetected.Subscribe(
         [this](const std::vector<float>& pitchList, int samples, float db) { UpdateTones(pitchList, samples, db); });
 }
@@ -102,7 +94,7 @@ void UICalibration::Show(std::function<void()> onHideComplete) {
     SetButtonActive(_cancelButton, true);
 
     // The bars collect untransposed numbers; the next level computes its transposition afresh.
-    if (_gameController) _gameController->ResetTransposition();
+    _gameController->ResetTransposition();
     _lowestMidi = -1;
 
     _meterTarget = _meterLevel = 0;
@@ -192,18 +184,16 @@ void UICalibration::OnHighestToneFound(std::int32_t midi) {
     SetButtonActive(_okButton, true);
     SetButtonActive(_cancelButton, false);
     _state = State::Done;
-    if (_saveGame) {
-        _saveGame->SetLowestTone(_lowestMidi);
-        _saveGame->SetHighestTone(midi);
-    }
+    _saveGame->SetLowestTone(_lowestMidi);
+    _saveGame->SetHighestTone(midi);
 }
 
 void UICalibration::UpdateTones(const std::vector<float>& pitchList, int /*samples*/, float db) {
     _meterTarget = std::clamp((db - kMeterFloorDb) / (kMeterCeilingDb - kMeterFloorDb), 0.0f, 1.0f);
     int lane = 1;
     if (db >= kSilenceDb) {
-        if (_puffkin) _puffkin->Implode();
-        const std::int32_t tone = _gameController ? _gameController->GetBestMidiFromPitchList(pitchList) : -1;
+        _puffkin->Implode();
+        const std::int32_t tone = _gameController->GetBestMidiFromPitchList(pitchList);
         if (tone < 0) return;
         switch (_state) {
             case State::LowestTone:
@@ -221,10 +211,10 @@ void UICalibration::UpdateTones(const std::vector<float>& pitchList, int /*sampl
             case State::Done: lane = 1; break;
         }
     } else {
-        if (_puffkin) _puffkin->TryExplode();
+        _puffkin->TryExplode();
         lane = 1;
     }
-    if (_puffkin) _puffkin->ChangeLevel(lane, 3);
+    _puffkin->ChangeLevel(lane, 3);
 }
 
 void UICalibration::Update() {

@@ -79,8 +79,6 @@ public:
     bool isMeasuring() const { return _pitch.connected(); }
     float meterLevel() const { return _meterLevel; }
 
-    void SetServices(GameController* gameController, MicrophonePitchDetector* pitchDetector, Puffkin* puffkin,
-                     SaveGame* saveGame);
     void Inject(Container& c) override;
     void Start() override { AttachButtons(); }
     void Update() override;

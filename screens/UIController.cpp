@@ -44,7 +44,7 @@ void UIController::Inject(Container& c) {
 
 Analytics& UIController::analytics() {
     if (_analytics) return *_analytics;
-    if (!_run.ownAnalytics) _run.ownAnalytics = std::make_unique<Analytics>(std::string());
+    if (!_run.ownAnalytics) _run.ownAnalytics = std::make_shared<Analytics>(std::string());
     return *_run.ownAnalytics;
 }
 

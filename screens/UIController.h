@@ -148,7 +148,7 @@ private:
 
     // What the screens have done so far; a copy starts before its defaults are applied.
     struct Run {
-        std::unique_ptr<Analytics> ownAnalytics;
+        std::shared_ptr<Analytics> ownAnalytics;  // shared: its deleter is made where Analytics is complete
         bool defaultsApplied = false;
         bool isInited = false;
         Connection exitClick;

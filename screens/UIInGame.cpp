@@ -15,7 +15,7 @@ void SetButtonActive(Button* b, bool active) {
 }  // namespace
 
 void UIInGame::Inject(Container& c) {
-    if (!_gameController) c.Fill(_gameController);
+    c.Require(_gameController, *this);
 }
 
 void UIInGame::ApplyVisibilityDefaults() {
@@ -80,16 +80,16 @@ void UIInGame::HideBonuses() {
 }
 
 void UIInGame::OnCancelGame() {
-    if (_gameController) _gameController->CancelGame();
+    _gameController->CancelGame();
 }
 void UIInGame::OnQuitGame() {
-    if (_gameController) _gameController->QuitGame();
+    _gameController->QuitGame();
 }
 void UIInGame::OnReplayGame() {
-    if (_gameController) _gameController->RestartGame();
+    _gameController->RestartGame();
 }
 void UIInGame::OnSkipSoundHints() {
-    if (_gameController) _gameController->SkipSoundHints();
+    _gameController->SkipSoundHints();
 }
 
 void UIInGame::RemapReferences(const CloneMap& map) {

@@ -47,7 +47,6 @@ public:
     // comes first.
     void ApplyVisibilityDefaults();
 
-    void SetGameController(GameController* gameController) { _gameController = gameController; }
     void Inject(Container& c) override;
     void Start() override { ApplyVisibilityDefaults(); }
     void OnDestroy() override;

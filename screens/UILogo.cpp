@@ -12,7 +12,7 @@
 namespace puffkin {
 
 void UILogo::Inject(Container& c) {
-    if (!_puffkin) c.Fill(_puffkin);
+    c.Require(_puffkin, *this);
 }
 
 float UILogo::FittingTitleRelativeHeight(float wanted, Vec2 leftPiece, Vec2 rightPiece, float avatarHeight,

@@ -46,30 +46,22 @@ float UIPitchIndicator::HeardMidi(const std::vector<float>& pitchList, float db)
     return RAPTPitchDetectorExtensions::HerzToFloatMidi(voiced[n / 2]);
 }
 
-void UIPitchIndicator::SetServices(GameController* game, Puffkin* puffkin, MicrophonePitchDetector* pitch,
-                                   SaveGame* save) {
-    _game = game;
-    _puffkin = puffkin;
-    _pitch = pitch;
-    _save = save;
-}
-
 void UIPitchIndicator::Inject(Container& c) {
-    if (!_game) c.Fill(_game);
-    if (!_puffkin) c.Fill(_puffkin);
-    if (!_pitch) c.Fill(_pitch);
-    if (!_save) c.Fill(_save);
+    c.Require(_game, *this);
+    c.Require(_puffkin, *this);
+    c.Require(_pitch, *this);
+    c.Require(_save, *this);
 }
 
 void UIPitchIndicator::SetEnabled(bool on) {
     _enabled = on;
-    if (_save) _save->SetPitchIndicatorShown(on);
+    _save->SetPitchIndicatorShown(on);
 }
 
 void UIPitchIndicator::Start() {
     _note.reserve(8);
-    _enabled = !_save || _save->IsPitchIndicatorShown();
-    if (_pitch && !_pitchEvents.connected())
+    _enabled = _save->IsPitchIndicatorShown();
+    if (!_pitchEvents.connected())
         _pitchEvents = _pitch->onPitchDetected.Subscribe(
             [this](const std::vector<float>& list, int, float db) { OnPitch(list, db); });
 }
@@ -79,7 +71,7 @@ void UIPitchIndicator::OnDestroy() {
 }
 
 void UIPitchIndicator::OnPitch(const std::vector<float>& pitchList, float db) {
-    if (!_game || !_game->isRunning()) return;
+    if (!_game->isRunning()) return;
     const float heard = HeardMidi(pitchList, db);
     if (heard <= 0) return;  // silence or an unvoiced stretch: the last note fades
     _heard = heard;
@@ -105,14 +97,13 @@ void UIPitchIndicator::OnPitch(const std::vector<float>& pitchList, float db) {
 void UIPitchIndicator::Update() {
     const float dt = engine().DeltaTime();
     _sinceVoiced += dt;
-    const bool playing = _game && _game->isRunning() && _enabled;
+    const bool playing = _game->isRunning() && _enabled;
     if (!playing) {
         _heard = 0;
         _opacity = 0;
     } else if (_heard > 0) {
         _opacity = _sinceVoiced <= kHoldSeconds ? 1 : std::max(0.0f, 1 - (_sinceVoiced - kHoldSeconds) / kFadeSeconds);
     }
-    if (!_puffkin) return;
 
     // Behind the fish, level with it, kept on the screen.
     const Vec3 fish = _puffkin->transform().position();

@@ -44,7 +44,6 @@ public:
     // MIDI numbers; 0 when none is voiced or the level is below the steering's silence.
     static float HeardMidi(const std::vector<float>& pitchList, float db);
 
-    void SetServices(GameController* game, Puffkin* puffkin, MicrophonePitchDetector* pitch, SaveGame* save);
     void Inject(Container& c) override;
     void Start() override;
     void Update() override;

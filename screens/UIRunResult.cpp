@@ -54,16 +54,10 @@ bool Overlaps(const Rect& a, const Rect& b) {
 }
 }  // namespace
 
-void UIRunResult::SetServices(GameController* game, RunRecorder* recorder, UIController* ui) {
-    _game = game;
-    _recorder = recorder;
-    _ui = ui;
-}
-
 void UIRunResult::Inject(Container& c) {
-    if (!_game) c.Fill(_game);
-    if (!_recorder) c.Fill(_recorder);
-    if (!_ui) c.Fill(_ui);
+    c.Require(_game, *this);
+    c.Require(_recorder, *this);
+    c.Require(_ui, *this);
 }
 
 void UIRunResult::Start() {
@@ -123,17 +117,15 @@ void UIRunResult::Place() {
     if (!_chart) return;
     const Rect screen = ScreenService::ScreenRectWorld();
     Rect banner{0, 0, 0, 0}, buttons{0, 0, 0, 0}, avatar{0, 0, 0, 0};
-    if (_ui) {
-        if (_won && _ui->successText())
-            banner = BoundsOf(&_ui->successText()->gameObject());
-        else if (!_won && _ui->failText())
-            banner = BoundsOf(&_ui->failText()->gameObject());
-        if (UIInGame* g = _ui->inGame()) {
-            for (const Button* b : {g->replayButton(), g->quitButton()})
-                if (b) buttons = Join(buttons, b->HitRect());
-        }
+    if (_won && _ui->successText())
+        banner = BoundsOf(&_ui->successText()->gameObject());
+    else if (!_won && _ui->failText())
+        banner = BoundsOf(&_ui->failText()->gameObject());
+    if (UIInGame* g = _ui->inGame()) {
+        for (const Button* b : {g->replayButton(), g->quitButton()})
+            if (b) buttons = Join(buttons, b->HitRect());
     }
-    if (_game && _game->puffkin() && _game->puffkin()->gameObject().activeInHierarchy())
+    if (_game->puffkin() && _game->puffkin()->gameObject().activeInHierarchy())
         avatar = BoundsOf(&_game->puffkin()->gameObject());
     if (!Valid(banner)) banner = Rect::FromCenterSize({0, 2.0f}, {6.8f, 2.0f});
     if (!Valid(buttons)) buttons = Rect::FromCenterSize({0, -1.6f}, {6.6f, 0.9f});
@@ -199,10 +191,10 @@ void UIRunResult::Place() {
 }
 
 void UIRunResult::Fill() {
-    if (!_chart || !_recorder) return;
+    if (!_chart) return;
     _chart->Show(_recorder->record(), _recorder->figures());
     _practiceFrom = 0;
-    if (!_won && _game && _recorder->record().finished && !_game->isCurrentLevelTutorial())
+    if (!_won && _recorder->record().finished && !_game->isCurrentLevelTutorial())
         _practiceFrom = _game->PracticeStartForObstacle(_recorder->crashedObstacle());
     SetActive(_practiceButton, _practiceFrom > 0);
 }
@@ -212,7 +204,7 @@ void UIRunResult::Show(bool won) {
     gameObject().SetActive(true);
     SetActive(_chart, true);
     Place();
-    _pending = _recorder && _recorder->isRecording();
+    _pending = _recorder->isRecording();
     if (_pending)
         SetActive(_practiceButton, false);
     else
@@ -228,14 +220,14 @@ void UIRunResult::Hide() {
 void UIRunResult::Update() {
     // The banner may still be settling, or the window resized under it: the chart follows.
     if (_chart && _chart->gameObject().activeSelf()) Place();
-    if (_pending && _recorder && !_recorder->isRecording()) {
+    if (_pending && !_recorder->isRecording()) {
         _pending = false;
         Fill();
     }
 }
 
 void UIRunResult::OnPractice() {
-    if (!_game || _practiceFrom <= 0) return;
+    if (_practiceFrom <= 0) return;
     const std::int32_t from = _practiceFrom;
     Hide();
     _game->PlayPractice(from);

@@ -44,7 +44,6 @@ public:
                               float besideFooter);
     std::int32_t practiceFrom() const { return _practiceFrom; }
 
-    void SetServices(GameController* game, RunRecorder* recorder, UIController* ui);
     void Inject(Container& c) override;
     void Start() override;
     void Update() override;

@@ -10,14 +10,9 @@
 
 namespace puffkin {
 
-void UISuccess::SetServices(Puffkin* puffkin, GameController* gameController) {
-    _puffkin = puffkin;
-    _gameController = gameController;
-}
-
 void UISuccess::Inject(Container& c) {
-    if (!_puffkin) c.Fill(_puffkin);
-    if (!_gameController) c.Fill(_gameController);
+    c.Require(_puffkin, *this);
+    c.Require(_gameController, *this);
 }
 
 void UISuccess::Show() {
@@ -39,8 +34,8 @@ void UISuccess::Show() {
     }
 
     // After the tutorial or a practice there are no stars to give, only a word on what is next.
-    const bool practice = _gameController && _gameController->isPractice();
-    if (_gameController && (_gameController->isCurrentLevelTutorial() || practice)) {
+    const bool practice = _gameController->isPractice();
+    if (_gameController->isCurrentLevelTutorial() || practice) {
         if (_tutorialText) {
             TextLabel* line = _tutorialText;
             line->SetText(practice ? ScreenTexts::kPracticeDone : ScreenTexts::kTutorialDone);
@@ -56,7 +51,7 @@ void UISuccess::Show() {
     const int bonusCount = level ? level->bonusCount() : 0;
     Debug::Log("Bonus counter: " + std::to_string(bonusCounter) + ", bonus count: " + std::to_string(bonusCount));
     SetAlphaToImage(bonusCounter == bonusCount ? kLitAlpha : kUnlitAlpha, _star1);
-    const bool touched = _puffkin && _puffkin->wasTouchedObstacleDuringGame();
+    const bool touched = _puffkin->wasTouchedObstacleDuringGame();
     SetAlphaToImage(touched ? kUnlitAlpha : kLitAlpha, _star3);
 
     CreateStarSequence(_star1RT, 0.5f);

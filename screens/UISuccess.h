@@ -34,7 +34,6 @@ public:
     // shrinks back in 0.25 s.
     void CreateStarSequence(GameObject* rectTransform, float delay);
 
-    void SetServices(Puffkin* puffkin, GameController* gameController);
     void Inject(Container& c) override;
     void RemapReferences(const CloneMap& map) override;
 

@@ -16,6 +16,7 @@
 #include "levels/ContentLoader.h"
 #include "levels/UserSongs.h"
 #include "platform/CommandLine.h"
+#include "platform/Container.h"
 #include "platform/TextStore.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -241,6 +242,9 @@ int main(int argc, char** argv) {
         return SimMain(argc, argv);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "puffkin-sim: not enough memory for this run\n");
+        return 1;
+    } catch (const WiringError& e) {
+        std::fprintf(stderr, "puffkin-sim: cannot run: %s\n", e.what());
         return 1;
     }
 }

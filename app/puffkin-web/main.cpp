@@ -17,6 +17,7 @@
 #include "levels/SaveGame.h"
 #include "levels/UserSongs.h"
 #include "platform/Camera.h"
+#include "platform/Container.h"
 #include "platform/Engine.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -222,6 +223,20 @@ EMSCRIPTEN_KEEPALIVE int puffkin_web_import(const std::uint8_t* data, int size, 
 
 }  // extern "C"
 
+// The one function of the page that catches an exception (the build allows it alone to, which
+// keeps the rest free of the cost): a scene wired wrong says so on the page instead of leaving
+// it blank. Returns false with the message in `error`.
+extern "C" __attribute__((noinline)) bool puffkin_build_scene(Game* g, const LoadedContent* content,
+                                                             const GameSceneOptions* options, std::string* error) {
+    try {
+        g->scene = BuildGameScene(*g->engine, GameplayContent::From(*content), *g->store, *options);
+        return true;
+    } catch (const WiringError& e) {
+        *error = e.what();
+        return false;
+    }
+}
+
 int main() {
     Debug::SetDebugLines(puffkin_page_param("log") != 0);
     ContentLoader loader(false);
@@ -270,7 +285,13 @@ int main() {
     UserSongs::AddTo(content, g.songs, songErrors);
     for (const auto& line : songErrors) Debug::LogWarning(line);
     options.userSongs = &g.songs;
-    g.scene = BuildGameScene(*g.engine, GameplayContent::From(content), *g.store, options);
+    if (std::string error; !puffkin_build_scene(&g, &content, &options, &error)) {
+        const std::string message = "The game could not be put together (" + error + "). Reload the page; if it stays, "
+                                    "the page itself is broken.";
+        Debug::LogError(message);
+        puffkin_page_fatal(message.c_str());
+        return 1;
+    }
     g.probe = std::make_unique<FlowProbe>(g.scene);
     g.scene.gameplay.controller->onWinGame += [] { ++g_game->wins; };
     g.scene.gameplay.controller->onFailGame += [] { ++g_game->fails; };

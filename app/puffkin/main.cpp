@@ -14,6 +14,7 @@
 #include "levels/ContentLoader.h"
 #include "levels/UserSongs.h"
 #include "platform/CommandLine.h"
+#include "platform/Container.h"
 #include "platform/Engine.h"
 #include "platform/Analytics.h"
 #include "platform/FilePreferenceStore.h"
@@ -176,9 +177,7 @@ int StoppedBySignal(int signo, const std::string& picture, int frames) {
     return 128 + signo;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int GameMain(int argc, char** argv) {
     const double startSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     Options o;
@@ -314,4 +313,16 @@ int main(int argc, char** argv) {
     }
     engine.Run();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return GameMain(argc, argv);
+    } catch (const WiringError& e) {
+        // A fault of the build, not of the player's files: nothing has been saved or changed.
+        std::fprintf(stderr, "puffkin: cannot start: %s\n", e.what());
+        return 1;
+    }
 }

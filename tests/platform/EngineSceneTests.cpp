@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "platform/ParticleEmitter.h"
 #include "platform/Renderer.h"
+#include "platform/ScrollList.h"
+#include "platform/Widgets.h"
 
 using namespace puffkin;
 using namespace puffkin::test;
@@ -269,4 +272,55 @@ TEST_F(EngineTest, WallClockIsFollowedInShortStepsDrawnOnce) {
         EXPECT_NEAR(engine.Time() - time, c.advanced, 1e-12);
         EXPECT_LE(engine.DeltaTimeDouble(), Engine::kLongestLogicStep + 1e-12);
     }
+}
+
+// A copy of a running object (Instantiate) takes the settings of its components and none of what
+// they were doing: no listeners, rows, particles, sound or lifecycle progress of the original.
+TEST_F(EngineTest, CopiesOfRunningComponentsKeepTheirSettingsAndStartAfresh) {
+    auto& source = engine.CreateObject("source");
+    auto& button = source.AddComponent<Button>();
+    button.hitSize = {3, 2};
+    button.interactable = false;
+    int clicks = 0;
+    button.onClick += [&] { ++clicks; };
+    auto& emitter = source.AddComponent<ParticleEmitter>();
+    emitter.rate = 200;
+    emitter.maxParticles = 16;
+    emitter.SetSortingOrder(7);
+    emitter.color = {1, 0, 0, 0.5f};
+    auto& list = source.AddComponent<ScrollList>();
+    list.spacing = 12;
+    list.endSpacer().SetMinHeight(40);
+    float scrolled = 0;
+    list.onScrolled += [&](float p) { scrolled = p; };
+    auto& recorder = source.AddComponent<Recorder>(&journal, "r");
+    recorder.SetEnabled(false);
+    Frames(3);
+    emitter.Play();
+    Frames(3);
+    ASSERT_GT(emitter.ParticleCount(), 0u);
+
+    GameObject& copy = engine.Instantiate(source);
+    auto& b = *copy.GetComponent<Button>();
+    EXPECT_EQ(b.hitSize, (Vec2{3, 2}));
+    EXPECT_FALSE(b.interactable);
+    EXPECT_EQ(b.onClick.ListenerCount(), 0u) << "the original's listeners stay with it";
+    auto& e = *copy.GetComponent<ParticleEmitter>();
+    EXPECT_EQ(e.rate, 200);
+    EXPECT_EQ(e.sortingOrder(), 7);
+    EXPECT_FLOAT_EQ(e.alpha(), 0.5f);
+    EXPECT_FALSE(e.IsPlaying());
+    EXPECT_EQ(e.ParticleCount(), 0u);
+    auto& l = *copy.GetComponent<ScrollList>();
+    EXPECT_EQ(l.spacing, 12);
+    EXPECT_EQ(l.endSpacer().minHeight(), 40);
+    EXPECT_EQ(l.dataSource(), nullptr);
+    EXPECT_EQ(l.onScrolled.ListenerCount(), 0u);
+    auto& r = *copy.GetComponent<Recorder>();
+    EXPECT_FALSE(r.enabled()) << "enabled is a setting";
+    EXPECT_EQ(&r.gameObject(), &copy);
+    Take(journal);
+    r.SetEnabled(true);
+    EXPECT_EQ(Take(journal), (Strings{"r:Awake", "r:OnEnable"})) << "the copy wakes for itself";
+    EXPECT_EQ(clicks, 0);
 }

@@ -89,6 +89,8 @@ struct WidgetTest : ::testing::Test {
         puffkin = scene.puffkin;
         engine.Injection().Bind<Analytics>(*analytics);
         ui = BuildScreenWidgets(engine, nullptr, nullptr);
+        // The run result reads the banners through the screen controller, as in the game.
+        engine.Injection().Bind<UIController>(*ui.controller);
         if (beforeStart) beforeStart();
         Frames(1);
         if (init) ui.controller->Init();
