@@ -40,7 +40,7 @@ void UIBonuses::Setup() {
     AttachPuffkin();
     Clear();
     if (_bonuses.capacity() == 0) _bonuses.reserve(10);
-    LevelSO* level = _gameController ? _gameController->currentLevel() : nullptr;
+    LevelSO* level = _gameController->currentLevel();
     if (!level || !_bonusTemplate) return;
     GameObject* parent = _rectTransform ? &_rectTransform->gameObject() : &gameObject();
     for (const LevelSO::Mark& mark : level->notation()) {

@@ -54,10 +54,9 @@ void UIController::ApplyVisibilityDefaults() {
     SetObjectActive(_levelTable, true);
     SetObjectActive(_logo, true);
     SetObjectActive(_calibration, false);
-    if (_buttonContainer) _buttonContainer->SetActive(true);
+    _buttonContainer->SetActive(true);
 
     for (UIButtonTransparencyController* b : {_calibrationButton, _tutorialButton, _exitButton}) {
-        if (!b) continue;
         if (b->button()) b->button()->interactable = false;
         b->SetAlpha(0);
     }
@@ -70,7 +69,7 @@ void UIController::ApplyVisibilityDefaults() {
     SetObjectActive(_micNotice, false);
     SetObjectActive(_micLost, false);
 
-    if (_exitButton && _exitButton->button() && !_run.exitClick.connected())
+    if (_exitButton->button() && !_run.exitClick.connected())
         _run.exitClick = _exitButton->button()->onClick.Subscribe([this] { ExitGame(); });
 }
 
@@ -83,25 +82,20 @@ void UIController::Init() {
     ApplyVisibilityDefaults();
     if (_run.isInited) return;
     _run.isInited = true;
-    if (_logo) _logo->Init();
+    _logo->Init();
     if (_levelTable) _levelTable->Init();
-    if (_calibration) _calibration->Init();
-    if (_question) _question->Init();
-    if (_inGame) _inGame->Init();
-    if (_upperButtonContainer) _upperButtonContainer->Init();
+    _calibration->Init();
+    _question->Init();
+    _inGame->Init();
+    _upperButtonContainer->Init();
 
-    if (_playButton) {
-        const float H = ScreenService::ScreenSizeWorld().y;
-        const float shift = _puffkin->initialRelativeShift();
-        Transform& t = _playButton->transform();
-        t.SetPosition(Vec3{t.position().x, H * shift, 0});
-    }
+    const float H = ScreenService::ScreenSizeWorld().y;
+    Transform& t = _playButton->transform();
+    t.SetPosition(Vec3{t.position().x, H * _puffkin->initialRelativeShift(), 0});
 
     SetObjectActive(_upperButtonContainer, false);
-    if (_gameBy) {
-        _gameBy->gameObject().SetActive(false);
-        _gameBy->SetAlpha(0);
-    }
+    _gameBy->gameObject().SetActive(false);
+    _gameBy->SetAlpha(0);
 
     // From here on the resting positions are known, so a new window size can move them.
     TrackPlacements();
@@ -110,26 +104,24 @@ void UIController::Init() {
 
 void UIController::ShowSuccess() {
     analytics().LevelComplete(_gameController->currentLevelName());
-    if (_successText) {
-        _successText->Show();
-        KeepClearOfAvatar(_successText->gameObject());
-    }
-    if (_runResult) _runResult->Show(true);
-    if (_inGame) _inGame->ShowMenu();
+    _successText->Show();
+    KeepClearOfAvatar(_successText->gameObject());
+    _runResult->Show(true);
+    _inGame->ShowMenu();
 }
 
 void UIController::ShowFail() {
     analytics().LevelFail(_gameController->currentLevelName());
     SetObjectActive(_failText, true);
-    if (_failText) KeepClearOfAvatar(_failText->gameObject());
-    if (_runResult) _runResult->Show(false);
-    if (_inGame) _inGame->ShowMenu();
+    KeepClearOfAvatar(_failText->gameObject());
+    _runResult->Show(false);
+    _inGame->ShowMenu();
 }
 
 void UIController::ShowCancel() {
     SetObjectActive(_cancelText, true);
-    if (_cancelText) KeepClearOfAvatar(_cancelText->gameObject());
-    if (_inGame) _inGame->ShowMenu();
+    KeepClearOfAvatar(_cancelText->gameObject());
+    _inGame->ShowMenu();
 }
 
 namespace {
@@ -164,9 +156,8 @@ void UIController::KeepClearOfAvatar(GameObject& banner) {
     if (!any || !r.Overlaps(fish)) return;
     const Rect screen = ScreenService::ScreenRectWorld();
     std::vector<Rect> buttons;
-    if (_inGame)
-        for (const Button* b : {_inGame->replayButton(), _inGame->quitButton()})
-            if (b) buttons.push_back(b->HitRect());
+    for (const Button* b : {_inGame->replayButton(), _inGame->quitButton()})
+        if (b) buttons.push_back(b->HitRect());
     constexpr float kGap = 0.2f;
     auto fits = [&](float dy) {
         const Rect m{r.xMin, r.yMin + dy, r.xMax, r.yMax + dy};
@@ -186,14 +177,13 @@ void UIController::HideSuccessFailCancel() {
     SetObjectActive(_failText, false);
     SetObjectActive(_successText, false);
     SetObjectActive(_cancelText, false);
-    if (_runResult) _runResult->Hide();
-    if (_inGame) _inGame->HideMenu();
+    _runResult->Hide();
+    _inGame->HideMenu();
 }
 
 float UIController::playButtonAlpha() const { return _playButtonImage ? _playButtonImage->alpha() : 0.0f; }
 
 void UIController::ShowPlayButton(bool animated) {
-    if (!_playButton) return;
     auto& tweens = engine().Tweens();
     if (_run.playFadeTween) tweens.Cancel(_run.playFadeTween);
     _run.playFadeTween = 0;
@@ -234,7 +224,6 @@ std::string UIController::MicrophoneNoticeText(const IMicrophone& mic) {
 }
 
 void UIController::HidePlayButton(bool animated) {
-    if (!_playButton) return;
     auto& tweens = engine().Tweens();
     // A fade still running would otherwise keep writing the opacity after the button has gone.
     if (_run.playFadeTween) tweens.Cancel(_run.playFadeTween);
@@ -254,14 +243,12 @@ void UIController::HidePlayButton(bool animated) {
 }
 
 void UIController::ShowUpperButtonContainer() {
-    if (!_upperButtonContainer) return;
     GameObject& menu = _upperButtonContainer->gameObject();
     menu.SetActive(!_isWindows);
     engine().Tweens().MoveX(menu, _upperButtonContainer->originalPosition().x + _run.upperMenuShift, 0.5);
 }
 
 void UIController::HideUpperButtonContainer() {
-    if (!_upperButtonContainer) return;
     GameObject& menu = _upperButtonContainer->gameObject();
     const float W = ScreenService::ScreenSizeWorld().x;
     const float x = _upperButtonContainer->originalPosition().x + _run.upperMenuShift;
@@ -280,21 +267,17 @@ void UIController::TrackPlacements() {
     };
     auto addComponent = [&](Component* c, Follow f) { add(c ? &c->gameObject() : nullptr, f); };
     addComponent(_levelTable, Follow::LevelTable);
-    if (_inGame) {
-        addComponent(_inGame->bonuses(), Follow::BonusRow);
-        addComponent(_inGame->cancelButton(), Follow::LeftEdge);
-        addComponent(_inGame->forwardButton(), Follow::RightEdge);
-    }
+    addComponent(_inGame->bonuses(), Follow::BonusRow);
+    addComponent(_inGame->cancelButton(), Follow::LeftEdge);
+    addComponent(_inGame->forwardButton(), Follow::RightEdge);
     addComponent(_upperButtonContainer, Follow::LeftEdge);
     addComponent(_logo, Follow::Scale);
     addComponent(_puffkin, Follow::Avatar);
     for (UIButtonTransparencyController* b : {_calibrationButton, _tutorialButton, _exitButton})
         addComponent(b, Follow::Scale);
-    if (_calibration) {
-        add(_calibration->_panel, Follow::CalibrationColumn);
-        addComponent(_calibration->_lowestSoundBar, Follow::CalibrationColumn);
-        addComponent(_calibration->_highestSoundBar, Follow::CalibrationColumn);
-    }
+    add(_calibration->_panel, Follow::CalibrationColumn);
+    addComponent(_calibration->_lowestSoundBar, Follow::CalibrationColumn);
+    addComponent(_calibration->_highestSoundBar, Follow::CalibrationColumn);
 }
 
 void UIController::OnScreenResized() {
@@ -342,7 +325,7 @@ bool UIController::Place(Placement& p, const Rect& screen) {
         case Follow::LeftEdge: {
             const float dx = screen.xMin - old.xMin;
             t.SetPosition(Vec3{pos.x + dx, pos.y, pos.z});
-            if (_upperButtonContainer && &o == &_upperButtonContainer->gameObject()) _run.upperMenuShift += dx;
+            if (&o == &_upperButtonContainer->gameObject()) _run.upperMenuShift += dx;
             return true;
         }
         case Follow::RightEdge:
@@ -384,10 +367,6 @@ void UIController::FitMicrophoneBanner() {
 void UIController::ExitGame() { engine().System().Quit(); }
 
 void UIController::AskToQuit() {
-    if (!_question) {
-        ExitGame();
-        return;
-    }
     if (_question->isWaitingForAnswer()) return;
     _question->Show(UIQuestion::kQuit, [this] { ExitGame(); }, [] {});
 }

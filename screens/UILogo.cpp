@@ -12,7 +12,7 @@
 namespace puffkin {
 
 void UILogo::Inject(Container& c) {
-    c.Require(_puffkin, *this);
+    if (!_puffkin) c.Require(_puffkin, *this);  // SetPuffkin may have set it
 }
 
 float UILogo::FittingTitleRelativeHeight(float wanted, Vec2 leftPiece, Vec2 rightPiece, float avatarHeight,
@@ -28,8 +28,8 @@ float UILogo::FittingTitleRelativeHeight(float wanted, Vec2 leftPiece, Vec2 righ
 void UILogo::Init() {
     if (_inited || !_titleLeft || !_titleRight || !_subtitleLeft || !_subtitleRight) return;
     const float H = ScreenService::ScreenSizeWorld().y;
-    const float explodeRelativeHeight = _puffkin ? _puffkin->explodeRelativeHeight() : Puffkin{}.explodeRelativeHeight();
-    const float initialRelativeShift = _puffkin ? _puffkin->initialRelativeShift() : Puffkin{}.initialRelativeShift();
+    const float explodeRelativeHeight = _puffkin->explodeRelativeHeight();
+    const float initialRelativeShift = _puffkin->initialRelativeShift();
     const float D = H * explodeRelativeHeight;
     const float r = D / 2;
     const float y0 = H * initialRelativeShift;

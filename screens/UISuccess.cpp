@@ -46,8 +46,8 @@ void UISuccess::Show() {
         return;
     }
 
-    const int bonusCounter = _puffkin ? _puffkin->bonusCounter() : 0;
-    LevelSO* level = _gameController ? _gameController->currentLevel() : nullptr;
+    const int bonusCounter = _puffkin->bonusCounter();
+    LevelSO* level = _gameController->currentLevel();
     const int bonusCount = level ? level->bonusCount() : 0;
     Debug::Log("Bonus counter: " + std::to_string(bonusCounter) + ", bonus count: " + std::to_string(bonusCount));
     SetAlphaToImage(bonusCounter == bonusCount ? kLitAlpha : kUnlitAlpha, _star1);
