@@ -54,18 +54,13 @@ void MenuController::RemapReferences(const CloneMap& map) { map.Remap(_audioSour
 
 void MenuController::Start() {
     UIController& ui = *_uiController;
-    if (Button* play = ui.playButton()) {
-        _playClick = play->onClick.Subscribe([this] { OnPlayButton(); });
-    }
-    if (UILevelsTable* table = ui.levelTable()) {
-        _levelSelected = table->onLevelSelected.Subscribe([this](int idx, Difficulty d) { OnLevelSelected(idx, d); });
-    }
-    if (auto* b = ui.calibrationButton(); b && b->button()) {
-        _calibrationClick = b->button()->onClick.Subscribe([this] { OnCalibrationButton(); });
-    }
-    if (auto* b = ui.tutorialButton(); b && b->button()) {
-        _tutorialClick = b->button()->onClick.Subscribe([this] { OnTutorialButton(); });
-    }
+    _playClick = ui.playButton()->onClick.Subscribe([this] { OnPlayButton(); });
+    _levelSelected =
+        ui.levelTable()->onLevelSelected.Subscribe([this](int idx, Difficulty d) { OnLevelSelected(idx, d); });
+    if (Button* b = ui.calibrationButton()->button())
+        _calibrationClick = b->onClick.Subscribe([this] { OnCalibrationButton(); });
+    if (Button* b = ui.tutorialButton()->button())
+        _tutorialClick = b->onClick.Subscribe([this] { OnTutorialButton(); });
     // The screens measure their resting positions before Init parks them off screen from there.
     ui.Init();
     Init();
@@ -77,15 +72,13 @@ void MenuController::Init() {
     const Vec2 screen = ScreenService::ScreenSizeWorld();
     const Rect r = ScreenService::ScreenRectWorld();
 
-    if (UILogo* logo = ui.logo()) {
-        if (auto* s = logo->titleLeft()) Park(s->gameObject(), r.xMin - 0.25f * screen.x, s->transform().position().y);
-        if (auto* s = logo->titleRight()) Park(s->gameObject(), r.xMax + 0.25f * screen.x, s->transform().position().y);
-        if (auto* s = logo->subtitleLeft()) Park(s->gameObject(), s->transform().position().x, r.yMin - 0.1f * screen.y);
-        if (auto* s = logo->subtitleRight())
-            Park(s->gameObject(), s->transform().position().x, r.yMin - 0.25f * screen.y);
-    }
-    if (UILevelsTable* table = ui.levelTable())
-        Park(table->gameObject(), table->transform().position().x, r.yMax + 0.5f * screen.y);
+    UILogo& logo = *ui.logo();
+    if (auto* s = logo.titleLeft()) Park(s->gameObject(), r.xMin - 0.25f * screen.x, s->transform().position().y);
+    if (auto* s = logo.titleRight()) Park(s->gameObject(), r.xMax + 0.25f * screen.x, s->transform().position().y);
+    if (auto* s = logo.subtitleLeft()) Park(s->gameObject(), s->transform().position().x, r.yMin - 0.1f * screen.y);
+    if (auto* s = logo.subtitleRight()) Park(s->gameObject(), s->transform().position().x, r.yMin - 0.25f * screen.y);
+    UILevelsTable& table = *ui.levelTable();
+    Park(table.gameObject(), table.transform().position().x, r.yMax + 0.5f * screen.y);
 
     _cancelGame = _gameController->onCancelGame.Subscribe([this] { OnCancelGame(); });
     _restartGame = _gameController->onRestartGame.Subscribe([this] { OnReplayLevel(); });
@@ -95,45 +88,43 @@ void MenuController::Init() {
     _run.attached = true;
 
     ui.HidePlayButton(true);
-    if (TextLabel* gameBy = ui.gameBy()) gameBy->gameObject().SetActive(true);
-    if (UIQuestion* question = ui.question()) question->gameObject().SetActive(false);
+    ui.gameBy()->gameObject().SetActive(true);
+    ui.question()->gameObject().SetActive(false);
 }
 
 void MenuController::PlayIntro() {
     UIController& ui = *_uiController;
     UILogo* logo = ui.logo();
     auto& tweens = engine().Tweens();
-    if (logo) {
-        if (Sprite* piece = logo->titleLeft()) {
-            GameObject& obj = piece->gameObject();
-            const float x = logo->titleLeftOriginalPosition().x;
-            auto seq = tweens.CreateSequence(&obj);
-            seq.Append(tweens.MoveX(obj, x + 1, 0.5).SetEase(Ease::InSine));
-            seq.AppendCallback(Safe([this] { Shake(); }));
-            seq.Append(tweens.MoveX(obj, x, 0.1).SetEase(Ease::OutSine));
-        }
-        if (Sprite* piece = logo->titleRight()) {
-            GameObject& obj = piece->gameObject();
-            const float x = logo->titleRightOriginalPosition().x;
-            auto seq = tweens.CreateSequence(&obj);
-            seq.AppendInterval(0.4);
-            seq.Append(tweens.MoveX(obj, x - 0.5f, 0.5).SetEase(Ease::InSine));
-            seq.AppendCallback(Safe([this] { Shake(); }));
-            seq.Append(tweens.MoveX(obj, x, 0.1).SetEase(Ease::OutSine));
-        }
-        if (Sprite* piece = logo->subtitleLeft()) {
-            tweens.Move(piece->gameObject(), logo->subtitleLeftOriginalPosition(), 0.25)
-                .SetDelay(1.0)
-                .SetEase(Ease::InSine)
-                .OnComplete(Safe([this] { PlayHitSound(); }));
-        }
+    if (Sprite* piece = logo->titleLeft()) {
+        GameObject& obj = piece->gameObject();
+        const float x = logo->titleLeftOriginalPosition().x;
+        auto seq = tweens.CreateSequence(&obj);
+        seq.Append(tweens.MoveX(obj, x + 1, 0.5).SetEase(Ease::InSine));
+        seq.AppendCallback(Safe([this] { Shake(); }));
+        seq.Append(tweens.MoveX(obj, x, 0.1).SetEase(Ease::OutSine));
+    }
+    if (Sprite* piece = logo->titleRight()) {
+        GameObject& obj = piece->gameObject();
+        const float x = logo->titleRightOriginalPosition().x;
+        auto seq = tweens.CreateSequence(&obj);
+        seq.AppendInterval(0.4);
+        seq.Append(tweens.MoveX(obj, x - 0.5f, 0.5).SetEase(Ease::InSine));
+        seq.AppendCallback(Safe([this] { Shake(); }));
+        seq.Append(tweens.MoveX(obj, x, 0.1).SetEase(Ease::OutSine));
+    }
+    if (Sprite* piece = logo->subtitleLeft()) {
+        tweens.Move(piece->gameObject(), logo->subtitleLeftOriginalPosition(), 0.25)
+            .SetDelay(1.0)
+            .SetEase(Ease::InSine)
+            .OnComplete(Safe([this] { PlayHitSound(); }));
     }
     auto landed = Safe([this] {
         _puffkin->TryExplode();
         PlayExplodeSound();
         engine().DelayedCall(0.25, Safe([this] { _uiController->ShowPlayButton(true); }), &gameObject());
     });
-    if (logo && logo->subtitleRight()) {
+    if (logo->subtitleRight()) {
         tweens.Move(logo->subtitleRight()->gameObject(), logo->subtitleRightOriginalPosition(), 0.25)
             .SetDelay(1.1)
             .SetEase(Ease::InSine)
@@ -141,11 +132,10 @@ void MenuController::PlayIntro() {
     } else {
         engine().DelayedCall(1.35, landed, &gameObject());
     }
-    if (TextLabel* gameBy = ui.gameBy()) {
-        tweens.Value(&gameBy->gameObject(), 0.0f, 1.0f, 1.0, [gameBy](float a) { gameBy->SetAlpha(a); })
-            .SetDelay(1.5)
-            .SetEase(Ease::InOutSine);
-    }
+    TextLabel* gameBy = ui.gameBy();
+    tweens.Value(&gameBy->gameObject(), 0.0f, 1.0f, 1.0, [gameBy](float a) { gameBy->SetAlpha(a); })
+        .SetDelay(1.5)
+        .SetEase(Ease::InOutSine);
 }
 
 void MenuController::Shake() {
@@ -192,39 +182,37 @@ void MenuController::TransitFromIntro() {
         avatarSeq.Append(tweens.MoveX(avatar, x0 - quarter, 0.25).SetEase(Ease::InOutSine));
     }
 
-    if (UILogo* logo = ui.logo()) {
-        GameObject& logoObj = logo->gameObject();
-        const float xL = logoObj.transform().position().x;
-        auto logoSeq = tweens.CreateSequence(&logoObj);
-        if (quarter > 0) {
-            logoSeq.Append(tweens.MoveX(logoObj, xL - quarter - 0.5f, 0.25).SetEase(Ease::InOutSine));
-            logoSeq.Append(tweens.MoveX(logoObj, xL - quarter, 0.1).SetEase(Ease::InOutSine));
-        }
-        const float room = layout.narrow ? screen.x : screen.x * 0.5f;
-        Debug::Log("Screen half: " + Number(room));
-        Debug::Log("Logo width: " + Number(logo->width()));
-        if (logo->width() > room) {
-            _run.isLogoTooBig = true;
-            logoSeq.Append(tweens.Value(&logoObj, 1.0f, 0.0f, 1.0, [logo](float a) { logo->SetAlpha(a); })
-                               .SetEase(Ease::InSine));
-        }
+    UILogo* logo = ui.logo();
+    GameObject& logoObj = logo->gameObject();
+    const float xL = logoObj.transform().position().x;
+    auto logoSeq = tweens.CreateSequence(&logoObj);
+    if (quarter > 0) {
+        logoSeq.Append(tweens.MoveX(logoObj, xL - quarter - 0.5f, 0.25).SetEase(Ease::InOutSine));
+        logoSeq.Append(tweens.MoveX(logoObj, xL - quarter, 0.1).SetEase(Ease::InOutSine));
+    }
+    const float room = layout.narrow ? screen.x : screen.x * 0.5f;
+    Debug::Log("Screen half: " + Number(room));
+    Debug::Log("Logo width: " + Number(logo->width()));
+    if (logo->width() > room) {
+        _run.isLogoTooBig = true;
+        logoSeq.Append(tweens.Value(&logoObj, 1.0f, 0.0f, 1.0, [logo](float a) { logo->SetAlpha(a); })
+                           .SetEase(Ease::InSine));
     }
 
-    if (TextLabel* gameBy = ui.gameBy()) {
-        tweens.Value(&gameBy->gameObject(), 1.0f, 0.0f, 0.5, [gameBy](float a) { gameBy->SetAlpha(a); })
-            .OnComplete(Safe([this, gameBy] {
-                gameBy->gameObject().SetActive(false);
-                if (_saveGame->WasCalibrationQuestionAsked()) ShowMenuButtons(0);
-            }));
-    }
+    TextLabel* gameBy = ui.gameBy();
+    tweens.Value(&gameBy->gameObject(), 1.0f, 0.0f, 0.5, [gameBy](float a) { gameBy->SetAlpha(a); })
+        .OnComplete(Safe([this, gameBy] {
+            gameBy->gameObject().SetActive(false);
+            if (_saveGame->WasCalibrationQuestionAsked()) ShowMenuButtons(0);
+        }));
 
     engine().DelayedCall(0.5, Safe([this] {
         UIController& u = *_uiController;
         if (_saveGame->WasCalibrationQuestionAsked()) {
             u.ShowUpperButtonContainer();
-            if (UILevelsTable* table = u.levelTable()) table->Show();
-        } else if (UIQuestion* question = u.question()) {
-            question->Show(UIQuestion::kCallibration, Safe([this] { AcceptCalibration(); }),
+            u.levelTable()->Show();
+        } else {
+            u.question()->Show(UIQuestion::kCallibration, Safe([this] { AcceptCalibration(); }),
                            Safe([this] { DeclineCalibration(); }));
         }
     }), &gameObject());
@@ -233,28 +221,25 @@ void MenuController::TransitFromIntro() {
 void MenuController::AcceptCalibration() {
     HideLogoSide();
     _saveGame->SetCalibrationQuestionAsked(true);
-    if (UICalibration* calibration = _uiController->calibration())
-        calibration->Show(Safe([this] { TutorialQuestion(); }));
-    else
-        TutorialQuestion();
+    _uiController->calibration()->Show(Safe([this] { TutorialQuestion(); }));
 }
 
 void MenuController::DeclineCalibration() {
-    if (UILevelsTable* table = _uiController->levelTable()) table->Show();
+    _uiController->levelTable()->Show();
     ShowMenuButtons(0);
     _uiController->ShowUpperButtonContainer();
 }
 
 void MenuController::TutorialQuestion() {
-    if (UIQuestion* question = _uiController->question())
-        question->Show(UIQuestion::kTutorial, Safe([this] { AcceptTutorial(); }), Safe([this] { DeclineTutorial(); }));
+    _uiController->question()->Show(UIQuestion::kTutorial, Safe([this] { AcceptTutorial(); }),
+                                    Safe([this] { DeclineTutorial(); }));
 }
 
 void MenuController::AcceptTutorial() { _gameController->PlayTutorial(); }
 
 void MenuController::DeclineTutorial() {
     ShowLogoSide();
-    if (UILevelsTable* table = _uiController->levelTable()) table->Show();
+    _uiController->levelTable()->Show();
     _uiController->ShowUpperButtonContainer();
 }
 
@@ -280,20 +265,15 @@ void MenuController::TransitToGame() {
     _run.transitionPending = true;
     auto start = Safe([this] {
         _run.transitionPending = false;
-        UIInGame* inGame = _uiController->inGame();
-        if (inGame) {
-            inGame->ShowBonuses();
-            inGame->ShowCancelButton();
-            inGame->ShowForwardButton();
-        }
+        UIInGame& inGame = *_uiController->inGame();
+        inGame.ShowBonuses();
+        inGame.ShowCancelButton();
+        inGame.ShowForwardButton();
         _gameController->PlayLevel(_run.selectedLevelIdx, _run.selectedDifficulty);
         // After PlayLevel: the row reads the level it has just selected.
-        if (inGame && inGame->bonuses()) inGame->bonuses()->Setup();
+        if (inGame.bonuses()) inGame.bonuses()->Setup();
     });
-    if (UILevelsTable* table = _uiController->levelTable())
-        table->Hide(start);
-    else
-        engine().DelayedCall(0.5, start, &gameObject());
+    _uiController->levelTable()->Hide(start);
     HideLogoSide();
     // Where the menu shows the Puffkin elsewhere (a narrow screen), it swims to its play pose.
     GameObject& avatar = _puffkin->gameObject();
@@ -307,26 +287,18 @@ void MenuController::TransitToCalibration() {
     auto open = Safe([this] {
         auto back = Safe([this] {
             _run.transitionPending = false;
-            if (UILevelsTable* table = _uiController->levelTable()) table->Show();
+            _uiController->levelTable()->Show();
             ShowLogoSide();
         });
-        if (UICalibration* calibration = _uiController->calibration())
-            calibration->Show(back);
-        else
-            back();
+        _uiController->calibration()->Show(back);
     });
-    if (UILevelsTable* table = _uiController->levelTable())
-        table->Hide(open);
-    else
-        open();
+    _uiController->levelTable()->Hide(open);
 }
 
 void MenuController::TransitFromGame() {
-    if (UIInGame* inGame = _uiController->inGame()) {
-        inGame->HideBonuses();
-        inGame->HideCancelButton();
-    }
-    if (UILevelsTable* table = _uiController->levelTable()) table->Show();
+    _uiController->inGame()->HideBonuses();
+    _uiController->inGame()->HideCancelButton();
+    _uiController->levelTable()->Show();
     ShowLogoSide();
 }
 
@@ -336,11 +308,10 @@ void MenuController::OnCancelGame() { _uiController->ShowCancel(); }
 
 void MenuController::OnReplayLevel() {
     _uiController->HideSuccessFailCancel();
-    if (UIInGame* inGame = _uiController->inGame()) {
-        if (inGame->bonuses()) inGame->bonuses()->Setup();
-        inGame->ShowForwardButton();
-        inGame->ShowCancelButton();
-    }
+    UIInGame& inGame = *_uiController->inGame();
+    if (inGame.bonuses()) inGame.bonuses()->Setup();
+    inGame.ShowForwardButton();
+    inGame.ShowCancelButton();
 }
 
 void MenuController::OnExitLevel() {
@@ -350,7 +321,7 @@ void MenuController::OnExitLevel() {
 
 void MenuController::HideLogoSide() {
     UILogo* logo = _uiController->logo();
-    if (!_run.isLogoTooBig && logo)
+    if (!_run.isLogoTooBig)
         engine().Tweens().Value(&logo->gameObject(), 1.0f, 0.0f, 1.0, [logo](float a) { logo->SetAlpha(a); })
             .SetEase(Ease::OutSine);
     _uiController->HideUpperButtonContainer();
@@ -359,7 +330,7 @@ void MenuController::HideLogoSide() {
 
 void MenuController::ShowLogoSide() {
     UILogo* logo = _uiController->logo();
-    if (!_run.isLogoTooBig && logo)
+    if (!_run.isLogoTooBig)
         engine().Tweens().Value(&logo->gameObject(), 0.0f, 1.0f, 0.5, [logo](float a) { logo->SetAlpha(a); })
             .SetEase(Ease::OutSine);
     engine().DelayedCall(0.5, Safe([this] { ResetPuffkinForMenu(); }), &gameObject());
@@ -393,18 +364,16 @@ void MenuController::ResetPuffkinForMenu() {
 
 void MenuController::ShowMenuButtons(float withAdditionalDelay) {
     UIController& ui = *_uiController;
-    if (auto* b = ui.calibrationButton()) b->Show(withAdditionalDelay);
-    if (auto* b = ui.tutorialButton()) b->Show(withAdditionalDelay + 0.15f);
-    if (ui._isWindows)
-        if (auto* b = ui.exitButton()) b->Show(withAdditionalDelay + 0.3f);
+    ui.calibrationButton()->Show(withAdditionalDelay);
+    ui.tutorialButton()->Show(withAdditionalDelay + 0.15f);
+    if (ui._isWindows) ui.exitButton()->Show(withAdditionalDelay + 0.3f);
 }
 
 void MenuController::HideMenuButtons() {
     UIController& ui = *_uiController;
-    if (auto* b = ui.calibrationButton()) b->Hide(0.2f);
-    if (auto* b = ui.tutorialButton()) b->Hide(0.1f);
-    if (ui._isWindows)
-        if (auto* b = ui.exitButton()) b->Hide(0);
+    ui.calibrationButton()->Hide(0.2f);
+    ui.tutorialButton()->Hide(0.1f);
+    if (ui._isWindows) ui.exitButton()->Hide(0);
 }
 
 void MenuController::Detach() {
