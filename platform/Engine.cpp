@@ -165,8 +165,8 @@ void Engine::Register(Component& c) {
     if (auto* b = dynamic_cast<Button*>(&c)) _buttons.push_back(b);
     if (auto* a = dynamic_cast<ClipArea*>(&c)) _clipAreas.push_back(a);
     if (_injectedOnce) {
+        c.Inject(_container);  // a wiring error leaves it uninjected, as InjectAll does
         c._life.injected = true;
-        c.Inject(_container);
     } else {
         _injectPending = true;  // injection pending
     }
