@@ -7,7 +7,7 @@ namespace puffkin {
 
 void UIBonus::Setup(int slotPosition) {
     SetAlpha(kUncollectedAlpha);
-    _isCollected = false;
+    _run.isCollected = false;
     if (!_rectTransform) return;
     const Vec2 size = _rectTransform->offsetMax - _rectTransform->offsetMin;
     const float w = size.x;
@@ -21,7 +21,7 @@ void UIBonus::Setup(int slotPosition) {
 
 void UIBonus::Collect() {
     SetAlpha(1.0f);
-    _isCollected = true;
+    _run.isCollected = true;
 }
 
 void UIBonus::SetAlpha(float alpha) {

@@ -1,5 +1,6 @@
 #pragma once
 // One slot of the in-game bonus row: unlit until the avatar picks a bonus.
+#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 
 namespace puffkin {
@@ -18,14 +19,18 @@ public:
     // Unlit, placed side by side from the row's anchor: slot n is centred (n + 0.5) widths in.
     void Setup(int slotPosition);
     void Collect();
-    bool isCollected() const { return _isCollected; }
+    bool isCollected() const { return _run.isCollected; }
     void SetAlpha(float alpha);  // the image's opacity
     float alpha() const;
 
     void RemapReferences(const CloneMap& map) override;
 
 private:
-    bool _isCollected = false;
+    // A copy starts uncollected.
+    struct Run {
+        bool isCollected = false;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

@@ -17,19 +17,19 @@ void UIBonuses::Inject(Container& c) {
 }
 
 void UIBonuses::AttachPuffkin() {
-    if (_picked.connected()) return;
-    _picked = _puffkin->onPickedBonus.Subscribe([this] { OnBonusPicked(); });
+    if (_run.picked.connected()) return;
+    _run.picked = _puffkin->onPickedBonus.Subscribe([this] { OnBonusPicked(); });
 }
 
 void UIBonuses::OnDestroy() {
-    _picked.Disconnect();
+    _run.picked.Disconnect();
 }
 
 void UIBonuses::Init() {
-    if (_isInited) return;
-    _isInited = true;
+    if (_run.isInited) return;
+    _run.isInited = true;
     const Vec3 p = transform().position();
-    _originalPosition = p.xy();
+    _run.originalPosition = p.xy();
     const float H = ScreenService::ScreenSizeWorld().y;
     transform().SetPosition(Vec3{p.x, p.y + H / 10, 0});
 }
@@ -39,7 +39,7 @@ void UIBonuses::Setup() {
     // The row listens from its first activation; a row set up before that must not miss picks.
     AttachPuffkin();
     Clear();
-    if (_bonuses.capacity() == 0) _bonuses.reserve(10);
+    if (_run.bonuses.capacity() == 0) _run.bonuses.reserve(10);
     LevelSO* level = _gameController->currentLevel();
     if (!level || !_bonusTemplate) return;
     GameObject* parent = _rectTransform ? &_rectTransform->gameObject() : &gameObject();
@@ -52,19 +52,19 @@ void UIBonuses::Setup() {
             engine().Destroy(copy);
             continue;
         }
-        slot->Setup(int(_bonuses.size()));
-        _bonuses.push_back(slot);
+        slot->Setup(int(_run.bonuses.size()));
+        _run.bonuses.push_back(slot);
     }
 }
 
 void UIBonuses::Clear() {
-    for (UIBonus* slot : _bonuses)
+    for (UIBonus* slot : _run.bonuses)
         if (slot) engine().Destroy(slot->gameObject());
-    _bonuses.clear();
+    _run.bonuses.clear();
 }
 
 void UIBonuses::OnBonusPicked() {
-    for (UIBonus* slot : _bonuses) {
+    for (UIBonus* slot : _run.bonuses) {
         if (!slot->isCollected()) {
             slot->Collect();
             return;

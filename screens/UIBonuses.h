@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
@@ -30,9 +31,9 @@ public:
     void Clear();
     void OnBonusPicked();
 
-    Vec2 originalPosition() const { return _originalPosition; }
-    const std::vector<UIBonus*>& bonuses() const { return _bonuses; }
-    bool isInited() const { return _isInited; }
+    Vec2 originalPosition() const { return _run.originalPosition; }
+    const std::vector<UIBonus*>& bonuses() const { return _run.bonuses; }
+    bool isInited() const { return _run.isInited; }
 
     void Inject(Container& c) override;
     void Start() override { AttachPuffkin(); }
@@ -44,10 +45,14 @@ private:
 
     GameController* _gameController = nullptr;
     Puffkin* _puffkin = nullptr;
-    std::vector<UIBonus*> _bonuses;
-    Vec2 _originalPosition;
-    bool _isInited = false;
-    Connection _picked;
+    // The slots of the level being played; a copy has none.
+    struct Run {
+        std::vector<UIBonus*> bonuses;
+        Vec2 originalPosition;
+        bool isInited = false;
+        Connection picked;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

@@ -22,24 +22,24 @@ void UICalibration::Inject(Container& c) {
 }
 
 void UICalibration::AttachButtons() {
-    if (_buttonsAttached) return;
-    _buttonsAttached = true;
-    if (_okButton) _okClick = _okButton->onClick.Subscribe([this] { OnOKButton(); });
-    if (_cancelButton) _cancelClick = _cancelButton->onClick.Subscribe([this] { OnCancelButton(); });
+    if (_run.buttonsAttached) return;
+    _run.buttonsAttached = true;
+    if (_okButton) _run.okClick = _okButton->onClick.Subscribe([this] { OnOKButton(); });
+    if (_cancelButton) _run.cancelClick = _cancelButton->onClick.Subscribe([this] { OnCancelButton(); });
 }
 
 void UICalibration::AttachPitch() {
-    if (_pitch.connected()) return;
-    _pitch = _pitchDetector->onPitchDetected.Subscribe(
+    if (_run.pitch.connected()) return;
+    _run.pitch = _pitchDetector->onPitchDetected.Subscribe(
         [this](const std::vector<float>& pitchList, int samples, float db) { UpdateTones(pitchList, samples, db); });
 }
 
 void UICalibration::DetachPitch() {
-    _pitch.Disconnect();
+    _run.pitch.Disconnect();
 }
 
 void UICalibration::OnDestroy() {
-    for (Connection* c : {&_pitch, &_okClick, &_cancelClick, &_lowFull, &_highFull}) c->Disconnect();
+    for (Connection* c : {&_run.pitch, &_run.okClick, &_run.cancelClick, &_run.lowFull, &_run.highFull}) c->Disconnect();
 }
 
 void UICalibration::SetTextActive(TextLabel* text, bool active) {
@@ -59,31 +59,31 @@ UICalibration::Column UICalibration::ColumnFor(float screenWidth) {
 
 void UICalibration::Init() {
     AttachButtons();
-    if (_isInitialized) return;
+    if (_run.isInitialized) return;
     const Vec2 size = ScreenService::ScreenSizeWorld();
     const Rect screen = ScreenService::ScreenRectWorld();
-    if (_lowestSoundBar) _lowestToneOriginalPosition = _lowestSoundBar->transform().position().xy();
-    if (_highestSoundBar) _highestToneOriginalPosition = _highestSoundBar->transform().position().xy();
-    if (_panel) _panelOriginalPosition = _panel->transform().position().xy();
+    if (_lowestSoundBar) _run.lowestToneOriginalPosition = _lowestSoundBar->transform().position().xy();
+    if (_highestSoundBar) _run.highestToneOriginalPosition = _highestSoundBar->transform().position().xy();
+    if (_panel) _run.panelOriginalPosition = _panel->transform().position().xy();
 
-    if (_panel) _panel->transform().SetPosition(Vec3{_panelOriginalPosition.x, screen.yMax + size.y * 0.5f, 0});
+    if (_panel) _panel->transform().SetPosition(Vec3{_run.panelOriginalPosition.x, screen.yMax + size.y * 0.5f, 0});
     if (_lowestSoundBar)
-        _lowestSoundBar->transform().SetPosition(Vec3{_lowestToneOriginalPosition.x, screen.yMin - 1, 0});
+        _lowestSoundBar->transform().SetPosition(Vec3{_run.lowestToneOriginalPosition.x, screen.yMin - 1, 0});
     if (_highestSoundBar)
-        _highestSoundBar->transform().SetPosition(Vec3{_highestToneOriginalPosition.x, screen.yMax + 1, 0});
+        _highestSoundBar->transform().SetPosition(Vec3{_run.highestToneOriginalPosition.x, screen.yMax + 1, 0});
 
     if (_lowestSoundBar)
-        _lowFull = _lowestSoundBar->onSoundBarFull.Subscribe([this](std::int32_t midi) { OnLowestToneFound(midi); });
+        _run.lowFull = _lowestSoundBar->onSoundBarFull.Subscribe([this](std::int32_t midi) { OnLowestToneFound(midi); });
     if (_highestSoundBar)
-        _highFull = _highestSoundBar->onSoundBarFull.Subscribe([this](std::int32_t midi) { OnHighestToneFound(midi); });
-    _isInitialized = true;
+        _run.highFull = _highestSoundBar->onSoundBarFull.Subscribe([this](std::int32_t midi) { OnHighestToneFound(midi); });
+    _run.isInitialized = true;
 }
 
 void UICalibration::Show(std::function<void()> onHideComplete) {
     AttachButtons();
-    _onComplete = std::move(onHideComplete);
-    _state = State::LowestTone;
-    _isOpen = true;
+    _run.onComplete = std::move(onHideComplete);
+    _run.state = State::LowestTone;
+    _run.isOpen = true;
     if (_lowestSoundBar) _lowestSoundBar->Restart();
     if (_highestSoundBar) _highestSoundBar->Restart();
 
@@ -95,9 +95,9 @@ void UICalibration::Show(std::function<void()> onHideComplete) {
 
     // The bars collect untransposed numbers; the next level computes its transposition afresh.
     _gameController->ResetTransposition();
-    _lowestMidi = -1;
+    _run.lowestMidi = -1;
 
-    _meterTarget = _meterLevel = 0;
+    _run.meterTarget = _run.meterLevel = 0;
     if (_levelMeter) {
         const Vec3 s = _levelMeter->transform().localScale();
         _levelMeter->transform().SetLocalScale(Vec3{0, s.y, 0});
@@ -110,15 +110,15 @@ void UICalibration::Show(std::function<void()> onHideComplete) {
         AttachPitch();
         return;
     }
-    _panelShow = tweens.CreateSequence(&gameObject())
-        .Append(tweens.MoveY(*_panel, _panelOriginalPosition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
-        .Append(tweens.MoveY(*_panel, _panelOriginalPosition.y, 0.25).SetEase(Ease::InOutSine))
+    _run.panelShow = tweens.CreateSequence(&gameObject())
+        .Append(tweens.MoveY(*_panel, _run.panelOriginalPosition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
+        .Append(tweens.MoveY(*_panel, _run.panelOriginalPosition.y, 0.25).SetEase(Ease::InOutSine))
         .OnComplete([this] {
-            _panelShow = 0;
-            if (!_isOpen) return;  // closed while dropping in
+            _run.panelShow = 0;
+            if (!_run.isOpen) return;  // closed while dropping in
             if (_lowestSoundBar)
-                _lowBarShow = engine().Tweens()
-                                  .MoveY(_lowestSoundBar->gameObject(), _lowestToneOriginalPosition.y, 0.25)
+                _run.lowBarShow = engine().Tweens()
+                                  .MoveY(_lowestSoundBar->gameObject(), _run.lowestToneOriginalPosition.y, 0.25)
                                   .SetDelay(0.1)
                                   .id();
             AttachPitch();
@@ -129,13 +129,13 @@ void UICalibration::Show(std::function<void()> onHideComplete) {
 void UICalibration::Hide() {
     // One close per opening: a second press while the screen slides out must not run the
     // completion action twice.
-    if (!_isOpen) return;
-    _isOpen = false;
+    if (!_run.isOpen) return;
+    _run.isOpen = false;
     DetachPitch();
     const Vec2 size = ScreenService::ScreenSizeWorld();
     const Rect screen = ScreenService::ScreenRectWorld();
     auto& tweens = engine().Tweens();
-    for (std::uint64_t* show : {&_panelShow, &_lowBarShow, &_highBarShow}) {
+    for (std::uint64_t* show : {&_run.panelShow, &_run.lowBarShow, &_run.highBarShow}) {
         if (*show) tweens.Cancel(*show);
         *show = 0;
     }
@@ -143,9 +143,9 @@ void UICalibration::Hide() {
     if (_highestSoundBar) tweens.MoveY(_highestSoundBar->gameObject(), screen.yMax + 1, 0.25).SetDelay(0.1);
     auto finish = [this] {
         gameObject().SetActive(false);
-        if (_onComplete) {
-            auto action = std::move(_onComplete);
-            _onComplete = nullptr;
+        if (_run.onComplete) {
+            auto action = std::move(_run.onComplete);
+            _run.onComplete = nullptr;
             action();
         }
     };
@@ -154,17 +154,17 @@ void UICalibration::Hide() {
         return;
     }
     tweens.CreateSequence(&gameObject())
-        .Append(tweens.MoveY(*_panel, _panelOriginalPosition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
+        .Append(tweens.MoveY(*_panel, _run.panelOriginalPosition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
         .Append(tweens.MoveY(*_panel, screen.yMax + size.y * 0.5f, 0.25).SetEase(Ease::InOutSine))
         .OnComplete(finish);
 }
 
 void UICalibration::OnOKButton() {
-    if (_state == State::Done) Hide();
+    if (_run.state == State::Done) Hide();
 }
 
 void UICalibration::OnCancelButton() {
-    if (!_isOpen) return;
+    if (!_run.isOpen) return;
     Hide();  // nothing was stored yet: the range the player had stays
 }
 
@@ -172,10 +172,10 @@ void UICalibration::OnLowestToneFound(std::int32_t midi) {
     SetTextActive(_lowestToneHintText, false);
     SetTextActive(_highestToneHintText, true);
     if (_highestSoundBar)
-        _highBarShow =
-            engine().Tweens().MoveY(_highestSoundBar->gameObject(), _highestToneOriginalPosition.y, 0.25).id();
-    _state = State::HighestTone;
-    _lowestMidi = midi;  // stored with the high one, so the pair on disk is never half new
+        _run.highBarShow =
+            engine().Tweens().MoveY(_highestSoundBar->gameObject(), _run.highestToneOriginalPosition.y, 0.25).id();
+    _run.state = State::HighestTone;
+    _run.lowestMidi = midi;  // stored with the high one, so the pair on disk is never half new
 }
 
 void UICalibration::OnHighestToneFound(std::int32_t midi) {
@@ -183,25 +183,25 @@ void UICalibration::OnHighestToneFound(std::int32_t midi) {
     SetTextActive(_doneText, true);
     SetButtonActive(_okButton, true);
     SetButtonActive(_cancelButton, false);
-    _state = State::Done;
-    _saveGame->SetLowestTone(_lowestMidi);
+    _run.state = State::Done;
+    _saveGame->SetLowestTone(_run.lowestMidi);
     _saveGame->SetHighestTone(midi);
 }
 
 void UICalibration::UpdateTones(const std::vector<float>& pitchList, int /*samples*/, float db) {
-    _meterTarget = std::clamp((db - kMeterFloorDb) / (kMeterCeilingDb - kMeterFloorDb), 0.0f, 1.0f);
+    _run.meterTarget = std::clamp((db - kMeterFloorDb) / (kMeterCeilingDb - kMeterFloorDb), 0.0f, 1.0f);
     int lane = 1;
     if (db >= kSilenceDb) {
         _puffkin->Implode();
         const std::int32_t tone = _gameController->GetBestMidiFromPitchList(pitchList);
         if (tone < 0) return;
-        switch (_state) {
+        switch (_run.state) {
             case State::LowestTone:
                 if (_lowestSoundBar) _lowestSoundBar->AddTone(tone);
                 lane = 0;
                 break;
             case State::HighestTone:
-                if (tone > _lowestMidi) {
+                if (tone > _run.lowestMidi) {
                     if (_highestSoundBar) _highestSoundBar->AddTone(tone);
                     lane = 2;
                 } else {
@@ -220,12 +220,12 @@ void UICalibration::UpdateTones(const std::vector<float>& pitchList, int /*sampl
 void UICalibration::Update() {
     // The meter jumps up with the voice and falls back smoothly.
     const float dt = engine().DeltaTime();
-    if (!isMeasuring()) _meterTarget = 0;
-    if (_meterTarget >= _meterLevel) _meterLevel = _meterTarget;
-    else _meterLevel = std::max(_meterTarget, _meterLevel - 0.8f * dt);
+    if (!isMeasuring()) _run.meterTarget = 0;
+    if (_run.meterTarget >= _run.meterLevel) _run.meterLevel = _run.meterTarget;
+    else _run.meterLevel = std::max(_run.meterTarget, _run.meterLevel - 0.8f * dt);
     if (_levelMeter) {
         const Vec3 s = _levelMeter->transform().localScale();
-        _levelMeter->transform().SetLocalScale(Vec3{_meterLevel, s.y, 0});
+        _levelMeter->transform().SetLocalScale(Vec3{_run.meterLevel, s.y, 0});
     }
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
@@ -68,16 +69,16 @@ public:
     GameObject* panel() const { return _panel; }
     UISoundBar* lowestToneText() const { return _lowestSoundBar; }
     UISoundBar* highestToneText() const { return _highestSoundBar; }
-    Vec2 lowestToneOriginalPosition() const { return _lowestToneOriginalPosition; }
-    Vec2 highestToneOriginalPosition() const { return _highestToneOriginalPosition; }
-    Vec2 panelOriginalPosition() const { return _panelOriginalPosition; }
-    State state() const { return _state; }
-    bool isInitialized() const { return _isInitialized; }
+    Vec2 lowestToneOriginalPosition() const { return _run.lowestToneOriginalPosition; }
+    Vec2 highestToneOriginalPosition() const { return _run.highestToneOriginalPosition; }
+    Vec2 panelOriginalPosition() const { return _run.panelOriginalPosition; }
+    State state() const { return _run.state; }
+    bool isInitialized() const { return _run.isInitialized; }
     // Between Show and the start of Hide.
-    bool isOpen() const { return _isOpen; }
+    bool isOpen() const { return _run.isOpen; }
     // Listening to the pitch event.
-    bool isMeasuring() const { return _pitch.connected(); }
-    float meterLevel() const { return _meterLevel; }
+    bool isMeasuring() const { return _run.pitch.connected(); }
+    float meterLevel() const { return _run.meterLevel; }
 
     void Inject(Container& c) override;
     void Start() override { AttachButtons(); }
@@ -96,18 +97,22 @@ private:
     MicrophonePitchDetector* _pitchDetector = nullptr;
     Puffkin* _puffkin = nullptr;
     SaveGame* _saveGame = nullptr;
-    bool _isInitialized = false;
-    State _state = State::LowestTone;
-    Vec2 _highestToneOriginalPosition, _lowestToneOriginalPosition, _panelOriginalPosition;
-    std::int32_t _lowestMidi = -1;
-    std::function<void()> _onComplete;
+    // Where the calibration is; a copy starts closed.
+    struct Run {
+        bool isInitialized = false;
+        State state = State::LowestTone;
+        Vec2 highestToneOriginalPosition, lowestToneOriginalPosition, panelOriginalPosition;
+        std::int32_t lowestMidi = -1;
+        std::function<void()> onComplete;
+        bool isOpen = false;
+        std::uint64_t lowBarShow = 0, highBarShow = 0, panelShow = 0;
+        float meterTarget = 0, meterLevel = 0;
+        Connection pitch, okClick, cancelClick, lowFull, highFull;
+        bool buttonsAttached = false;
+    };
+    FreshOnCopy<Run> _run;
 
-    bool _isOpen = false;
     // Slides of the bars into view; a close stops them so no bar is left on screen.
-    std::uint64_t _lowBarShow = 0, _highBarShow = 0, _panelShow = 0;
-    float _meterTarget = 0, _meterLevel = 0;
-    Connection _pitch, _okClick, _cancelClick, _lowFull, _highFull;
-    bool _buttonsAttached = false;
 };
 
 }  // namespace puffkin

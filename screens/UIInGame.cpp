@@ -19,8 +19,8 @@ void UIInGame::Inject(Container& c) {
 }
 
 void UIInGame::ApplyVisibilityDefaults() {
-    if (_defaultsApplied) return;
-    _defaultsApplied = true;
+    if (_run.defaultsApplied) return;
+    _run.defaultsApplied = true;
     SetButtonActive(_quitButton, false);
     SetButtonActive(_replayButton, false);
     SetButtonActive(_forwardButton, false);
@@ -30,20 +30,20 @@ void UIInGame::ApplyVisibilityDefaults() {
 
 void UIInGame::Init() {
     ApplyVisibilityDefaults();
-    if (_isInited) return;
-    _isInited = true;
+    if (_run.isInited) return;
+    _run.isInited = true;
     if (_bonuses) _bonuses->Init();
-    if (_quitButton) _quitClick = _quitButton->onClick.Subscribe([this] { OnQuitGame(); });
-    if (_replayButton) _replayClick = _replayButton->onClick.Subscribe([this] { OnReplayGame(); });
-    if (_cancelButton) _cancelClick = _cancelButton->onClick.Subscribe([this] { OnCancelGame(); });
-    if (_forwardButton) _forwardClick = _forwardButton->onClick.Subscribe([this] { OnSkipSoundHints(); });
+    if (_quitButton) _run.quitClick = _quitButton->onClick.Subscribe([this] { OnQuitGame(); });
+    if (_replayButton) _run.replayClick = _replayButton->onClick.Subscribe([this] { OnReplayGame(); });
+    if (_cancelButton) _run.cancelClick = _cancelButton->onClick.Subscribe([this] { OnCancelGame(); });
+    if (_forwardButton) _run.forwardClick = _forwardButton->onClick.Subscribe([this] { OnSkipSoundHints(); });
 }
 
 void UIInGame::OnDestroy() {
-    _quitClick.Disconnect();
-    _replayClick.Disconnect();
-    _cancelClick.Disconnect();
-    _forwardClick.Disconnect();
+    _run.quitClick.Disconnect();
+    _run.replayClick.Disconnect();
+    _run.cancelClick.Disconnect();
+    _run.forwardClick.Disconnect();
 }
 
 void UIInGame::ShowMenu() {

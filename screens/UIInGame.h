@@ -3,6 +3,7 @@
 // it, and the bonus row.
 #include <cstddef>
 
+#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
@@ -54,9 +55,13 @@ public:
 
 private:
     GameController* _gameController = nullptr;
-    bool _defaultsApplied = false;
-    bool _isInited = false;
-    Connection _quitClick, _replayClick, _cancelClick, _forwardClick;
+    // What the overlay has set up; a copy has nothing connected.
+    struct Run {
+        bool defaultsApplied = false;
+        bool isInited = false;
+        Connection quitClick, replayClick, cancelClick, forwardClick;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

@@ -26,7 +26,7 @@ float UILogo::FittingTitleRelativeHeight(float wanted, Vec2 leftPiece, Vec2 righ
 }
 
 void UILogo::Init() {
-    if (_inited || !_titleLeft || !_titleRight || !_subtitleLeft || !_subtitleRight) return;
+    if (_run.inited || !_titleLeft || !_titleRight || !_subtitleLeft || !_subtitleRight) return;
     const float H = ScreenService::ScreenSizeWorld().y;
     const float explodeRelativeHeight = _puffkin->explodeRelativeHeight();
     const float initialRelativeShift = _puffkin->initialRelativeShift();
@@ -56,11 +56,11 @@ void UILogo::Init() {
     const Rect subRight = _subtitleRight->bounds();
     _subtitleRight->transform().SetPosition(Vec3{rightBox.xMax - subRight.width() / 2, subtitleY, 0});
 
-    _titleLeftOriginalPosition = _titleLeft->transform().position().xy();
-    _titleRightOriginalPosition = _titleRight->transform().position().xy();
-    _subtitleLeftOriginalPosition = _subtitleLeft->transform().position().xy();
-    _subtitleRightOriginalPosition = _subtitleRight->transform().position().xy();
-    _inited = true;
+    _run.titleLeftOriginalPosition = _titleLeft->transform().position().xy();
+    _run.titleRightOriginalPosition = _titleRight->transform().position().xy();
+    _run.subtitleLeftOriginalPosition = _subtitleLeft->transform().position().xy();
+    _run.subtitleRightOriginalPosition = _subtitleRight->transform().position().xy();
+    _run.inited = true;
 }
 
 float UILogo::width() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The title logo: four sprite pieces scaled and placed around the avatar from its inflated size,
 // faded together.
+#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Container.h"
 #include "platform/Math.h"
@@ -26,11 +27,11 @@ public:
     Sprite* titleRight() const { return _titleRight; }
     Sprite* subtitleLeft() const { return _subtitleLeft; }
     Sprite* subtitleRight() const { return _subtitleRight; }
-    Vec2 titleLeftOriginalPosition() const { return _titleLeftOriginalPosition; }
-    Vec2 titleRightOriginalPosition() const { return _titleRightOriginalPosition; }
-    Vec2 subtitleLeftOriginalPosition() const { return _subtitleLeftOriginalPosition; }
-    Vec2 subtitleRightOriginalPosition() const { return _subtitleRightOriginalPosition; }
-    bool isInited() const { return _inited; }
+    Vec2 titleLeftOriginalPosition() const { return _run.titleLeftOriginalPosition; }
+    Vec2 titleRightOriginalPosition() const { return _run.titleRightOriginalPosition; }
+    Vec2 subtitleLeftOriginalPosition() const { return _run.subtitleLeftOriginalPosition; }
+    Vec2 subtitleRightOriginalPosition() const { return _run.subtitleRightOriginalPosition; }
+    bool isInited() const { return _run.inited; }
 
     // The largest title height, as a fraction of the avatar's inflated height and at most
     // `wanted`, at which title pieces of these drawn sizes come out no wider than maxWidth
@@ -53,9 +54,13 @@ public:
 
 private:
     Puffkin* _puffkin = nullptr;
-    bool _inited = false;
-    Vec2 _titleLeftOriginalPosition, _titleRightOriginalPosition;
-    Vec2 _subtitleLeftOriginalPosition, _subtitleRightOriginalPosition;
+    // The laid-out pieces' resting places; a copy lays itself out again.
+    struct Run {
+        bool inited = false;
+        Vec2 titleLeftOriginalPosition, titleRightOriginalPosition;
+        Vec2 subtitleLeftOriginalPosition, subtitleRightOriginalPosition;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

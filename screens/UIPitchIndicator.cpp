@@ -54,55 +54,55 @@ void UIPitchIndicator::Inject(Container& c) {
 }
 
 void UIPitchIndicator::SetEnabled(bool on) {
-    _enabled = on;
+    _run.enabled = on;
     _save->SetPitchIndicatorShown(on);
 }
 
 void UIPitchIndicator::Start() {
-    _note.reserve(8);
-    _enabled = _save->IsPitchIndicatorShown();
-    if (!_pitchEvents.connected())
-        _pitchEvents = _pitch->onPitchDetected.Subscribe(
+    _run.note.reserve(8);
+    _run.enabled = _save->IsPitchIndicatorShown();
+    if (!_run.pitchEvents.connected())
+        _run.pitchEvents = _pitch->onPitchDetected.Subscribe(
             [this](const std::vector<float>& list, int, float db) { OnPitch(list, db); });
 }
 
 void UIPitchIndicator::OnDestroy() {
-    _pitchEvents.Disconnect();
+    _run.pitchEvents.Disconnect();
 }
 
 void UIPitchIndicator::OnPitch(const std::vector<float>& pitchList, float db) {
     if (!_game->isRunning()) return;
     const float heard = HeardMidi(pitchList, db);
     if (heard <= 0) return;  // silence or an unvoiced stretch: the last note fades
-    _heard = heard;
-    _sinceVoiced = 0;
+    _run.heard = heard;
+    _run.sinceVoiced = 0;
     const int rounded = int(std::lround(heard));
     // Assigned into the reserved buffer: note names are a few characters.
     const char* const* names = RAPTPitchDetectorExtensions::notes;
     const int index = ((rounded % 12) + 12) % 12;
-    _note.assign(names[index]);
+    _run.note.assign(names[index]);
     const int octave = (rounded - index) / 12 - 1;
-    if (octave < 0) _note.push_back('-');
-    _note.push_back(char('0' + std::min(9, std::abs(octave))));
-    _hasTarget = false;
+    if (octave < 0) _run.note.push_back('-');
+    _run.note.push_back(char('0' + std::min(9, std::abs(octave))));
+    _run.hasTarget = false;
     const std::int32_t lane = _game->TargetLane();
     const LevelSO* level = _game->currentLevel();
     if (lane >= 0 && level && std::size_t(lane) < level->levels().size()) {
         const float target = float(level->levels()[std::size_t(lane)].note) + float(_game->transposition());
-        _cents = (heard - target) * 100.0f;
-        _hasTarget = true;
+        _run.cents = (heard - target) * 100.0f;
+        _run.hasTarget = true;
     }
 }
 
 void UIPitchIndicator::Update() {
     const float dt = engine().DeltaTime();
-    _sinceVoiced += dt;
-    const bool playing = _game->isRunning() && _enabled;
+    _run.sinceVoiced += dt;
+    const bool playing = _game->isRunning() && _run.enabled;
     if (!playing) {
-        _heard = 0;
-        _opacity = 0;
-    } else if (_heard > 0) {
-        _opacity = _sinceVoiced <= kHoldSeconds ? 1 : std::max(0.0f, 1 - (_sinceVoiced - kHoldSeconds) / kFadeSeconds);
+        _run.heard = 0;
+        _run.opacity = 0;
+    } else if (_run.heard > 0) {
+        _run.opacity = _run.sinceVoiced <= kHoldSeconds ? 1 : std::max(0.0f, 1 - (_run.sinceVoiced - kHoldSeconds) / kFadeSeconds);
     }
 
     // Behind the fish, level with it, kept on the screen.
@@ -131,7 +131,7 @@ void UIPitchIndicator::Box(DrawList& out, std::size_t& count, Vec2 c, Vec2 s, Co
     d.kind = DrawItem::Kind::Rect;
     PlaceItem(d, c, s);
     const Color k = DrawColor();
-    d.color = {color.r * k.r, color.g * k.g, color.b * k.b, color.a * k.a * _opacity};
+    d.color = {color.r * k.r, color.g * k.g, color.b * k.b, color.a * k.a * _run.opacity};
     d.image.clear();
     d.text.clear();
     d.tileWidth = d.tileHeight = 0;
@@ -139,26 +139,26 @@ void UIPitchIndicator::Box(DrawList& out, std::size_t& count, Vec2 c, Vec2 s, Co
 }
 
 void UIPitchIndicator::Draw(DrawList& out, std::size_t& count) const {
-    if (_opacity <= 0 || _note.empty()) return;
+    if (_run.opacity <= 0 || _run.note.empty()) return;
     Box(out, count, {0, 0}, {kWidth, kHeight}, kPlate);
     const float barY = -kHeight / 2 + 0.17f, barWidth = kWidth - 0.24f;
     DrawItem& t = NextItem(out, count);
     t.kind = DrawItem::Kind::Text;
-    PlaceItem(t, {0, kHeight / 2 - 0.24f}, {0.55f * 0.34f * float(_note.size()), 0.34f});
-    const float a = DrawColor().a * _opacity;
-    Color ink = _hasTarget ? (std::abs(_cents) <= kGoodCents ? kGood : std::abs(_cents) <= kNearCents ? kNear : kFar)
+    PlaceItem(t, {0, kHeight / 2 - 0.24f}, {0.55f * 0.34f * float(_run.note.size()), 0.34f});
+    const float a = DrawColor().a * _run.opacity;
+    Color ink = _run.hasTarget ? (std::abs(_run.cents) <= kGoodCents ? kGood : std::abs(_run.cents) <= kNearCents ? kNear : kFar)
                            : Color{1, 1, 1, 1};
     t.color = {ink.r, ink.g, ink.b, a};
     t.image.clear();
-    t.text = _note;
+    t.text = _run.note;
     t.fontSize = 0.34f * std::fabs(transform().lossyScale().y);
     t.align = 0;
     t.tileWidth = t.tileHeight = 0;
     t.screenSpace = true;
-    if (!_hasTarget) return;
+    if (!_run.hasTarget) return;
     Box(out, count, {0, barY}, {barWidth, 0.06f}, kTrack);
     Box(out, count, {0, barY}, {0.035f, 0.2f}, kCentre);
-    const float c = std::clamp(_cents, -kRangeCents, kRangeCents);
+    const float c = std::clamp(_run.cents, -kRangeCents, kRangeCents);
     Box(out, count, {c / kRangeCents * barWidth / 2, barY}, {0.08f, 0.22f}, ink);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
@@ -32,12 +33,12 @@ public:
 
     // What the last event heard: voice MIDI (fractional, <= 0 none) and the cents off the
     // target gap's note (valid only with a target).
-    float heardMidi() const { return _heard; }
-    bool hasTarget() const { return _hasTarget; }
-    float cents() const { return _cents; }
-    float opacity() const { return _opacity; }
-    const std::string& noteText() const { return _note; }
-    bool enabled() const { return _enabled; }
+    float heardMidi() const { return _run.heard; }
+    bool hasTarget() const { return _run.hasTarget; }
+    float cents() const { return _run.cents; }
+    float opacity() const { return _run.opacity; }
+    const std::string& noteText() const { return _run.note; }
+    bool enabled() const { return _run.enabled; }
     void SetEnabled(bool on);
 
     // The heard note of one pitch event: the median of its voiced frames, in fractional voice
@@ -61,14 +62,18 @@ private:
     Puffkin* _puffkin = nullptr;
     MicrophonePitchDetector* _pitch = nullptr;
     SaveGame* _save = nullptr;
-    Connection _pitchEvents;
-    float _heard = 0;
-    float _cents = 0;
-    bool _hasTarget = false;
-    float _sinceVoiced = 1000;
-    float _opacity = 0;
-    bool _enabled = true;  // read from the store once, then kept here
-    std::string _note;
+    // What was heard last; a copy has heard nothing.
+    struct Run {
+        Connection pitchEvents;
+        float heard = 0;
+        float cents = 0;
+        bool hasTarget = false;
+        float sinceVoiced = 1000;
+        float opacity = 0;
+        bool enabled = true;  // read from the store once, then kept here
+        std::string note;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 // Switches the indicator on and off from a button whose caption says which it is. It stands to

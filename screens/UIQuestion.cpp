@@ -9,55 +9,55 @@
 namespace puffkin {
 
 void UIQuestion::AttachHandlers() {
-    if (_okButton && !_okClick.connected()) _okClick = _okButton->onClick.Subscribe([this] { OnOKButton(); });
-    if (_cancelButton && !_cancelClick.connected())
-        _cancelClick = _cancelButton->onClick.Subscribe([this] { OnCancelButton(); });
+    if (_okButton && !_run.okClick.connected()) _run.okClick = _okButton->onClick.Subscribe([this] { OnOKButton(); });
+    if (_cancelButton && !_run.cancelClick.connected())
+        _run.cancelClick = _cancelButton->onClick.Subscribe([this] { OnCancelButton(); });
 }
 
 void UIQuestion::OnDestroy() {
-    _okClick.Disconnect();
-    _cancelClick.Disconnect();
+    _run.okClick.Disconnect();
+    _run.cancelClick.Disconnect();
 }
 
 void UIQuestion::Init() {
     AttachHandlers();
-    if (_isInitialized) return;
-    _isInitialized = true;
+    if (_run.isInitialized) return;
+    _run.isInitialized = true;
     const Vec3 p = transform().position();
-    _originalPoisition = p.xy();
+    _run.originalPoisition = p.xy();
     const Vec2 size = ScreenService::ScreenSizeWorld();
     const float yMax = ScreenService::ScreenRectWorld().yMax;
     transform().SetPosition(Vec3{p.x, yMax + 0.5f * size.y, 0});
 }
 
-const std::string& UIQuestion::question() const { return _question; }
+const std::string& UIQuestion::question() const { return _run.question; }
 
 void UIQuestion::Show(const std::string& question, std::function<void()> okAction,
                       std::function<void()> cancelAction) {
     AttachHandlers();
-    _question = question;
+    _run.question = question;
     // Broken into lines that fit the panel, where the panel says how wide that is.
     if (_questionText)
         _questionText->SetText(_wrapWidth > 0 ? WrapText(question, _questionText->fontSize, _wrapWidth) : question);
-    _okAction = std::move(okAction);
-    _cancelAction = std::move(cancelAction);
-    _waitingForAnswer = true;
+    _run.okAction = std::move(okAction);
+    _run.cancelAction = std::move(cancelAction);
+    _run.waitingForAnswer = true;
     gameObject().SetActive(true);
     auto& tweens = engine().Tweens();
     tweens.CreateSequence(&gameObject())
-        .Append(tweens.MoveY(gameObject(), _originalPoisition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
-        .Append(tweens.MoveY(gameObject(), _originalPoisition.y, 0.25).SetEase(Ease::InOutSine));
+        .Append(tweens.MoveY(gameObject(), _run.originalPoisition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
+        .Append(tweens.MoveY(gameObject(), _run.originalPoisition.y, 0.25).SetEase(Ease::InOutSine));
 }
 
 void UIQuestion::Hide(std::function<void()> completeAction) {
-    _waitingForAnswer = false;
+    _run.waitingForAnswer = false;
     const Vec2 size = ScreenService::ScreenSizeWorld();
     const float yMax = ScreenService::ScreenRectWorld().yMax;
     auto& tweens = engine().Tweens();
     // A Show still dropping the panel in gives way to the leaving move.
     tweens.CancelAll(gameObject());
     tweens.CreateSequence(&gameObject())
-        .Append(tweens.MoveY(gameObject(), _originalPoisition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
+        .Append(tweens.MoveY(gameObject(), _run.originalPoisition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
         .Append(tweens.MoveY(gameObject(), yMax + 0.5f * size.y, 0.25).SetEase(Ease::InOutSine))
         .OnComplete([this, action = std::move(completeAction)] {
             gameObject().SetActive(false);
@@ -68,13 +68,13 @@ void UIQuestion::Hide(std::function<void()> completeAction) {
 // Only the first answer to a question counts: a second press while the panel leaves would
 // otherwise run the next step of the flow twice.
 void UIQuestion::OnOKButton() {
-    if (!_waitingForAnswer) return;
-    Hide(_okAction);
+    if (!_run.waitingForAnswer) return;
+    Hide(_run.okAction);
 }
 
 void UIQuestion::OnCancelButton() {
-    if (!_waitingForAnswer) return;
-    Hide(_cancelAction);
+    if (!_run.waitingForAnswer) return;
+    Hide(_run.cancelAction);
 }
 
 void UIQuestion::RemapReferences(const CloneMap& map) {

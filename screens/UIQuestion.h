@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/Math.h"
@@ -33,10 +34,10 @@ public:
     void OnOKButton();
     void OnCancelButton();
 
-    Vec2 originalPosition() const { return _originalPoisition; }
-    bool isInitialized() const { return _isInitialized; }
+    Vec2 originalPosition() const { return _run.originalPoisition; }
+    bool isInitialized() const { return _run.isInitialized; }
     // Shown and not yet answered: the answer buttons are listened to.
-    bool isWaitingForAnswer() const { return _waitingForAnswer; }
+    bool isWaitingForAnswer() const { return _run.waitingForAnswer; }
     const std::string& question() const;  // as asked, before it was broken into lines
 
     void Start() override { AttachHandlers(); }
@@ -46,12 +47,16 @@ public:
 private:
     void AttachHandlers();
 
-    bool _isInitialized = false;
-    Vec2 _originalPoisition;
-    std::function<void()> _okAction, _cancelAction;
-    bool _waitingForAnswer = false;
-    std::string _question;
-    Connection _okClick, _cancelClick;
+    // The question asked now; a copy asks none.
+    struct Run {
+        bool isInitialized = false;
+        Vec2 originalPoisition;
+        std::function<void()> okAction, cancelAction;
+        bool waitingForAnswer = false;
+        std::string question;
+        Connection okClick, cancelClick;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

@@ -61,12 +61,12 @@ void UIRunResult::Inject(Container& c) {
 }
 
 void UIRunResult::Start() {
-    if (_practiceButton && !_practiceClick.connected())
-        _practiceClick = _practiceButton->onClick.Subscribe([this] { OnPractice(); });
+    if (_practiceButton && !_run.practiceClick.connected())
+        _run.practiceClick = _practiceButton->onClick.Subscribe([this] { OnPractice(); });
 }
 
 void UIRunResult::OnDestroy() {
-    _practiceClick.Disconnect();
+    _run.practiceClick.Disconnect();
 }
 
 UIRunResult::Placement UIRunResult::PlaceFor(const Rect& screen, const Rect& banner, const Rect& buttons,
@@ -117,9 +117,9 @@ void UIRunResult::Place() {
     if (!_chart) return;
     const Rect screen = ScreenService::ScreenRectWorld();
     Rect banner{0, 0, 0, 0}, buttons{0, 0, 0, 0}, avatar{0, 0, 0, 0};
-    if (_won && _ui->successText())
+    if (_run.won && _ui->successText())
         banner = BoundsOf(&_ui->successText()->gameObject());
-    else if (!_won && _ui->failText())
+    else if (!_run.won && _ui->failText())
         banner = BoundsOf(&_ui->failText()->gameObject());
     if (UIInGame* g = _ui->inGame()) {
         for (const Button* b : {g->replayButton(), g->quitButton()})
@@ -193,26 +193,26 @@ void UIRunResult::Place() {
 void UIRunResult::Fill() {
     if (!_chart) return;
     _chart->Show(_recorder->record(), _recorder->figures());
-    _practiceFrom = 0;
-    if (!_won && _recorder->record().finished && !_game->isCurrentLevelTutorial())
-        _practiceFrom = _game->PracticeStartForObstacle(_recorder->crashedObstacle());
-    SetActive(_practiceButton, _practiceFrom > 0);
+    _run.practiceFrom = 0;
+    if (!_run.won && _recorder->record().finished && !_game->isCurrentLevelTutorial())
+        _run.practiceFrom = _game->PracticeStartForObstacle(_recorder->crashedObstacle());
+    SetActive(_practiceButton, _run.practiceFrom > 0);
 }
 
 void UIRunResult::Show(bool won) {
-    _won = won;
+    _run.won = won;
     gameObject().SetActive(true);
     SetActive(_chart, true);
     Place();
-    _pending = _recorder->isRecording();
-    if (_pending)
+    _run.pending = _recorder->isRecording();
+    if (_run.pending)
         SetActive(_practiceButton, false);
     else
         Fill();
 }
 
 void UIRunResult::Hide() {
-    _pending = false;
+    _run.pending = false;
     SetActive(_chart, false);
     SetActive(_practiceButton, false);
 }
@@ -220,15 +220,15 @@ void UIRunResult::Hide() {
 void UIRunResult::Update() {
     // The banner may still be settling, or the window resized under it: the chart follows.
     if (_chart && _chart->gameObject().activeSelf()) Place();
-    if (_pending && !_recorder->isRecording()) {
-        _pending = false;
+    if (_run.pending && !_recorder->isRecording()) {
+        _run.pending = false;
         Fill();
     }
 }
 
 void UIRunResult::OnPractice() {
-    if (_practiceFrom <= 0) return;
-    const std::int32_t from = _practiceFrom;
+    if (_run.practiceFrom <= 0) return;
+    const std::int32_t from = _run.practiceFrom;
     Hide();
     _game->PlayPractice(from);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
@@ -42,7 +43,7 @@ public:
     // besideFooter: the height the figures take under a chart beside the banner.
     static Placement PlaceFor(const Rect& screen, const Rect& banner, const Rect& buttons, const Rect& avatar,
                               float besideFooter);
-    std::int32_t practiceFrom() const { return _practiceFrom; }
+    std::int32_t practiceFrom() const { return _run.practiceFrom; }
 
     void Inject(Container& c) override;
     void Start() override;
@@ -56,10 +57,14 @@ private:
     GameController* _game = nullptr;
     RunRecorder* _recorder = nullptr;
     UIController* _ui = nullptr;
-    bool _won = false;
-    bool _pending = false;  // shown before the recorder had ended the run
-    std::int32_t _practiceFrom = 0;
-    Connection _practiceClick;
+    // The run shown; a copy shows none.
+    struct Run {
+        bool won = false;
+        bool pending = false;  // shown before the recorder had ended the run
+        std::int32_t practiceFrom = 0;
+        Connection practiceClick;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 // The chart object (chart, three figure labels) and the practice button, under parent.

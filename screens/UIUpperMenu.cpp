@@ -7,14 +7,14 @@
 namespace puffkin {
 
 void UIUpperMenu::Init() {
-    if (_isInitialized) return;
-    _isInitialized = true;
+    if (_run.isInitialized) return;
+    _run.isInitialized = true;
     const Vec3 p = transform().position();
-    _originalPosition = p.xy();
+    _run.originalPosition = p.xy();
     const float W = ScreenService::ScreenSizeWorld().x;
     transform().SetPosition(Vec3{p.x - 0.25f * W, p.y, 0});
-    if (_privacyPolicyButton && !_privacyClick.connected())
-        _privacyClick = _privacyPolicyButton->onClick.Subscribe([this] { OnPrivacyPolicy(); });
+    if (_privacyPolicyButton && !_run.privacyClick.connected())
+        _run.privacyClick = _privacyPolicyButton->onClick.Subscribe([this] { OnPrivacyPolicy(); });
 }
 
 std::string UIUpperMenu::DefaultPrivacyPolicyUrl() { return System::ContentPageUrl("privacy.html"); }
@@ -22,7 +22,7 @@ std::string UIUpperMenu::DefaultPrivacyPolicyUrl() { return System::ContentPageU
 void UIUpperMenu::OnPrivacyPolicy() { engine().System().OpenUrl(_privacyPolicyUrl); }
 
 void UIUpperMenu::OnDestroy() {
-    _privacyClick.Disconnect();
+    _run.privacyClick.Disconnect();
 }
 
 void UIUpperMenu::RemapReferences(const CloneMap& map) { map.Remap(_privacyPolicyButton); }

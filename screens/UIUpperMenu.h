@@ -2,6 +2,7 @@
 // The top menu of the menu screen: a button that opens the privacy-policy page in the browser.
 #include <string>
 
+#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/Math.h"
@@ -22,15 +23,19 @@ public:
     // Stores the resting position, parks the menu off to the left and attaches the button.
     void Init();
     void OnPrivacyPolicy();
-    Vec2 originalPosition() const { return _originalPosition; }
+    Vec2 originalPosition() const { return _run.originalPosition; }
 
     void OnDestroy() override;
     void RemapReferences(const CloneMap& map) override;
 
 private:
-    Vec2 _originalPosition;
-    bool _isInitialized = false;
-    Connection _privacyClick;
+    // A copy starts where it is built.
+    struct Run {
+        Vec2 originalPosition;
+        bool isInitialized = false;
+        Connection privacyClick;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin
