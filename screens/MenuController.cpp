@@ -41,6 +41,18 @@ std::string Number(float v) {
 
 void Park(GameObject& obj, float x, float y) { obj.transform().SetPosition(Vec3{x, y, 0}); }
 
+// Slides obj `by` to the left, past the mark by `overshoot` and back; nothing when by <= 0. The
+// sequence is returned for more steps.
+Sequence SlideLeft(TweenManager& tweens, GameObject& obj, float by, float overshoot, double back) {
+    const float x = obj.transform().position().x;
+    auto seq = tweens.CreateSequence(&obj);
+    if (by > 0) {
+        seq.Append(tweens.MoveX(obj, x - by - overshoot, 0.25).SetEase(Ease::InOutSine));
+        seq.Append(tweens.MoveX(obj, x - by, back).SetEase(Ease::InOutSine));
+    }
+    return seq;
+}
+
 }  // namespace
 
 void MenuController::Inject(Container& container) {
@@ -174,22 +186,10 @@ void MenuController::TransitFromIntro() {
 
     ui.HidePlayButton(true);
 
-    GameObject& avatar = _puffkin->gameObject();
-    const float x0 = avatar.transform().position().x;
-    auto avatarSeq = tweens.CreateSequence(&avatar);
-    if (quarter > 0) {
-        avatarSeq.Append(tweens.MoveX(avatar, x0 - quarter - 1, 0.25).SetEase(Ease::InOutSine));
-        avatarSeq.Append(tweens.MoveX(avatar, x0 - quarter, 0.25).SetEase(Ease::InOutSine));
-    }
-
+    SlideLeft(tweens, _puffkin->gameObject(), quarter, 1, 0.25);
     UILogo* logo = ui.logo();
     GameObject& logoObj = logo->gameObject();
-    const float xL = logoObj.transform().position().x;
-    auto logoSeq = tweens.CreateSequence(&logoObj);
-    if (quarter > 0) {
-        logoSeq.Append(tweens.MoveX(logoObj, xL - quarter - 0.5f, 0.25).SetEase(Ease::InOutSine));
-        logoSeq.Append(tweens.MoveX(logoObj, xL - quarter, 0.1).SetEase(Ease::InOutSine));
-    }
+    auto logoSeq = SlideLeft(tweens, logoObj, quarter, 0.5f, 0.1);
     const float room = layout.narrow ? screen.x : screen.x * 0.5f;
     Debug::Log("Screen half: " + Number(room));
     Debug::Log("Logo width: " + Number(logo->width()));
