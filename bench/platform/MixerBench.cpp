@@ -1,8 +1,8 @@
 // Mixed output per second with N voices sounding, in blocks of 512 frames as the desktop audio
 // device asks for them; and the heap allocations one Render makes (the figure must be 0).
 //   BM_MixerRender/N           the audio thread alone
-//   BM_MixerRenderWhilePlaying/N  another thread starts, changes and stops short voices meanwhile;
-//                                 worst_render_us is the slowest single block
+//   BM_MixerRenderWhilePlaying/N  another thread changes the voices, and starts and stops a short
+//                                 one, all the while; worst_render_us is the slowest single block
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -31,8 +31,10 @@ ClipPtr Tone(double hz, int rate, double seconds) {
 }
 
 // Looping voices at odd rates, so every one resamples.
-void StartVoices(Mixer& m, int n, const ClipPtr& clip) {
-    for (int i = 0; i < n; ++i) m.Play(clip, 0.5f, 0.75f + 0.02f * float(i), true);
+std::vector<Mixer::VoiceId> StartVoices(Mixer& m, int n, const ClipPtr& clip) {
+    std::vector<Mixer::VoiceId> ids;
+    for (int i = 0; i < n; ++i) ids.push_back(m.Play(clip, 0.5f, 0.75f + 0.02f * float(i), true));
+    return ids;
 }
 
 void Report(benchmark::State& state, long long frames, long allocs, long renders) {
@@ -65,21 +67,27 @@ BENCHMARK(BM_MixerRender)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond
 
 static void BM_MixerRenderWhilePlaying(benchmark::State& state) {
     const int voices = int(state.range(0));
-    Mixer m(kRate, voices + 4);  // room for the blips, so the looping voices keep sounding
-    const auto clip = Tone(440, 44100, 1.0);
-    StartVoices(m, voices, clip);
+    Mixer m(kRate, voices + 2);  // room for the blip, so the looping voices keep sounding
+    const auto ids = StartVoices(m, voices, Tone(440, 44100, 1.0));
     std::atomic<bool> done{false};
     std::thread game([&] {
+        // Changes every voice over and over, and every 2 ms cuts one blip for the next, so the
+        // audio side mixes the same load however fast this thread runs.
         const auto blip = Tone(880, kRate, 0.02);
         Mixer::VoiceId last = 0;
+        auto nextBlip = std::chrono::steady_clock::now();
         for (int i = 0; !done.load(std::memory_order_relaxed); ++i) {
-            m.Stop(last);  // one blip at a time: the looping voices are never the oldest to steal
-            last = m.Play(blip, 0.3f, 1.0f + 0.01f * float(i % 7));
-            m.SetVolume(last, 0.2f);
-            m.SetRate(last, 1.1f);
-            benchmark::DoNotOptimize(m.IsPlaying(last));
+            for (const auto id : ids) {
+                m.SetVolume(id, 0.4f + 0.01f * float(i % 10));
+                benchmark::DoNotOptimize(m.IsPlaying(id));
+            }
             benchmark::DoNotOptimize(m.ActiveVoices());
-            std::this_thread::yield();
+            if (std::chrono::steady_clock::now() >= nextBlip) {
+                nextBlip += std::chrono::milliseconds(2);
+                m.Stop(last);
+                last = m.Play(blip, 0.3f, 1.0f + 0.01f * float(i % 7));
+                m.SetRate(last, 1.1f);
+            }
         }
     });
     std::vector<float> out(2 * kBlock);
