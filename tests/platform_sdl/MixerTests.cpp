@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <numbers>
 #include <thread>
@@ -247,6 +248,43 @@ TEST(Mixer, RejectsEmptyClipsAndOddArguments) {
     m.Stop(12345);
     m.SetVolume(999, 1);
     EXPECT_FALSE(m.IsPlaying(0));
+}
+
+TEST(Mixer, OutputDependsOnTheCommandsAndFramesNotOnHowThePullsAreCut) {
+    // The headless clock pulls blocks of any size; the same commands at the same frames must give
+    // the same samples, bit for bit, however the frames in between are split.
+    auto run = [](std::vector<int> blocks) {
+        Mixer m(kRate, 3);
+        const auto tone = Sine(330, 44100, 0.05);
+        std::vector<float> all, out;
+        auto pull = [&](int frames) {
+            for (std::size_t b = 0; frames > 0; b = (b + 1) % blocks.size()) {
+                const int n = std::min(frames, blocks[b]);
+                out.assign(std::size_t(n) * 2, 0.0f);
+                m.Render(out.data(), n);
+                all.insert(all.end(), out.begin(), out.end());
+                frames -= n;
+            }
+        };
+        const auto a = m.Play(tone, 0.8f, 1.3f, true);
+        pull(1500);
+        const auto b = m.Play(Constant(0.3f, 900), 0.5f, 0.7f);
+        m.SetMasterVolume(0.6f);
+        pull(700);
+        m.SetRate(a, 0.9f);
+        m.SetVolume(b, 1.0f);
+        for (int i = 0; i < 4; ++i) m.Play(tone, 0.2f, 1.0f + 0.1f * float(i));  // steals
+        pull(2000);
+        m.Stop(a);
+        pull(3000);
+        return all;
+    };
+    const auto whole = run({1 << 20});
+    for (const auto& blocks : {std::vector<int>{1}, {7}, {256}, {1, 300, 13, 4096}}) {
+        const auto cut = run(blocks);
+        ASSERT_EQ(cut.size(), whole.size());
+        EXPECT_EQ(std::memcmp(cut.data(), whole.data(), whole.size() * sizeof(float)), 0) << "first block " << blocks[0];
+    }
 }
 
 TEST(Mixer, BurstOfStartsAndStopsBetweenTwoPullsLosesNone) {
