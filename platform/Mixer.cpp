@@ -206,13 +206,15 @@ Mixer::VoiceId Mixer::Play(ClipPtr clip, float volume, float rate, bool loop) {
     return s.id;
 }
 
+std::size_t Mixer::Find(VoiceId id) const {
+    if (id == 0) return kNone;
+    for (std::size_t i = 0; i < _slots.size(); ++i)
+        if (_slots[i].id == id) return _slots[i].state != VoiceState::Free && !Ended(i) ? i : kNone;
+    return kNone;
+}
+
 void Mixer::Stop(VoiceId id) {
-    if (id == 0) return;
-    for (std::size_t i = 0; i < _slots.size(); ++i) {
-        if (_slots[i].id != id) continue;
-        if (_slots[i].state == VoiceState::Playing && !Ended(i)) Stopping(i);
-        return;
-    }
+    if (const auto i = Find(id); i != kNone && _slots[i].state == VoiceState::Playing) Stopping(i);
 }
 
 void Mixer::StopAll() {
@@ -221,28 +223,16 @@ void Mixer::StopAll() {
 }
 
 bool Mixer::IsPlaying(VoiceId id) const {
-    if (id == 0) return false;
-    for (std::size_t i = 0; i < _slots.size(); ++i)
-        if (_slots[i].id == id) return _slots[i].state == VoiceState::Playing && !Ended(i);
-    return false;
+    const auto i = Find(id);
+    return i != kNone && _slots[i].state == VoiceState::Playing;
 }
 
 void Mixer::SetVolume(VoiceId id, float volume) {
-    if (id == 0) return;
-    for (std::size_t i = 0; i < _slots.size(); ++i) {
-        if (_slots[i].id != id) continue;
-        if (_slots[i].state != VoiceState::Free) _shared[i].volume.store(Pack(id, ClampVolume(volume)), std::memory_order_relaxed);
-        return;
-    }
+    if (const auto i = Find(id); i != kNone) _shared[i].volume.store(Pack(id, ClampVolume(volume)), std::memory_order_relaxed);
 }
 
 void Mixer::SetRate(VoiceId id, float rate) {
-    if (id == 0) return;
-    for (std::size_t i = 0; i < _slots.size(); ++i) {
-        if (_slots[i].id != id) continue;
-        if (_slots[i].state != VoiceState::Free) _shared[i].rate.store(Pack(id, ClampRate(rate)), std::memory_order_relaxed);
-        return;
-    }
+    if (const auto i = Find(id); i != kNone) _shared[i].rate.store(Pack(id, ClampRate(rate)), std::memory_order_relaxed);
 }
 
 void Mixer::SetMasterVolume(float volume) {

@@ -59,6 +59,7 @@ private:
     void Stopping(std::size_t slot);
     void Post(std::size_t slot, const Start& start);
     bool Ended(std::size_t slot) const;
+    std::size_t Find(VoiceId id) const;  // the slot of a voice not known to have ended, or none
     void DropTakenClips();
     // Audio side.
     void Take(std::size_t slot);
