@@ -1,8 +1,8 @@
 #include "platform/Mixer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace puffkin {
 
@@ -77,11 +77,19 @@ namespace {
 
 constexpr std::size_t kNone = std::size_t(-1);
 
+// memcpy rather than std::bit_cast, which the browser build's library lacks.
 std::uint64_t Pack(Mixer::VoiceId id, float value) {
-    return std::uint64_t(id) << 32 | std::bit_cast<std::uint32_t>(value);
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return std::uint64_t(id) << 32 | bits;
 }
 Mixer::VoiceId PackedId(std::uint64_t word) { return Mixer::VoiceId(word >> 32); }
-float PackedValue(std::uint64_t word) { return std::bit_cast<float>(std::uint32_t(word)); }
+float PackedValue(std::uint64_t word) {
+    const auto bits = std::uint32_t(word);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 // Ids wrap after 2^32 starts; a slot's stop word is renewed at every start there, so the ids it is
 // compared with are never far apart.
