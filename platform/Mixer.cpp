@@ -34,9 +34,8 @@ struct Mixer::Slot {
     VoiceState state = VoiceState::Free;
     VoiceId id = 0;
     ClipPtr clip;
-    std::uint64_t order = 0;      // start order: the oldest sounding voice is stolen first
+    std::uint64_t serial = 0;     // of its start, in start order: the oldest sounding is stolen first
     std::uint64_t stoppedAt = 0;  // frames rendered when its fade began: the earliest is the quietest
-    std::uint64_t serial = 0;     // of its start
     std::uint8_t back = 0;        // the mailbox buffer this side fills
 };
 
@@ -175,7 +174,7 @@ Mixer::VoiceId Mixer::Play(ClipPtr clip, float volume, float rate, bool loop) {
                 break;
             case VoiceState::Playing:
                 ++playing;
-                if (oldest == kNone || s.order < _slots[oldest].order) oldest = i;
+                if (oldest == kNone || s.serial < _slots[oldest].serial) oldest = i;
                 break;
             case VoiceState::Stopping:
                 if (quietest == kNone || s.stoppedAt < _slots[quietest].stoppedAt) quietest = i;
@@ -194,7 +193,6 @@ Mixer::VoiceId Mixer::Play(ClipPtr clip, float volume, float rate, bool loop) {
     s.clip = std::move(clip);
     s.serial = ++_startSerial;
     s.state = VoiceState::Playing;
-    s.order = ++_startCounter;
     s.id = _nextId++;
     if (_nextId == 0) _nextId = 1;
     // Every earlier voice in this slot is stopped or gone; the new one is not.

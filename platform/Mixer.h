@@ -79,7 +79,6 @@ private:
 
     // Game thread only.
     VoiceId _nextId = 1;
-    std::uint64_t _startCounter = 0;
     std::uint64_t _startSerial = 0;
     struct Retired;
     std::vector<Retired> _retired;  // clips of replaced voices, until a later start there is taken
