@@ -518,6 +518,40 @@ TEST_F(SdlBackendTest, WithoutAudioDeviceTheMixerStillEndsVoices) {
     EXPECT_FALSE(b->GetMixer().IsPlaying(id));
 }
 
+// Every part gives back what it took, so a backend can be made again after one closes (a
+// tool that renders several sheets, a test after a test) and nothing of SDL is left running.
+TEST_F(SdlBackendTest, ClosingGivesBackEverySubsystemAndANewBackendDrawsAgain) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    for (int round = 0; round < 2; ++round) {
+        SdlBackendOptions o;
+        o.offscreen = true;
+        o.audio = true;  // the dummy driver, where there is one
+        o.backgroundRasters = true;
+        o.width = 80, o.height = 60;
+        o.contentDir = _dir.string();
+        SdlBackend b(o);
+        ASSERT_TRUE(b.Ok()) << b.Error();
+        DrawList list;
+        DrawItem box;
+        box.image = "box.svg";
+        box.width = box.height = 4;
+        list.push_back(box);
+        DrawItem label;
+        label.kind = DrawItem::Kind::Text;
+        label.text = "Hi";
+        label.y = -3;
+        list.push_back(label);
+        const Png shot(Shot(b, list, Black()));
+        ASSERT_TRUE(shot.Ok());
+        const Pixel centre = shot.At(40, 30);
+        EXPECT_EQ(centre.g, 255) << "round " << round;
+        EXPECT_GE(b.CachedTextures(), 1u);
+        std::vector<InputEvent> events;
+        b.PumpEvents(events);
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
+
 TEST_F(SdlBackendTest, UnknownMicrophoneIsReportedAndTheGameGoesOn) {
     SdlMicrophone mic("no such microphone 1234");
     const bool started = mic.Start(1, 16000);
