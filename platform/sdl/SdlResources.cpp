@@ -14,25 +14,11 @@ void SdlDeleter::operator()(TTF_Font* p) const noexcept { TTF_CloseFont(p); }
 void SdlDeleter::operator()(SDL_RWops* p) const noexcept { SDL_RWclose(p); }
 void SdlDeleter::operator()(void* p) const noexcept { SDL_free(p); }
 
-SdlSubsystems::SdlSubsystems(std::uint32_t flags) {
-    if (flags != 0 && SDL_InitSubSystem(flags) == 0) _flags = flags;
-}
+void QuitSdlSubsystems(std::uint32_t flags) { SDL_QuitSubSystem(flags); }
+void CloseAudioDevice(std::uint32_t id) { SDL_CloseAudioDevice(id); }
 
-SdlSubsystems::~SdlSubsystems() { Reset(); }
-
-SdlSubsystems& SdlSubsystems::operator=(SdlSubsystems&& o) noexcept {
-    if (this != &o) {
-        Reset();
-        _flags = o._flags;
-        o._flags = 0;
-    }
-    return *this;
-}
-
-void SdlSubsystems::Reset() {
-    if (_flags != 0) SDL_QuitSubSystem(_flags);
-    _flags = 0;
-}
+SdlSubsystems::SdlSubsystems(std::uint32_t flags)
+    : OwnedId(flags != 0 && SDL_InitSubSystem(flags) == 0 ? flags : 0) {}
 
 ImageLibrary::ImageLibrary() { IMG_Init(IMG_INIT_PNG); }
 ImageLibrary::~ImageLibrary() { IMG_Quit(); }
@@ -40,20 +26,6 @@ ImageLibrary::~ImageLibrary() { IMG_Quit(); }
 FontLibrary::FontLibrary() : _ok(TTF_Init() == 0) {}
 FontLibrary::~FontLibrary() {
     if (_ok) TTF_Quit();
-}
-
-AudioDevice& AudioDevice::operator=(AudioDevice&& o) noexcept {
-    if (this != &o) {
-        Reset();
-        _id = o._id;
-        o._id = 0;
-    }
-    return *this;
-}
-
-void AudioDevice::Reset() {
-    if (_id != 0) SDL_CloseAudioDevice(_id);
-    _id = 0;
 }
 
 }  // namespace puffkin

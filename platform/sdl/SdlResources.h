@@ -4,6 +4,7 @@
 // types are only declared here; this header needs none of SDL's.
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -32,22 +33,49 @@ using FontPtr = std::unique_ptr<TTF_Font, SdlDeleter>;
 using StreamPtr = std::unique_ptr<SDL_RWops, SdlDeleter>;
 using SdlMemory = std::unique_ptr<void, SdlDeleter>;
 
-// One reference to SDL subsystems (SDL counts them), given back when this goes.
-class SdlSubsystems {
+// A number SDL hands out that must be given back (subsystem flags, an audio device id), given
+// back when this goes; 0 is none.
+template <void (*Release)(std::uint32_t)>
+class OwnedId {
 public:
-    SdlSubsystems() = default;
-    explicit SdlSubsystems(std::uint32_t flags);  // SDL_INIT_* bits
-    ~SdlSubsystems();
-    SdlSubsystems(SdlSubsystems&& o) noexcept : _flags(o._flags) { o._flags = 0; }
-    SdlSubsystems& operator=(SdlSubsystems&& o) noexcept;
-    SdlSubsystems(const SdlSubsystems&) = delete;
-    SdlSubsystems& operator=(const SdlSubsystems&) = delete;
+    OwnedId() = default;
+    explicit OwnedId(std::uint32_t id) : _id(id) {}
+    ~OwnedId() { Reset(); }
+    OwnedId(OwnedId&& o) noexcept : _id(std::exchange(o._id, 0)) {}
+    OwnedId& operator=(OwnedId&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            _id = std::exchange(o._id, 0);
+        }
+        return *this;
+    }
+    OwnedId(const OwnedId&) = delete;
+    OwnedId& operator=(const OwnedId&) = delete;
 
-    bool Ok() const { return _flags != 0; }
-    void Reset();
+    std::uint32_t Id() const { return _id; }
+    explicit operator bool() const { return _id != 0; }
+    void Reset() {
+        if (_id != 0) Release(_id);
+        _id = 0;
+    }
 
 private:
-    std::uint32_t _flags = 0;  // what was started; 0 when it failed
+    std::uint32_t _id = 0;
+};
+
+void QuitSdlSubsystems(std::uint32_t flags);
+void CloseAudioDevice(std::uint32_t id);
+
+// An open audio device (playback or capture). Closing waits for a callback that is running, so
+// whatever the callback reads must outlive this.
+using AudioDevice = OwnedId<&CloseAudioDevice>;
+
+// One reference to SDL subsystems (SDL counts them).
+class SdlSubsystems : public OwnedId<&QuitSdlSubsystems> {
+public:
+    SdlSubsystems() = default;
+    explicit SdlSubsystems(std::uint32_t flags);  // SDL_INIT_* bits; none held when they fail to start
+    bool Ok() const { return bool(*this); }
 };
 
 // SDL_image's PNG support for reading and writing, started for as long as this lives.
@@ -70,26 +98,6 @@ public:
 
 private:
     bool _ok = false;
-};
-
-// An open audio device (playback or capture). Closing waits for a callback that is running, so
-// whatever the callback reads must outlive this.
-class AudioDevice {
-public:
-    AudioDevice() = default;
-    explicit AudioDevice(std::uint32_t id) : _id(id) {}
-    ~AudioDevice() { Reset(); }
-    AudioDevice(AudioDevice&& o) noexcept : _id(o._id) { o._id = 0; }
-    AudioDevice& operator=(AudioDevice&& o) noexcept;
-    AudioDevice(const AudioDevice&) = delete;
-    AudioDevice& operator=(const AudioDevice&) = delete;
-
-    std::uint32_t Id() const { return _id; }
-    explicit operator bool() const { return _id != 0; }
-    void Reset();
-
-private:
-    std::uint32_t _id = 0;
 };
 
 }  // namespace puffkin
