@@ -34,7 +34,8 @@ bool WriteContactSheet(const std::vector<std::string>& pictures, const std::vect
     const int n = int(parts.size());
     const int cols = std::min(columns, n), rows = (n + columns - 1) / columns;
     const SurfacePtr sheet(SDL_CreateRGBSurfaceWithFormat(0, cols * (cellWidth + gap) + gap,
-                                                 rows * (cellHeight + label + gap) + gap, 32, SDL_PIXELFORMAT_ARGB8888));
+                                                          rows * (cellHeight + label + gap) + gap, 32,
+                                                          SDL_PIXELFORMAT_ARGB8888));
     if (!sheet) {
         error = SDL_GetError();
         return false;
@@ -50,7 +51,8 @@ bool WriteContactSheet(const std::vector<std::string>& pictures, const std::vect
         SDL_SetSurfaceBlendMode(parts[std::size_t(i)].get(), SDL_BLENDMODE_NONE);
         SDL_BlitScaled(parts[std::size_t(i)].get(), nullptr, sheet.get(), &dst);
         if (font && std::size_t(i) < names.size()) {
-            if (const SurfacePtr t{TTF_RenderUTF8_Blended(font.get(), names[std::size_t(i)].c_str(), SDL_Color{230, 235, 245, 255})}) {
+            const SDL_Color ink{230, 235, 245, 255};
+            if (const SurfacePtr t{TTF_RenderUTF8_Blended(font.get(), names[std::size_t(i)].c_str(), ink)}) {
                 SDL_Rect at{x + 4, y + cellHeight + (label - t->h) / 2, t->w, t->h};
                 SDL_BlitSurface(t.get(), nullptr, sheet.get(), &at);
             }

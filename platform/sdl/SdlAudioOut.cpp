@@ -27,7 +27,8 @@ bool SdlAudioOut::Open() {
         if (_device) SDL_PauseAudioDevice(_device.Id(), 0);
         else _audio.Reset();
     }
-    if (!_device) Debug::LogWarning(std::string("audio: no output device (") + SDL_GetError() + "); the game runs silent");
+    if (!_device)
+        Debug::LogWarning(std::string("audio: no output device (") + SDL_GetError() + "); the game runs silent");
     return HasDevice();
 }
 
