@@ -62,6 +62,20 @@ struct SdlPainter::Turn {
     }
 };
 
+SdlPainter::Placed SdlPainter::Place(const DrawItem& it, const View& view) {
+    const SDL_FPoint c = view.ToPixels(it.x, it.y, it.screenSpace);
+    const float w = std::abs(it.width) * view.scale, h = std::abs(it.height) * view.scale;
+    const bool turnsWithWorld = !it.screenSpace && view.camera.rotation != 0.0f;
+    Placed p;
+    p.cx = c.x, p.cy = c.y, p.w = w, p.h = h;
+    p.rot = turnsWithWorld ? it.rotation - view.camera.rotation : it.rotation;
+    p.angle = -double(p.rot);
+    p.flip = it.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+    p.r = ToByte(it.color.r), p.g = ToByte(it.color.g), p.b = ToByte(it.color.b), p.a = ToByte(it.color.a);
+    p.reach = 0.5f * std::sqrt(w * w + h * h) + 2;
+    return p;
+}
+
 void SdlPainter::Draw(const DrawList& items, const CameraView& camera) {
     _pictures.BeginFrame();
     _texts.BeginFrame();
@@ -76,21 +90,7 @@ void SdlPainter::Draw(const DrawList& items, const CameraView& camera) {
 
     for (const DrawItem& it : items) {
         if (it.color.a <= 0.0f) continue;
-        const SDL_FPoint c = view.ToPixels(it.x, it.y, it.screenSpace);
-        const float w = std::abs(it.width) * view.scale, h = std::abs(it.height) * view.scale;
-        const float rot = it.screenSpace || camera.rotation == 0.0f ? it.rotation : it.rotation - camera.rotation;
-        const Placed p{c.x,
-                       c.y,
-                       w,
-                       h,
-                       rot,
-                       -double(rot),
-                       it.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE,
-                       ToByte(it.color.r),
-                       ToByte(it.color.g),
-                       ToByte(it.color.b),
-                       ToByte(it.color.a),
-                       0.5f * std::sqrt(w * w + h * h) + 2};
+        const Placed p = Place(it, view);
         // Text is measured only when drawn, so it is never culled.
         if (it.kind != DrawItem::Kind::Text && p.Outside(0, 0, view.pw, view.ph)) continue;
         if (!Clip(it, view, p)) continue;

@@ -25,6 +25,7 @@ private:
     struct Placed;  // one item in pixels, with its tint
     struct Turn;    // how a sprite's rotation is drawn
 
+    static Placed Place(const DrawItem& it, const View& view);
     bool Clip(const DrawItem& it, const View& view, const Placed& p);
     void Sprite(const DrawItem& it, const Placed& p, float scale);
     void Picture(const DrawItem& it, const Placed& p, const Turn& turn);
