@@ -421,6 +421,34 @@ TEST_F(SdlBackendTest, TextIsDrawnAlignedAndCached) {
     EXPECT_EQ(Debug::TakeCaptured().find("font"), std::string::npos);
 }
 
+// A screen full of changing labels (a score counting up) must not keep a texture for every value
+// it ever showed; what a few screens use stays however long it goes unused.
+TEST_F(SdlBackendTest, TextCacheIsBoundedAndKeepsWhatFitsUnderItsLimit) {
+    auto b = Make(200, 100);
+    auto label = [](int n) {
+        DrawItem t;
+        t.kind = DrawItem::Kind::Text;
+        t.text = std::to_string(n);
+        return t;
+    };
+    DrawList few;
+    for (int i = 0; i < 10; ++i) few.push_back(label(i));
+    b->Present(few, Black());
+    for (int frame = 0; frame < 200; ++frame) b->Present({}, Black());
+    EXPECT_EQ(b->CachedTextures(), 10u) << "under the limit nothing is dropped";
+
+    DrawList many;
+    for (int i = 0; i < 400; ++i) many.push_back(label(1000 + i));
+    b->Present(many, Black());
+    EXPECT_EQ(b->CachedTextures(), 400u) << "over the limit, what went long unused is dropped";
+    for (int frame = 0; frame < 130; ++frame) b->Present({}, Black());
+    EXPECT_LE(b->CachedTextures(), 256u);
+    const auto kept = b->CachedTextures();
+    b->Present(few, Black());  // made anew where dropped, never twice
+    b->Present(few, Black());
+    EXPECT_LE(b->CachedTextures(), kept + 10);
+}
+
 TEST_F(SdlBackendTest, MissingFontLogsAndTextStillShows) {
     SdlBackendOptions o;
     o.offscreen = true;
