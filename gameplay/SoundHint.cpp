@@ -12,8 +12,8 @@ void SoundHint::RemapReferences(const CloneMap& map) {
     map.Remap(_particles);
 }
 
-void SoundHint::Init(int level, GameController& gameController) {
-    MovableSprite::Init(level, gameController);
+void SoundHint::Init(int level) {
+    MovableSprite::Init(level);
     if (_particles) _particles->Stop();
 }
 

@@ -11,9 +11,11 @@ namespace puffkin {
 
 template <typename State>
 struct FreshOnCopy : State {
-    static_assert(std::is_default_constructible_v<State>, "run-time state starts from its defaults");
     FreshOnCopy() = default;
-    FreshOnCopy(const FreshOnCopy&) : State() {}
+    // Checked here, not at class scope: a State nested in its component is complete only here.
+    FreshOnCopy(const FreshOnCopy&) : State() {
+        static_assert(std::is_default_constructible_v<State>, "run-time state starts from its defaults");
+    }
     FreshOnCopy& operator=(const FreshOnCopy&) {
         static_cast<State&>(*this) = State();
         return *this;
