@@ -2,7 +2,6 @@
 // name, and a copy of a component in play takes its settings but none of its state.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +32,11 @@ bool IsUnder(const GameObject& o, const GameObject& ancestor) {
     return false;
 }
 
+template <typename T>
+Component& Add(GameObject& o) {
+    return o.AddComponent<T>();
+}
+
 enum class Service { Controller, Avatar, Microphone, Progress, Piano };
 
 // Binds a real instance of each service in `bound`, on a template so that their own wiring stays
@@ -48,10 +52,9 @@ void BindServices(Engine& engine, MemoryPreferenceStore& store, const std::set<S
 }
 
 TEST(GameplayWiring, AComponentWithoutAServiceItNeedsStopsTheWiringNamingBoth) {
-    using Add = std::function<Component&(GameObject&)>;
     struct Case {
         const char* component;
-        Add add;
+        Component& (*add)(GameObject&);
         std::set<Service> bound;
         const char* missing;
     };
@@ -63,40 +66,23 @@ TEST(GameplayWiring, AComponentWithoutAServiceItNeedsStopsTheWiringNamingBoth) {
         return b;
     };
     const Case cases[] = {
-        {"GameController", [](GameObject& o) -> Component& { return o.AddComponent<GameController>(); },
-         without(Service::Controller), nullptr},
-        {"GameController", [](GameObject& o) -> Component& { return o.AddComponent<GameController>(); },
-         {Service::Microphone, Service::Progress, Service::Piano}, "puffkin::Puffkin"},
-        {"GameController", [](GameObject& o) -> Component& { return o.AddComponent<GameController>(); },
-         {Service::Avatar, Service::Progress, Service::Piano}, "puffkin::MicrophonePitchDetector"},
-        {"GameController", [](GameObject& o) -> Component& { return o.AddComponent<GameController>(); },
-         {Service::Avatar, Service::Microphone, Service::Piano}, "puffkin::SaveGame"},
-        {"GameController", [](GameObject& o) -> Component& { return o.AddComponent<GameController>(); },
-         {Service::Avatar, Service::Microphone, Service::Progress}, "puffkin::Piano"},
-        {"Puffkin", [](GameObject& o) -> Component& { return o.AddComponent<Puffkin>(); }, {},
-         "puffkin::GameController"},
-        {"Obstacle", [](GameObject& o) -> Component& { return o.AddComponent<Obstacle>(); },
-         {Service::Controller}, "puffkin::Puffkin"},
-        {"ObstacleHalf", [](GameObject& o) -> Component& { return o.AddComponent<ObstacleHalf>(); }, {},
-         "puffkin::GameController"},
-        {"Bonus", [](GameObject& o) -> Component& { return o.AddComponent<Bonus>(); }, {},
-         "puffkin::GameController"},
-        {"SoundHint", [](GameObject& o) -> Component& { return o.AddComponent<SoundHint>(); }, {},
-         "puffkin::GameController"},
-        {"TextHint", [](GameObject& o) -> Component& { return o.AddComponent<TextHint>(); }, {},
-         "puffkin::GameController"},
-        {"PlaneMover", [](GameObject& o) -> Component& { return o.AddComponent<PlaneMover>(); }, {},
-         "puffkin::GameController"},
-        {"EnvironmentObject", [](GameObject& o) -> Component& { return o.AddComponent<EnvironmentObject>(); }, {},
-         "puffkin::GameController"},
-        {"PuffkinFin", [](GameObject& o) -> Component& { return o.AddComponent<PuffkinFin>(); }, {},
-         "puffkin::GameController"},
-        {"PuffkinEyePupil", [](GameObject& o) -> Component& { return o.AddComponent<PuffkinEyePupil>(); }, {},
-         "puffkin::GameController"},
-        {"RunRecorder", [](GameObject& o) -> Component& { return o.AddComponent<RunRecorder>(); },
-         without(Service::Microphone), "puffkin::MicrophonePitchDetector"},
-        {"RunRecorder", [](GameObject& o) -> Component& { return o.AddComponent<RunRecorder>(); },
-         without(Service::Progress), "puffkin::SaveGame"},
+        {"GameController", &Add<GameController>, without(Service::Controller), nullptr},
+        {"GameController", &Add<GameController>, without(Service::Avatar), "puffkin::Puffkin"},
+        {"GameController", &Add<GameController>, without(Service::Microphone), "puffkin::MicrophonePitchDetector"},
+        {"GameController", &Add<GameController>, without(Service::Progress), "puffkin::SaveGame"},
+        {"GameController", &Add<GameController>, without(Service::Piano), "puffkin::Piano"},
+        {"Puffkin", &Add<Puffkin>, {}, "puffkin::GameController"},
+        {"Obstacle", &Add<Obstacle>, {Service::Controller}, "puffkin::Puffkin"},
+        {"ObstacleHalf", &Add<ObstacleHalf>, {}, "puffkin::GameController"},
+        {"Bonus", &Add<Bonus>, {}, "puffkin::GameController"},
+        {"SoundHint", &Add<SoundHint>, {}, "puffkin::GameController"},
+        {"TextHint", &Add<TextHint>, {}, "puffkin::GameController"},
+        {"PlaneMover", &Add<PlaneMover>, {}, "puffkin::GameController"},
+        {"EnvironmentObject", &Add<EnvironmentObject>, {}, "puffkin::GameController"},
+        {"PuffkinFin", &Add<PuffkinFin>, {}, "puffkin::GameController"},
+        {"PuffkinEyePupil", &Add<PuffkinEyePupil>, {}, "puffkin::GameController"},
+        {"RunRecorder", &Add<RunRecorder>, without(Service::Microphone), "puffkin::MicrophonePitchDetector"},
+        {"RunRecorder", &Add<RunRecorder>, without(Service::Progress), "puffkin::SaveGame"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.component) + " missing " + (c.missing ? c.missing : "nothing"));
