@@ -37,11 +37,9 @@ void Bonus::Pick() {
 
 void Bonus::EffectStep(int k) {
     if (gameObject().isDestroyed()) return;
-    if (_spriteRenderer) {
-        const bool hasPicture = std::size_t(k) < _sprites.size() && !_sprites[std::size_t(k)].empty();
-        if (hasPicture) _spriteRenderer->image = _sprites[std::size_t(k)];
-        _spriteRenderer->SetEnabled(hasPicture);
-    }
+    const bool hasPicture = std::size_t(k) < _sprites.size() && !_sprites[std::size_t(k)].empty();
+    if (hasPicture) _spriteRenderer->image = _sprites[std::size_t(k)];
+    _spriteRenderer->SetEnabled(hasPicture);
     if (std::size_t(k) < _particles.size() && _particles[std::size_t(k)]) _particles[std::size_t(k)]->Play();
 }
 

@@ -18,7 +18,7 @@ float MovableSprite::speed() const { return _gameController->speed(); }
 
 int MovableSprite::levelsCount() const { return _gameController->levelContainersCount(); }
 
-float MovableSprite::PictureWidth() const { return _spriteRenderer ? _spriteRenderer->bounds().width() : 0.0f; }
+float MovableSprite::PictureWidth() const { return _spriteRenderer->bounds().width(); }
 
 void MovableSprite::Init(int level) {
     const Vec2 screen = ScreenService::ScreenSizeWorld();

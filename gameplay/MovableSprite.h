@@ -13,7 +13,7 @@ class Sprite;
 
 class MovableSprite : public ComponentOf<MovableSprite> {
 public:
-    Sprite* _spriteRenderer = nullptr;
+    Sprite* _spriteRenderer = nullptr;  // the item's picture; every item template has one
 
     Event<MovableSprite&> onMovableSpriteDestroyed;
 

@@ -29,14 +29,14 @@ float Obstacle::LaneCenter(const GameController& controller, int lane, int lanes
     return puffkin::LaneCentre(top, bottom, lanes, lane);
 }
 
-Vec2 Obstacle::size() const { return _upperObstacle ? _upperObstacle->size() : Vec2{0, 0}; }
+Vec2 Obstacle::size() const { return _upperObstacle->size(); }
 
 void Obstacle::Init(int level, const LevelSO::Mark& mark) {
     _run.level = level;
     _run.isMovable = mark.type == LevelSO::MarkType::MovableObstacle;
     _run.screenLeft = ScreenService::BottomLeft().x;
-    if (_upperObstacle) _upperObstacle->Init(mark, ObstacleHalf::Placement::Up);
-    if (_lowerObstacle) _lowerObstacle->Init(mark, ObstacleHalf::Placement::Down);
+    _upperObstacle->Init(mark, ObstacleHalf::Placement::Up);
+    _lowerObstacle->Init(mark, ObstacleHalf::Placement::Down);
 
     const float y = LaneCenter(*_gameController, level, _gameController->levelContainersCount());
     _run.desiredPosition = y;

@@ -16,7 +16,7 @@ class Puffkin;
 
 class Obstacle : public ComponentOf<Obstacle> {
 public:
-    // The halves, remapped to the copy's own.
+    // The halves, always set by the template and remapped to the copy's own.
     ObstacleHalf* _upperObstacle = nullptr;
     ObstacleHalf* _lowerObstacle = nullptr;
 

@@ -47,7 +47,6 @@ void ObstacleHalf::RemapReferences(const CloneMap& map) {
 void ObstacleHalf::Inject(Container& c) { c.Require(_gameController, *this); }
 
 void ObstacleHalf::Init(const LevelSO::Mark& mark, Placement placement) {
-    if (!_blockSpriteRenderer) return;
     _run.placement = placement;
     _run.isMovable = mark.type == LevelSO::MarkType::MovableObstacle;
     _run.topRight = ScreenService::TopRight();
@@ -55,15 +54,14 @@ void ObstacleHalf::Init(const LevelSO::Mark& mark, Placement placement) {
     const float screenHeight = ScreenService::ScreenSizeWorld().y;
 
     auto fitStones = [this] {
-        if (!_stonesSpriteRenderer) return;
         const Rect block = _blockSpriteRenderer->bounds();
         _stonesSpriteRenderer->size = {block.width() * 2, block.height() * 2};
     };
 
     // One screen tall, so the block reaches past the screen edge from any lane.
-    const float outlineHeight = _outlineSpriteRenderer ? _outlineSpriteRenderer->bounds().height() : 0.0f;
+    const float outlineHeight = _outlineSpriteRenderer->bounds().height();
     if (screenHeight > outlineHeight) {
-        if (_outlineSpriteRenderer && outlineHeight > 0) ScaleBy(_outlineSpriteRenderer, 1, screenHeight / outlineHeight);
+        if (outlineHeight > 0) ScaleBy(_outlineSpriteRenderer, 1, screenHeight / outlineHeight);
         const float blockHeight = _blockSpriteRenderer->bounds().height();
         if (blockHeight > 0) ScaleBy(_blockSpriteRenderer, 1, screenHeight / blockHeight);
         fitStones();
@@ -74,10 +72,8 @@ void ObstacleHalf::Init(const LevelSO::Mark& mark, Placement placement) {
     const float noteLength = level ? level->noteLength() : 0.6f;
     const float levelSpeed = level ? level->speed() : 3.5f;
     const float w = noteLength * levelSpeed * float(std::max<std::uint32_t>(1, mark.length));
-    if (_outlineSpriteRenderer) {
-        const float outlineWidth = _outlineSpriteRenderer->bounds().width();
-        if (outlineWidth > 0) ScaleBy(_outlineSpriteRenderer, w / outlineWidth, 1);
-    }
+    const float outlineWidth = _outlineSpriteRenderer->bounds().width();
+    if (outlineWidth > 0) ScaleBy(_outlineSpriteRenderer, w / outlineWidth, 1);
     const float blockWidth = _blockSpriteRenderer->bounds().width();
     if (blockWidth > 0) ScaleBy(_blockSpriteRenderer, w / blockWidth, 1);
     fitStones();
@@ -87,12 +83,10 @@ void ObstacleHalf::Init(const LevelSO::Mark& mark, Placement placement) {
     _run.size = {block.width() + g, block.height() + (_run.isMovable ? 0.0f : g)};
 
     // The touching box is smaller than the drawn block with its spikes, so grazing a spike tip is free.
-    if (_boxCollider) {
-        const Vec2 worldSize{block.width() + 0.66f * g, block.height() + (_run.isMovable ? -0.33f : 0.66f) * g};
-        const Vec2 s = _boxCollider->transform().lossyScale();
-        _boxCollider->size = {worldSize.x / (std::fabs(s.x) > 0 ? std::fabs(s.x) : 1.0f),
-                              worldSize.y / (std::fabs(s.y) > 0 ? std::fabs(s.y) : 1.0f)};
-    }
+    const Vec2 worldSize{block.width() + 0.66f * g, block.height() + (_run.isMovable ? -0.33f : 0.66f) * g};
+    const Vec2 s = _boxCollider->transform().lossyScale();
+    _boxCollider->size = {worldSize.x / (std::fabs(s.x) > 0 ? std::fabs(s.x) : 1.0f),
+                          worldSize.y / (std::fabs(s.y) > 0 ? std::fabs(s.y) : 1.0f)};
 
     const float holeSize = _gameController->holeSize();
     const float dy = (holeSize + _run.size.y) / 2;
@@ -115,7 +109,7 @@ void ObstacleHalf::Start() {
 }
 
 void ObstacleHalf::AddSpikes(Side side) {
-    if (_spikeTemplates.empty() || !_blockSpriteRenderer) return;
+    if (_spikeTemplates.empty()) return;
     const float angle = SideAngle(side);
     const Rect block = _blockSpriteRenderer->bounds();
     const bool left = side == Side::LeftUp || side == Side::LeftDown;
@@ -180,7 +174,7 @@ void ObstacleHalf::AddSpikes(Side side) {
 }
 
 bool ObstacleHalf::IsInsideScreen(Vec2 position, Side side) const {
-    const Rect block = _blockSpriteRenderer ? _blockSpriteRenderer->bounds() : Rect{};
+    const Rect block = _blockSpriteRenderer->bounds();
     switch (side) {
         case Side::LeftUp:
         case Side::RightUp: return position.y < (_run.isMovable ? block.yMax : _run.topRight.y);

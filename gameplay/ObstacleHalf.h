@@ -23,6 +23,7 @@ public:
     static constexpr float _borderCoeficient = 0.45f;
     static constexpr int kMaxSpikesPerSide = 30;
 
+    // The block's pictures and touching box, always set by the obstacle template.
     Sprite* _blockSpriteRenderer = nullptr;
     Sprite* _stonesSpriteRenderer = nullptr;   // tiled: its drawing size follows the block
     Sprite* _outlineSpriteRenderer = nullptr;

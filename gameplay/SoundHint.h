@@ -8,7 +8,7 @@ class ParticleEmitter;
 
 class SoundHint : public ComponentOf<SoundHint, MovableSprite> {
 public:
-    ParticleEmitter* _particles = nullptr;
+    ParticleEmitter* _particles = nullptr;  // the template always has its sparkles
 
     static constexpr double kFadeDuration = 1.0;
 

@@ -16,7 +16,7 @@ void TextHint::RemapReferences(const CloneMap& map) { map.Remap(_text); }
 float TextHint::speed() const { return _gameController->speed(); }
 
 void TextHint::Init(const std::string& text) {
-    if (_text) _text->SetText(text);
+    _text->SetText(text);
     _run.screenWidth = ScreenService::ScreenSizeWorld().x;
     transform().SetPosition(Vec3{_run.screenWidth * 0.5f, 0, 0});
     _run.inited = true;

@@ -12,7 +12,7 @@ class TextLabel;
 
 class TextHint : public ComponentOf<TextHint> {
 public:
-    TextLabel* _text = nullptr;
+    TextLabel* _text = nullptr;  // the template always has its label
 
     void Init(const std::string& text);
     float speed() const;
