@@ -47,14 +47,14 @@ public:
     GameObject* _powerUpTemplate = nullptr;       // template holding a Bonus
     GameObject* _soundHintTemplate = nullptr;     // template holding a SoundHint
 
-    // Notifications to the menus; raised synchronously.
-    Event<> onCancelGame;
-    Event<> onRestartGame;
-    Event<> onWinGame;
-    Event<> onFailGame;
-    Event<> onQuitGame;
+    // Notifications to the menus; raised synchronously. A copy has no listeners.
+    FreshOnCopy<Event<>> onCancelGame;
+    FreshOnCopy<Event<>> onRestartGame;
+    FreshOnCopy<Event<>> onWinGame;
+    FreshOnCopy<Event<>> onFailGame;
+    FreshOnCopy<Event<>> onQuitGame;
     // Raised when a level (or a practice part of one) has just started.
-    Event<> onStartGame;
+    FreshOnCopy<Event<>> onStartGame;
 
     GameController() = default;
     ~GameController() override;

@@ -15,7 +15,7 @@ class MovableSprite : public ComponentOf<MovableSprite> {
 public:
     Sprite* _spriteRenderer = nullptr;  // the item's picture; every item template has one
 
-    Event<MovableSprite&> onMovableSpriteDestroyed;
+    FreshOnCopy<Event<MovableSprite&>> onMovableSpriteDestroyed;  // a copy has no listeners
 
     // Places the item on lane `level` at the right screen edge and starts it.
     virtual void Init(int level);

@@ -20,7 +20,7 @@ public:
     ObstacleHalf* _upperObstacle = nullptr;
     ObstacleHalf* _lowerObstacle = nullptr;
 
-    Event<Obstacle&> onObstacleDestroyed;
+    FreshOnCopy<Event<Obstacle&>> onObstacleDestroyed;  // a copy has no listeners
 
     // Places a freshly copied obstacle on lane `level` at the right screen edge.
     void Init(int level, const LevelSO::Mark& mark);

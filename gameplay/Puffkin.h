@@ -52,8 +52,9 @@ public:
     std::vector<Transform*> _unscalableComponents;
     std::vector<Renderer*> _disappearingComponents;
 
-    Event<> onCollided;
-    Event<> onPickedBonus;
+    // A copy has no listeners.
+    FreshOnCopy<Event<>> onCollided;
+    FreshOnCopy<Event<>> onPickedBonus;
 
     float explodeRelativeHeight() const { return _explodeRelativeHeight; }
     float initialRelativeShift() const { return _initialRelativeShift; }

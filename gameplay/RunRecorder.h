@@ -31,7 +31,7 @@ public:
     const RunFigures& figures() const { return _run.figures; }
     // Raised once when a run ends (won, crashed, cancelled or quit), after the figures are set
     // and, for a full run that was won, the level's best figures kept.
-    Event<> onRunEnded;
+    FreshOnCopy<Event<>> onRunEnded;
 
     // The number of obstacles the fish had entered or was about to enter when the run ended in
     // a crash: the one it hit is the last of them (1-based); 0 without a crash.

@@ -131,12 +131,16 @@ TEST_F(GameplayCopyTest, ACopyOfAComponentInPlayTakesItsSettingsAndNoneOfItsStat
     EXPECT_EQ(avatar._unscalableComponents.size(), puffkin->_unscalableComponents.size());
     ASSERT_NE(avatar._spriteRenderer, nullptr);
     EXPECT_TRUE(IsUnder(avatar._spriteRenderer->gameObject(), avatarCopy)) << "references point into the copy";
+    EXPECT_TRUE(puffkin->onCollided.HasListeners());
+    EXPECT_FALSE(avatar.onCollided.HasListeners()) << "the controller listens to its own avatar only";
 
     // An obstacle on its way, and a bonus bobbing on its lane.
     Obstacle& obstacle = *gc->obstacles().front();
     const Obstacle& obstacleCopy = *engine.Instantiate(obstacle.gameObject()).GetComponent<Obstacle>();
     EXPECT_TRUE(obstacle.inited());
     EXPECT_FALSE(obstacleCopy.inited());
+    EXPECT_TRUE(obstacle.onObstacleDestroyed.HasListeners());
+    EXPECT_FALSE(obstacleCopy.onObstacleDestroyed.HasListeners());
     ASSERT_NE(obstacleCopy._upperObstacle, nullptr);
     EXPECT_TRUE(IsUnder(obstacleCopy._upperObstacle->gameObject(), obstacleCopy.gameObject()))
         << "the halves are the copy's own";
