@@ -4,11 +4,7 @@
 
 set(PUFFKIN_INSTALL_CONTENT_DIR ${CMAKE_INSTALL_DATADIR}/puffkin/content)
 
-foreach(tool puffkin puffkin-sim puffkin-levels puffkin-pitch)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+install(TARGETS puffkin puffkin-sim puffkin-levels puffkin-pitch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The content the game reads at run time; the art's notes and preview sheets stay behind.
 install(DIRECTORY ${PUFFKIN_SOURCE_CONTENT_DIR}/ DESTINATION ${PUFFKIN_INSTALL_CONTENT_DIR}

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ChartPicture.h"
+#include "headless/ChartPicture.h"
 #include "gameplay/RunRecord.h"
 #include "levels/ContentLoader.h"
 #include "pitch/RAPTPitchDetector.h"

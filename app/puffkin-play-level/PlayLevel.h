@@ -3,7 +3,7 @@
 // of a voice file (a count-in beep, then the singing from the level's start on).
 #include <string>
 
-#include "SimCore.h"
+#include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "levels/LevelContainerSO.h"
 

@@ -8,10 +8,10 @@
 #include <new>
 #include <string>
 
-#include "ChartPicture.h"
-#include "Flow.h"
-#include "FrameWriter.h"
-#include "SimCore.h"
+#include "headless/ChartPicture.h"
+#include "headless/Flow.h"
+#include "headless/FrameWriter.h"
+#include "headless/SimCore.h"
 #include "gameplay/GameplayScene.h"
 #include "levels/ContentLoader.h"
 #include "levels/UserSongs.h"

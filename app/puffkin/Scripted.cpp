@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "ScreenTour.h"
-#include "SimCore.h"
+#include "headless/ScreenTour.h"
+#include "headless/SimCore.h"
 #include "gameplay/Bonus.h"
 #include "gameplay/GameController.h"
 #include "gameplay/Obstacle.h"

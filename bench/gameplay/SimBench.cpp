@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "SimCore.h"
+#include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "platform/Log.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-#include "MidiFixture.h"
+#include "tests/levels/MidiFixture.h"
 #include "levels/SongImporter.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ostream>
 #include <vector>
 
 #include "gameplay/PlaneFitter.h"
@@ -20,6 +21,9 @@ struct FitCase {
     bool snapToTop;
     float expectedWidthFactor;  // expected width / screen width; 0: keep aspect at the fitted height
 };
+
+// Names the case in the test's name; printed as bytes it held a pointer, a new name every build.
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.what; }
 
 class FitterTest : public SceneryTest, public ::testing::WithParamInterface<FitCase> {};
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "SimCore.h"
+#include "headless/SimCore.h"
 #include "gameplay/Bonus.h"
 #include "gameplay/GameController.h"
 #include "gameplay/Obstacle.h"

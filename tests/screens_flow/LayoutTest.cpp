@@ -8,7 +8,7 @@
 #include <string>
 
 #include "LayoutCheck.h"
-#include "ScreenTour.h"
+#include "headless/ScreenTour.h"
 #include "gameplay/GameController.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"

@@ -2,7 +2,7 @@
 // is played like any song and keeps its stars when the game starts again; a bad file, or one
 // dropped during a level, gets a message and changes nothing.
 #include "FlowFixture.h"
-#include "../levels/MidiFixture.h"
+#include "tests/levels/MidiFixture.h"
 #include "levels/UserSongs.h"
 #include "platform/TextStore.h"
 #include "screens/SongImport.h"

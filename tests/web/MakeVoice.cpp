@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "SimCore.h"
+#include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "platform/Json.h"
 #include "platform/Log.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "HumanSinger.h"
-#include "SimCore.h"
+#include "headless/HumanSinger.h"
+#include "headless/SimCore.h"
 #include "SimLevelCases.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"

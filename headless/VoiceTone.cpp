@@ -1,4 +1,4 @@
-#include "VoiceTone.h"
+#include "headless/VoiceTone.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SimCore.h"
+#include "headless/SimCore.h"
 #include "SimLevelCases.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"

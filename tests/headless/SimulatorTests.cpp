@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "SimCore.h"
+#include "headless/SimCore.h"
 #include "SimLevelCases.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "SimCore.h"
+#include "headless/SimCore.h"
 #include "gameplay/RunRecord.h"
 #include "levels/ContentLoader.h"
 #include "platform/Log.h"

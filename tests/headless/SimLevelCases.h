@@ -4,7 +4,7 @@
 // songs, a soprano above).
 #include <string>
 
-#include "SimCore.h"
+#include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "platform/Log.h"
 

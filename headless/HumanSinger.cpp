@@ -1,4 +1,4 @@
-#include "HumanSinger.h"
+#include "headless/HumanSinger.h"
 
 #include <algorithm>
 #include <cmath>

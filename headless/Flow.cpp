@@ -1,4 +1,4 @@
-#include "Flow.h"
+#include "headless/Flow.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include <sstream>
 #include <utility>
 
-#include "FrameWriter.h"
-#include "SimCore.h"
+#include "headless/FrameWriter.h"
+#include "headless/SimCore.h"
 #include "gameplay/Bonus.h"
 #include "gameplay/GameController.h"
 #include "gameplay/Obstacle.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "SimCore.h"
+#include "headless/SimCore.h"
 #include "platform/Json.h"
 
 namespace puffkin::test {

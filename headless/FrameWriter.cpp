@@ -1,4 +1,4 @@
-#include "FrameWriter.h"
+#include "headless/FrameWriter.h"
 
 #include <cstdio>
 #include <system_error>

@@ -23,8 +23,8 @@
 
 #include <SDL.h>
 
-#include "HumanSinger.h"
-#include "SimCore.h"
+#include "headless/HumanSinger.h"
+#include "headless/SimCore.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"
 #include "gameplay/Puffkin.h"

@@ -14,7 +14,7 @@
 #include "levels/LevelSO.h"
 #include "levels/LevelTiming.h"
 #include "platform/Json.h"
-#include "VoiceTone.h"
+#include "headless/VoiceTone.h"
 #include "gameplay/RunRecord.h"
 
 namespace puffkin {

@@ -1,4 +1,4 @@
-#include "ChartPicture.h"
+#include "headless/ChartPicture.h"
 
 #include <filesystem>
 #include <system_error>

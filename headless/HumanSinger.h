@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "SimCore.h"
-#include "VoiceTone.h"
+#include "headless/SimCore.h"
+#include "headless/VoiceTone.h"
 
 namespace puffkin::sim {
 

@@ -1,8 +1,8 @@
-#include "ScreenTour.h"
+#include "headless/ScreenTour.h"
 
 #include <memory>
 
-#include "SimCore.h"
+#include "headless/SimCore.h"
 #include "gameplay/GameController.h"
 #include "gameplay/Puffkin.h"
 #include "levels/SaveGame.h"

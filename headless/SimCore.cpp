@@ -1,4 +1,4 @@
-#include "SimCore.h"
+#include "headless/SimCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "HumanSinger.h"
+#include "headless/HumanSinger.h"
 #include "gameplay/Bonus.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Checks every #include of the C++ sources against the layer table.
+
+usage: check_layers.py [ROOT]     (ROOT defaults to the repository this file is in)
+
+Prints one line per broken rule, `file:line: what and why`, and exits 1 if there is any. The
+include paths of the build already keep most breaks from compiling; this names the rule, and
+catches what the paths cannot: a system header found by accident (SDL's, in /usr/include/SDL2),
+a folder that is not in the table, a header reached by a relative path.
+"""
+import os
+import re
+import sys
+
+LIBRARIES = ["platform", "platform/sdl", "platform/web", "pitch", "levels", "gameplay", "screens", "headless"]
+BELOW_HEADLESS = ["platform", "platform/sdl", "pitch", "levels", "gameplay", "screens", "headless"]
+
+# Folder -> the project folders its files may include (its own always among them). The longest
+# folder that holds a file decides.
+MAY_INCLUDE = {
+    "platform": ["platform"],
+    "platform/sdl": ["platform", "platform/sdl"],
+    "platform/web": ["platform", "platform/sdl", "platform/web"],
+    "pitch": ["platform", "pitch"],
+    "levels": ["platform", "pitch", "levels"],
+    "gameplay": ["platform", "pitch", "levels", "gameplay"],
+    "screens": ["platform", "pitch", "levels", "gameplay", "screens"],
+    "headless": BELOW_HEADLESS,
+    # Each program includes only its own folder and the libraries, never another program's code.
+    "app": BELOW_HEADLESS,
+    "app/puffkin-web": ["platform", "platform/sdl", "platform/web", "pitch", "levels", "gameplay", "screens"],
+    "tests": LIBRARIES + ["tests"],
+    "bench": LIBRARIES + ["tests"],
+}
+
+# System headers that belong to one layer: the window, sound and browser interfaces.
+SYSTEM = [
+    ("SDL", re.compile(r"^(SDL2/|SDL[_.])"),
+     ["platform/sdl", "platform/web", "tests/platform_sdl", "bench/platform_sdl"]),
+    ("ALSA", re.compile(r"^alsa/"), ["platform/sdl"]),
+    ("emscripten", re.compile(r"^emscripten[/.]"), ["platform/web", "app/puffkin-web"]),
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+SOURCES = (".h", ".hpp", ".cpp", ".cc", ".c")
+# Build folders, tool caches and installed packages; every other folder with sources is in the table.
+SKIP = re.compile(r"(^build[^/]*|(^|/)\.[^/]+|(^|/)node_modules)$")
+
+
+def owner(path, table):
+    """The longest folder of the table that holds `path` (a file or a folder), or None."""
+    best = None
+    for folder in table:
+        if (path == folder or path.startswith(folder + "/")) and (best is None or len(folder) > len(best)):
+            best = folder
+    return best
+
+
+def folder_of_include(name):
+    """The project folder an include path names, or None when it names no project folder."""
+    top = name.split("/", 1)[0]
+    if "/" not in name or top not in ("platform", "pitch", "levels", "gameplay", "screens", "headless", "app",
+                                      "tests", "bench"):
+        return None
+    if top == "platform":
+        return owner(os.path.dirname(name), ["platform", "platform/sdl", "platform/web"]) or "platform"
+    return top
+
+
+def listing(folders):
+    return ", ".join(f + "/" for f in folders)
+
+
+def check_file(root, rel):
+    problems = []
+    folder = owner(os.path.dirname(rel), MAY_INCLUDE)
+    if folder is None:
+        return [f"{rel}:1: {os.path.dirname(rel) or '.'}/ is not in the layer table "
+                f"(tests/layers/check_layers.py): add it with the folders it may include"]
+    allowed = MAY_INCLUDE[folder]
+    here = os.path.dirname(rel)
+    with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            quote, name = m.groups()
+            shown = f'"{name}"' if quote == '"' else f"<{name}>"
+            where = f"{rel}:{number}: #include {shown}"
+            for family, pattern, owners in SYSTEM:
+                if pattern.match(name) and owner(rel, owners) is None:
+                    problems.append(f"{where}: {family} is seen only by {listing(owners)}; "
+                                    f"{here}/ goes through their C++ interface")
+            if quote == "<" and folder_of_include(name) is None:
+                continue
+            if name.startswith("."):
+                problems.append(f"{where}: a relative path reaches past the folder; include the header "
+                                f"by its folder (\"{os.path.normpath(os.path.join(here, name))}\")")
+                continue
+            if "/" not in name:
+                if not os.path.exists(os.path.join(root, here, name)):
+                    problems.append(f"{where}: not in {here}/; include it by its folder (\"layer/{name}\")")
+                continue
+            target = folder_of_include(name)
+            if target is None or target in allowed:
+                continue
+            if target == "app":
+                problems.append(f"{where}: nothing includes a program's code; what several programs share "
+                                f"belongs in a library (headless/ for the driving code)")
+            else:
+                problems.append(f"{where}: {folder}/ may include {listing(allowed)} only, not {target}/")
+    return problems
+
+
+def check_tree(root):
+    problems = []
+    for dirpath, dirnames, filenames in os.walk(root):
+        rel_dir = os.path.relpath(dirpath, root).replace(os.sep, "/")
+        rel_dir = "" if rel_dir == "." else rel_dir
+        dirnames[:] = sorted(d for d in dirnames if not SKIP.search(f"{rel_dir}/{d}".lstrip("/")))
+        for name in sorted(filenames):
+            if name.endswith(SOURCES):
+                problems += check_file(root, f"{rel_dir}/{name}".lstrip("/"))
+    return problems
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    problems = check_tree(root)
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"{len(problems)} include line(s) break the layers (table: tests/layers/check_layers.py, "
+              f"docs/architecture.md)")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
