@@ -16,34 +16,16 @@ constexpr bool kThreads = false;
 constexpr bool kThreads = true;
 #endif
 
-PreparedRaster::PreparedRaster(PreparedRaster&& o) noexcept { *this = std::move(o); }
-
-PreparedRaster& PreparedRaster::operator=(PreparedRaster&& o) noexcept {
-    if (this != &o) {
-        if (surface) SDL_FreeSurface(surface);
-        surface = o.surface;
-        o.surface = nullptr;
-        fullW = o.fullW, fullH = o.fullH, ox = o.ox, oy = o.oy, w = o.w, h = o.h;
-        opaque = o.opaque;
-        error = std::move(o.error);
-    }
-    return *this;
-}
-
-PreparedRaster::~PreparedRaster() {
-    if (surface) SDL_FreeSurface(surface);
-}
-
-SDL_Surface* OrientedSurface(SDL_Surface* src, int orient) {
+SurfacePtr OrientedSurface(const SDL_Surface& src, int orient) {
     const int turns = orient & 3;
     const bool mirror = (orient & kMirrored) != 0;
-    const int w = src->w, h = src->h;
+    const int w = src.w, h = src.h;
     const int ow = (turns & 1) ? h : w, oh = (turns & 1) ? w : h;
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
+    SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!out) return nullptr;
-    const auto* in = static_cast<const Uint32*>(src->pixels);
+    const auto* in = static_cast<const Uint32*>(src.pixels);
     auto* px = static_cast<Uint32*>(out->pixels);
-    const int ip = src->pitch / 4, op = out->pitch / 4;
+    const int ip = src.pitch / 4, op = out->pitch / 4;
     for (int y = 0; y < oh; ++y) {
         for (int x = 0; x < ow; ++x) {
             // Back from the output pixel to the (mirrored) source pixel.
@@ -61,42 +43,30 @@ SDL_Surface* OrientedSurface(SDL_Surface* src, int orient) {
     return out;
 }
 
-PreparedRaster PrepareRaster(const RasterRequest& request) {
-    PreparedRaster out;
-    auto fail = [&out]() -> PreparedRaster {
-        const char* why = SDL_GetError();
-        out.error = why && *why ? why : "unknown error";
-        return std::move(out);
-    };
-    SDL_Surface* loaded = nullptr;
-    // Stretched to the asked box in the SVG itself, so the raster is exactly that size.
+namespace {
+
+// The picture as read from its file (an SVG stretched to the asked box in the SVG itself, so the
+// raster is exactly that size); null with SDL's error set when it cannot be read.
+SurfacePtr ReadPicture(const RasterRequest& request) {
     const std::string sized = request.svg ? SvgSizedTo(*request.svg, request.reqW, request.reqH) : std::string();
     if (!sized.empty()) {
-        if (SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), int(sized.size()))) {
-            loaded = IMG_LoadSizedSVG_RW(rw, request.reqW, request.reqH);
-            SDL_RWclose(rw);
-        }
-    } else if (SDL_RWops* rw = SDL_RWFromFile(request.path.c_str(), "rb")) {
-        loaded = request.svg ? IMG_LoadSizedSVG_RW(rw, request.reqW, request.reqH) : IMG_Load_RW(rw, 0);
-        SDL_RWclose(rw);
+        StreamPtr rw(SDL_RWFromConstMem(sized.data(), int(sized.size())));
+        return SurfacePtr(rw ? IMG_LoadSizedSVG_RW(rw.get(), request.reqW, request.reqH) : nullptr);
     }
-    if (!loaded) return fail();
-    // The target's own format, so copies need no conversion.
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    if (s && request.orient != 0) {
-        SDL_Surface* turned = OrientedSurface(s, request.orient);
-        SDL_FreeSurface(s);
-        s = turned;
-    }
-    if (!s) return fail();
-    // The box of pixels that show, and whether any pixel lets the background through.
-    const auto* px = static_cast<const Uint32*>(s->pixels);
-    const int pitch = s->pitch / 4;
-    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    StreamPtr rw(SDL_RWFromFile(request.path.c_str(), "rb"));
+    if (!rw) return nullptr;
+    return SurfacePtr(request.svg ? IMG_LoadSizedSVG_RW(rw.get(), request.reqW, request.reqH)
+                                  : IMG_Load_RW(rw.get(), 0));
+}
+
+// Fills in the box of pixels that show and whether any pixel lets the background through.
+void MeasureVisible(const SDL_Surface& s, bool whole, PreparedRaster& out) {
+    const auto* px = static_cast<const Uint32*>(s.pixels);
+    const int pitch = s.pitch / 4;
+    int x0 = s.w, y0 = s.h, x1 = -1, y1 = -1;
     bool opaque = true;
-    for (int y = 0; y < s->h; ++y) {
-        for (int x = 0; x < s->w; ++x) {
+    for (int y = 0; y < s.h; ++y) {
+        for (int x = 0; x < s.w; ++x) {
             const Uint32 alpha = px[y * pitch + x] >> 24;
             if (alpha != 255) opaque = false;
             if (alpha != 0) {
@@ -107,27 +77,42 @@ PreparedRaster PrepareRaster(const RasterRequest& request) {
             }
         }
     }
-    if (x1 < 0 || request.whole) x0 = y0 = 0, x1 = s->w - 1, y1 = s->h - 1;
-    out.fullW = s->w;
-    out.fullH = s->h;
+    if (x1 < 0 || whole) x0 = y0 = 0, x1 = s.w - 1, y1 = s.h - 1;
+    out.fullW = s.w;
+    out.fullH = s.h;
     out.ox = x0;
     out.oy = y0;
     out.w = x1 - x0 + 1;
     out.h = y1 - y0 + 1;
     out.opaque = opaque;
+}
+
+}  // namespace
+
+PreparedRaster PrepareRaster(const RasterRequest& request) {
+    PreparedRaster out;
+    auto fail = [&out]() -> PreparedRaster {
+        const char* why = SDL_GetError();
+        out.error = why && *why ? why : "unknown error";
+        return std::move(out);
+    };
+    const SurfacePtr loaded = ReadPicture(request);
+    if (!loaded) return fail();
+    // The target's own format, so copies need no conversion.
+    SurfacePtr s(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    if (s && request.orient != 0) s = OrientedSurface(*s, request.orient);
+    if (!s) return fail();
+    MeasureVisible(*s, request.whole, out);
     if (out.w == s->w && out.h == s->h) {
-        out.surface = s;
+        out.surface = std::move(s);
         return out;
     }
-    SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, out.w, out.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (part) {
-        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-        SDL_Rect src{x0, y0, out.w, out.h};
-        SDL_BlitSurface(s, &src, part, nullptr);
-    }
-    SDL_FreeSurface(s);
+    SurfacePtr part(SDL_CreateRGBSurfaceWithFormat(0, out.w, out.h, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!part) return fail();
-    out.surface = part;
+    SDL_SetSurfaceBlendMode(s.get(), SDL_BLENDMODE_NONE);
+    SDL_Rect src{out.ox, out.oy, out.w, out.h};
+    SDL_BlitSurface(s.get(), &src, part.get(), nullptr);
+    out.surface = std::move(part);
     return out;
 }
 

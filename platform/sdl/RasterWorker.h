@@ -12,7 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
-struct SDL_Surface;
+#include "platform/sdl/SdlResources.h"
 
 namespace puffkin {
 
@@ -30,24 +30,17 @@ struct RasterRequest {
 
 // The visible part of the picture, and where it sits in the full fullW x fullH box.
 struct PreparedRaster {
-    SDL_Surface* surface = nullptr;  // owned; ARGB8888
+    SurfacePtr surface;  // ARGB8888
     int fullW = 0, fullH = 0;
     int ox = 0, oy = 0, w = 0, h = 0;
-    bool opaque = false;             // every pixel fully opaque
-    std::string error;               // why there is no surface
-
-    PreparedRaster() = default;
-    PreparedRaster(PreparedRaster&& o) noexcept;
-    PreparedRaster& operator=(PreparedRaster&& o) noexcept;
-    PreparedRaster(const PreparedRaster&) = delete;
-    PreparedRaster& operator=(const PreparedRaster&) = delete;
-    ~PreparedRaster();
+    bool opaque = false;  // every pixel fully opaque
+    std::string error;    // why there is no surface
 };
 
 PreparedRaster PrepareRaster(const RasterRequest& request);
 
 // Flips and turns a 32-bit surface by whole quarter turns; null when out of memory.
-SDL_Surface* OrientedSurface(SDL_Surface* src, int orient);
+SurfacePtr OrientedSurface(const SDL_Surface& src, int orient);
 
 class RasterWorker {
 public:

@@ -12,23 +12,20 @@ namespace puffkin {
 
 SdlMicrophone::SdlMicrophone(std::string deviceName) : _wanted(std::move(deviceName)) {
     QuietAudioLibrary();
-    _audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (!_audioInit) Debug::LogWarning(std::string("microphone: SDL audio could not start: ") + SDL_GetError());
+    _audio = SdlSubsystems(SDL_INIT_AUDIO);
+    if (!_audio.Ok()) Debug::LogWarning(std::string("microphone: SDL audio could not start: ") + SDL_GetError());
 }
 
-SdlMicrophone::~SdlMicrophone() {
-    End();
-    if (_audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
+SdlMicrophone::~SdlMicrophone() { End(); }
 
 std::vector<std::string> SdlMicrophone::ListDevices() {
     std::vector<std::string> names;
     QuietAudioLibrary();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
+    const SdlSubsystems audio(SDL_INIT_AUDIO);
+    if (!audio.Ok()) return names;
     const int n = SDL_GetNumAudioDevices(1);
     for (int i = 0; i < n; ++i)
         if (const char* name = SDL_GetAudioDeviceName(i, 1)) names.emplace_back(name);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return names;
 }
 
@@ -71,8 +68,8 @@ bool SdlMicrophone::Start(int lengthSeconds, int sampleRate) {
     _sampleRate = sampleRate;
     // Reopening after a loss tries once a second: one line for the first failure is enough.
     const bool reopening = _lost;
-    if (!_audioInit) _audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return _audioInit && Open(lengthSeconds, sampleRate, reopening);
+    if (!_audio.Ok()) _audio = SdlSubsystems(SDL_INIT_AUDIO);
+    return _audio.Ok() && Open(lengthSeconds, sampleRate, reopening);
 }
 
 bool SdlMicrophone::Open(int lengthSeconds, int sampleRate, bool quiet) {
@@ -88,8 +85,8 @@ bool SdlMicrophone::Open(int lengthSeconds, int sampleRate, bool quiet) {
     want.callback = &SdlMicrophone::Callback;
     want.userdata = this;
     // No ALLOW_* flags: SDL converts whatever the device delivers to exactly this format.
-    _device = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 1, &want, &have, 0);
-    if (_device == 0) {
+    _device = AudioDevice(SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 1, &want, &have, 0));
+    if (!_device) {
         if (!quiet)
             Debug::LogWarning("microphone: could not open " +
                               (name.empty() ? std::string("the default capture device") : "\"" + name + "\"") + " (" +
@@ -102,14 +99,14 @@ bool SdlMicrophone::Open(int lengthSeconds, int sampleRate, bool quiet) {
     _available = 1;
     _lost = false;
     _lastDeliveryMs.store(0, std::memory_order_relaxed);
-    SDL_PauseAudioDevice(_device, 0);
+    SDL_PauseAudioDevice(_device.Id(), 0);
     Debug::Log("microphone: recording from " + _opened + " at " + std::to_string(sampleRate) + " Hz");
     return true;
 }
 
 bool SdlMicrophone::IsLost() const {
-    if (_lost || _device == 0) return _lost;
-    if (SDL_GetAudioDeviceStatus(_device) == SDL_AUDIO_STOPPED) MarkLost("the device was removed");
+    if (_lost || !_device) return _lost;
+    if (SDL_GetAudioDeviceStatus(_device.Id()) == SDL_AUDIO_STOPPED) MarkLost("the device was removed");
     // A stream that delivered and then stopped; the first block of a new stream may take a
     // while and is not counted. Unsigned ticks: the difference is right across a wrap-around.
     else if (const std::uint32_t last = _lastDeliveryMs.load(std::memory_order_relaxed);
@@ -126,30 +123,25 @@ void SdlMicrophone::MarkLost(const char* why) const {
 }
 
 void SdlMicrophone::OnDeviceRemoved(std::uint32_t device) {
-    if (_device != 0 && device == _device) MarkLost("the device was removed");
+    if (_device && device == _device.Id()) MarkLost("the device was removed");
 }
 
 void SdlMicrophone::OnDeviceAdded() {
     if (_lost && _lengthSeconds > 0) Start(_lengthSeconds, _sampleRate);
 }
 
-void SdlMicrophone::End() {
-    if (_device != 0) {
-        SDL_CloseAudioDevice(_device);  // waits for a running callback
-        _device = 0;
-    }
-}
+void SdlMicrophone::End() { _device.Reset(); }  // waits for a running callback
 
 void SdlMicrophone::GetData(std::vector<float>& target) const {
-    if (_device != 0) SDL_LockAudioDevice(_device);
+    if (_device) SDL_LockAudioDevice(_device.Id());
     target.assign(_buffer.begin(), _buffer.end());
-    if (_device != 0) SDL_UnlockAudioDevice(_device);
+    if (_device) SDL_UnlockAudioDevice(_device.Id());
 }
 
 bool SdlMicrophone::IsAvailable() const {
-    if (_device != 0) return true;
+    if (_device) return true;
     if (_available >= 0) return _available == 1;
-    if (!_audioInit) return (_available = 0) == 1;
+    if (!_audio.Ok()) return (_available = 0) == 1;
     // Desktop systems ask no permission: capture is allowed when a device opens.
     const std::string name = Resolve();
     SDL_AudioSpec want{}, have{};
@@ -158,13 +150,12 @@ bool SdlMicrophone::IsAvailable() const {
     want.channels = 1;
     want.samples = kDeviceBufferSamples;
     want.callback = [](void*, std::uint8_t*, int) {};
-    const auto dev = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 1, &want, &have, 0);
-    if (dev == 0) {
+    const AudioDevice probe(SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 1, &want, &have, 0));
+    if (!probe) {
         Debug::LogWarning(std::string("microphone: no capture device available (") + SDL_GetError() +
                    "); the game goes on without voice input");
         _available = 0;
     } else {
-        SDL_CloseAudioDevice(dev);
         _available = 1;
     }
     return _available == 1;

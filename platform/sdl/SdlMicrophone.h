@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Microphone.h"
+#include "platform/sdl/SdlResources.h"
 
 namespace puffkin {
 
@@ -21,7 +22,7 @@ public:
 
     bool Start(int lengthSeconds, int sampleRate) override;
     void End() override;
-    bool IsRecording() const override { return _device != 0 && !IsLost(); }
+    bool IsRecording() const override { return _device && !IsLost(); }
     int GetPosition() const override { return _position.load(std::memory_order_acquire); }
     int SampleCount() const override { return int(_buffer.size()); }
     void GetData(std::vector<float>& target) const override;
@@ -52,7 +53,8 @@ private:
 
     std::string _wanted;
     std::string _opened;
-    std::uint32_t _device = 0;
+    SdlSubsystems _audio;  // before the device, which closes first
+    AudioDevice _device;   // closed by End before the buffer its callback writes goes
     std::vector<float> _buffer;
     std::atomic<int> _position{0};
     mutable int _available = -1;  // -1 not asked yet
@@ -60,7 +62,6 @@ private:
     mutable bool _lost = false;
     mutable int _losses = 0;
     int _lengthSeconds = 0, _sampleRate = 0;  // of the latest Start, for reopening
-    bool _audioInit = false;
 };
 
 }  // namespace puffkin

@@ -421,6 +421,34 @@ TEST_F(SdlBackendTest, TextIsDrawnAlignedAndCached) {
     EXPECT_EQ(Debug::TakeCaptured().find("font"), std::string::npos);
 }
 
+// A screen full of changing labels (a score counting up) must not keep a texture for every value
+// it ever showed; what a few screens use stays however long it goes unused.
+TEST_F(SdlBackendTest, TextCacheIsBoundedAndKeepsWhatFitsUnderItsLimit) {
+    auto b = Make(200, 100);
+    auto label = [](int n) {
+        DrawItem t;
+        t.kind = DrawItem::Kind::Text;
+        t.text = std::to_string(n);
+        return t;
+    };
+    DrawList few;
+    for (int i = 0; i < 10; ++i) few.push_back(label(i));
+    b->Present(few, Black());
+    for (int frame = 0; frame < 200; ++frame) b->Present({}, Black());
+    EXPECT_EQ(b->CachedTextures(), 10u) << "under the limit nothing is dropped";
+
+    DrawList many;
+    for (int i = 0; i < 400; ++i) many.push_back(label(1000 + i));
+    b->Present(many, Black());
+    EXPECT_EQ(b->CachedTextures(), 400u) << "over the limit, what went long unused is dropped";
+    for (int frame = 0; frame < 130; ++frame) b->Present({}, Black());
+    EXPECT_LE(b->CachedTextures(), 256u);
+    const auto kept = b->CachedTextures();
+    b->Present(few, Black());  // made anew where dropped, never twice
+    b->Present(few, Black());
+    EXPECT_LE(b->CachedTextures(), kept + 10);
+}
+
 TEST_F(SdlBackendTest, MissingFontLogsAndTextStillShows) {
     SdlBackendOptions o;
     o.offscreen = true;
@@ -516,6 +544,40 @@ TEST_F(SdlBackendTest, WithoutAudioDeviceTheMixerStillEndsVoices) {
         SDL_Delay(5);
     }
     EXPECT_FALSE(b->GetMixer().IsPlaying(id));
+}
+
+// Every part gives back what it took, so a backend can be made again after one closes (a
+// tool that renders several sheets, a test after a test) and nothing of SDL is left running.
+TEST_F(SdlBackendTest, ClosingGivesBackEverySubsystemAndANewBackendDrawsAgain) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    for (int round = 0; round < 2; ++round) {
+        SdlBackendOptions o;
+        o.offscreen = true;
+        o.audio = true;  // the dummy driver, where there is one
+        o.backgroundRasters = true;
+        o.width = 80, o.height = 60;
+        o.contentDir = _dir.string();
+        SdlBackend b(o);
+        ASSERT_TRUE(b.Ok()) << b.Error();
+        DrawList list;
+        DrawItem box;
+        box.image = "box.svg";
+        box.width = box.height = 4;
+        list.push_back(box);
+        DrawItem label;
+        label.kind = DrawItem::Kind::Text;
+        label.text = "Hi";
+        label.y = -3;
+        list.push_back(label);
+        const Png shot(Shot(b, list, Black()));
+        ASSERT_TRUE(shot.Ok());
+        const Pixel centre = shot.At(40, 30);
+        EXPECT_EQ(centre.g, 255) << "round " << round;
+        EXPECT_GE(b.CachedTextures(), 1u);
+        std::vector<InputEvent> events;
+        b.PumpEvents(events);
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
 }
 
 TEST_F(SdlBackendTest, UnknownMicrophoneIsReportedAndTheGameGoesOn) {

@@ -1,0 +1,28 @@
+#pragma once
+// How the SDL backend is opened.
+#include <string>
+
+namespace puffkin {
+
+struct SdlBackendOptions {
+    std::string title = "Puffkin";
+    int width = 1280;   // window size in screen points (pixels when offscreen)
+    int height = 720;
+    bool fullscreen = false;
+    // Renders into a memory surface with the software renderer: no display needed.
+    bool offscreen = false;
+    // New sizes of a picture that is already on screen are rasterised on a thread of their own
+    // (a neighbouring size is scaled meanwhile), so they do not stall a frame. Off, every frame
+    // is drawn exactly as asked: what screenshots and tests want.
+    bool backgroundRasters = false;
+    // Draws the window with SDL's software renderer even where an accelerated one exists (a
+    // browser whose WebGL is itself emulated on the processor, at a much higher cost).
+    bool softwareRenderer = false;
+    bool audio = true;               // false: no output device is opened (the mixer still runs)
+    bool altEnterTogglesFullscreen = true;  // F11 is reported as a key; the engine toggles on it
+    std::string contentDir;          // where DrawItem::image paths are found
+    std::string fontPath;            // empty: DejaVu Sans from the system
+    std::string microphone;          // capture device name, empty: the default device
+};
+
+}  // namespace puffkin
