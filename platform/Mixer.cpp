@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace puffkin {
 
+namespace {
+enum class VoiceState : std::uint8_t { Free, Playing, Stopping };
+}  // namespace
+
+// Audio side: what Render needs to mix one voice.
 struct Mixer::Voice {
-    enum class State : std::uint8_t { Free, Playing, Stopping };
-    State state = State::Free;
+    VoiceState state = VoiceState::Free;
+    std::uint8_t front = 2;       // the mailbox buffer this side holds
     VoiceId id = 0;
-    ClipPtr clip;  // keeps data alive; released on the main thread only
-    const float* data = nullptr;
+    const float* data = nullptr;  // the game side's slot (or its retired list) keeps the clip alive
     long frames = 0;
     int channels = 1;
     double pos = 0;       // read position in clip frames
@@ -21,10 +26,73 @@ struct Mixer::Voice {
     bool loop = false;
     int age = 0;          // output frames rendered, for the fade-in
     float stopGain = 1;   // falls to 0 while stopping
-    std::uint64_t order = 0;
+};
+
+// Game side: what the game thread knows of a slot. It learns that a voice fell silent from the
+// slot's `ended` word, so its state can be a step behind the audio side's, never ahead.
+struct Mixer::Slot {
+    VoiceState state = VoiceState::Free;
+    VoiceId id = 0;
+    ClipPtr clip;
+    std::uint64_t serial = 0;     // of its start, in start order: the oldest sounding is stolen first
+    std::uint64_t stoppedAt = 0;  // frames rendered when its fade began: the earliest is the quietest
+    std::uint8_t back = 0;        // the mailbox buffer this side fills
+};
+
+struct Mixer::Start {
+    std::uint64_t serial = 0;
+    VoiceId id = 0;
+    const float* data = nullptr;
+    long frames = 0;
+    int channels = 1;
+    double baseStep = 1;
+    float rate = 1;
+    float volume = 1;
+    bool loop = false;
+};
+
+// One writer per word. A volume or rate word carries the voice id in its high half, so a change
+// meant for a voice that has since been replaced in the slot is ignored.
+struct Mixer::Shared {
+    // A triple buffer: the game fills its back buffer and swaps it into the middle, marked fresh;
+    // the audio side swaps a fresh middle for its front buffer. Neither touches the other's buffer.
+    static constexpr std::uint8_t kFresh = 4;
+    Start mailbox[3];
+    std::atomic<std::uint8_t> middle{1};
+    std::atomic<std::uint64_t> taken{0};   // audio: serial of the last start taken here
+    std::atomic<VoiceId> stopUpTo{0};      // game: voices here up to this id fade out
+    std::atomic<std::uint64_t> volume{0};  // game: id << 32 | bits of the float
+    std::atomic<std::uint64_t> rate{0};
+    std::atomic<VoiceId> ended{0};         // audio: the last voice here that fell silent
+};
+
+struct Mixer::Retired {
+    std::size_t slot;
+    std::uint64_t serial;  // of the replaced voice's start: a later one taken there ends all reads
+    ClipPtr clip;
 };
 
 namespace {
+
+constexpr std::size_t kNone = std::size_t(-1);
+
+// memcpy rather than std::bit_cast, which the browser build's library lacks.
+std::uint64_t Pack(Mixer::VoiceId id, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return std::uint64_t(id) << 32 | bits;
+}
+Mixer::VoiceId PackedId(std::uint64_t word) { return Mixer::VoiceId(word >> 32); }
+float PackedValue(std::uint64_t word) {
+    const auto bits = std::uint32_t(word);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Ids wrap after 2^32 starts; a slot's stop word is renewed at every start there, so the ids it is
+// compared with are never far apart.
+bool AtOrBefore(Mixer::VoiceId id, Mixer::VoiceId bound) { return Mixer::VoiceId(bound - id) < 0x80000000u; }
 
 constexpr float kMinRate = 1.0f / 64.0f;
 constexpr float kMaxRate = 64.0f;
@@ -51,19 +119,37 @@ Mixer::Mixer(int outputRate, int maxVoices)
       _maxVoices(std::max(1, maxVoices)),
       _fadeIn(std::max(1, _outputRate / 500)),    // 2 ms
       _fadeOut(std::max(1, _outputRate / 200)),   // 5 ms
-      _voices(static_cast<std::size_t>(_maxVoices) * 2) {}
+      _slots(std::size_t(_maxVoices) * 2),
+      _voices(_slots.size()),
+      _shared(std::make_unique<Shared[]>(_slots.size())) {
+    _retired.reserve(_slots.size());
+}
 
 Mixer::~Mixer() = default;
 
-Mixer::Voice* Mixer::FindLocked(VoiceId id) {
-    if (id == 0) return nullptr;
-    for (auto& v : _voices)
-        if (v.state != Voice::State::Free && v.id == id) return &v;
-    return nullptr;
+bool Mixer::Ended(std::size_t i) const {
+    return _shared[i].ended.load(std::memory_order_acquire) == _slots[i].id;
 }
 
-const Mixer::Voice* Mixer::FindLocked(VoiceId id) const {
-    return const_cast<Mixer*>(this)->FindLocked(id);
+void Mixer::Stopping(std::size_t i) {
+    Slot& s = _slots[i];
+    s.state = VoiceState::Stopping;
+    s.stoppedAt = _renderedFrames.load(std::memory_order_relaxed);
+    _shared[i].stopUpTo.store(s.id, std::memory_order_relaxed);
+}
+
+void Mixer::Post(std::size_t i, const Start& start) {
+    Shared& sh = _shared[i];
+    Slot& s = _slots[i];
+    sh.mailbox[s.back] = start;
+    // Release: the buffer's contents go with it. Acquire: the buffer coming back is no longer read.
+    s.back = sh.middle.exchange(std::uint8_t(s.back | Shared::kFresh), std::memory_order_acq_rel) & 3;
+}
+
+void Mixer::DropTakenClips() {
+    std::erase_if(_retired, [this](const Retired& r) {
+        return _shared[r.slot].taken.load(std::memory_order_acquire) > r.serial;
+    });
 }
 
 Mixer::VoiceId Mixer::Play(ClipPtr clip, float volume, float rate, bool loop) {
@@ -71,98 +157,121 @@ Mixer::VoiceId Mixer::Play(ClipPtr clip, float volume, float rate, bool loop) {
     const long frames = static_cast<long>(clip->samples.size()) / clip->channels;
     if (frames <= 0) return 0;
 
-    std::lock_guard lock(_mutex);
+    DropTakenClips();
+
     int playing = 0;
-    Voice* oldest = nullptr;
-    Voice* free = nullptr;
-    Voice* quietest = nullptr;  // a fading voice, stolen outright only when every slot is taken
-    for (auto& v : _voices) {
-        switch (v.state) {
-            case Voice::State::Free:
-                v.clip.reset();  // finished on the audio thread; let go of the data here
-                if (!free) free = &v;
+    std::size_t oldest = kNone, free = kNone;
+    std::size_t quietest = kNone;  // a fading voice, stolen outright only when every slot is taken
+    for (std::size_t i = 0; i < _slots.size(); ++i) {
+        Slot& s = _slots[i];
+        if (s.state != VoiceState::Free && Ended(i)) {
+            s.state = VoiceState::Free;
+            s.clip.reset();  // the audio side is done with it; let go of the data here
+        }
+        switch (s.state) {
+            case VoiceState::Free:
+                if (free == kNone) free = i;
                 break;
-            case Voice::State::Playing:
+            case VoiceState::Playing:
                 ++playing;
-                if (!oldest || v.order < oldest->order) oldest = &v;
+                if (oldest == kNone || s.serial < _slots[oldest].serial) oldest = i;
                 break;
-            case Voice::State::Stopping:
-                if (!quietest || v.stopGain < quietest->stopGain) quietest = &v;
+            case VoiceState::Stopping:
+                if (quietest == kNone || s.stoppedAt < _slots[quietest].stoppedAt) quietest = i;
                 break;
         }
     }
-    if (playing >= _maxVoices && oldest) {
-        oldest->state = Voice::State::Stopping;
-        oldest->stopGain = 1;
-    }
-    Voice* slot = free ? free : quietest;
-    if (!slot) slot = oldest;  // cannot happen with twice the slots, but never index nothing
-    if (!slot) return 0;
+    if (playing >= _maxVoices && oldest != kNone) Stopping(oldest);
+    std::size_t i = free != kNone ? free : quietest;
+    if (i == kNone) i = oldest;  // cannot happen with twice the slots, but never index nothing
+    if (i == kNone) return 0;
 
-    Voice& v = *slot;
-    v.clip = std::move(clip);
-    v.data = v.clip->samples.data();
-    v.frames = frames;
-    v.channels = v.clip->channels;
-    v.pos = 0;
-    v.baseStep = double(v.clip->sampleRate) / double(_outputRate);
-    v.rate = ClampRate(rate);
-    v.volume = ClampVolume(volume);
-    v.gainNow = v.volume;
-    v.loop = loop;
-    v.age = 0;
-    v.stopGain = 1;
-    v.order = ++_startCounter;
-    v.id = _nextId++;
+    Slot& s = _slots[i];
+    // A voice still fading here is cut when the audio side takes this start; until then it may
+    // read its clip.
+    if (s.state != VoiceState::Free) _retired.push_back({i, s.serial, std::move(s.clip)});
+    s.clip = std::move(clip);
+    s.serial = ++_startSerial;
+    s.state = VoiceState::Playing;
+    s.id = _nextId++;
     if (_nextId == 0) _nextId = 1;
-    v.state = Voice::State::Playing;
-    return v.id;
+    // Every earlier voice in this slot is stopped or gone; the new one is not.
+    _shared[i].stopUpTo.store(s.id - 1, std::memory_order_relaxed);
+
+    Start start;
+    start.serial = s.serial;
+    start.id = s.id;
+    start.data = s.clip->samples.data();
+    start.frames = frames;
+    start.channels = s.clip->channels;
+    start.baseStep = double(s.clip->sampleRate) / double(_outputRate);
+    start.rate = ClampRate(rate);
+    start.volume = ClampVolume(volume);
+    start.loop = loop;
+    Post(i, start);
+    return s.id;
+}
+
+std::size_t Mixer::Find(VoiceId id) const {
+    if (id == 0) return kNone;
+    for (std::size_t i = 0; i < _slots.size(); ++i)
+        if (_slots[i].id == id) return _slots[i].state != VoiceState::Free && !Ended(i) ? i : kNone;
+    return kNone;
 }
 
 void Mixer::Stop(VoiceId id) {
-    std::lock_guard lock(_mutex);
-    if (auto* v = FindLocked(id); v && v->state == Voice::State::Playing) {
-        v->state = Voice::State::Stopping;
-        v->stopGain = 1;
-    }
+    if (const auto i = Find(id); i != kNone && _slots[i].state == VoiceState::Playing) Stopping(i);
 }
 
 void Mixer::StopAll() {
-    std::lock_guard lock(_mutex);
-    for (auto& v : _voices) {
-        if (v.state == Voice::State::Playing) {
-            v.state = Voice::State::Stopping;
-            v.stopGain = 1;
-        }
-    }
+    for (std::size_t i = 0; i < _slots.size(); ++i)
+        if (_slots[i].state == VoiceState::Playing && !Ended(i)) Stopping(i);
 }
 
 bool Mixer::IsPlaying(VoiceId id) const {
-    std::lock_guard lock(_mutex);
-    auto* v = FindLocked(id);
-    return v && v->state == Voice::State::Playing;
+    const auto i = Find(id);
+    return i != kNone && _slots[i].state == VoiceState::Playing;
 }
 
 void Mixer::SetVolume(VoiceId id, float volume) {
-    std::lock_guard lock(_mutex);
-    if (auto* v = FindLocked(id)) v->volume = ClampVolume(volume);
+    if (const auto i = Find(id); i != kNone) _shared[i].volume.store(Pack(id, ClampVolume(volume)), std::memory_order_relaxed);
 }
 
 void Mixer::SetRate(VoiceId id, float rate) {
-    std::lock_guard lock(_mutex);
-    if (auto* v = FindLocked(id)) v->rate = ClampRate(rate);
+    if (const auto i = Find(id); i != kNone) _shared[i].rate.store(Pack(id, ClampRate(rate)), std::memory_order_relaxed);
 }
 
 void Mixer::SetMasterVolume(float volume) {
-    std::lock_guard lock(_mutex);
-    _master = ClampVolume(volume);
+    _master.store(ClampVolume(volume), std::memory_order_relaxed);
 }
 
 int Mixer::ActiveVoices() const {
-    std::lock_guard lock(_mutex);
     int n = 0;
-    for (auto& v : _voices) n += v.state != Voice::State::Free;
+    for (std::size_t i = 0; i < _slots.size(); ++i) n += _slots[i].state != VoiceState::Free && !Ended(i);
     return n;
+}
+
+void Mixer::Take(std::size_t i) {
+    Shared& sh = _shared[i];
+    if (!(sh.middle.load(std::memory_order_relaxed) & Shared::kFresh)) return;
+    Voice& v = _voices[i];
+    v.front = sh.middle.exchange(v.front, std::memory_order_acq_rel) & 3;
+    const Start& st = sh.mailbox[v.front];
+    v.state = VoiceState::Playing;
+    v.id = st.id;
+    v.data = st.data;
+    v.frames = st.frames;
+    v.channels = st.channels;
+    v.pos = 0;
+    v.baseStep = st.baseStep;
+    v.rate = st.rate;
+    v.volume = st.volume;
+    v.gainNow = st.volume;
+    v.loop = st.loop;
+    v.age = 0;
+    v.stopGain = 1;
+    // Whatever voice this one replaced has been read for the last time.
+    sh.taken.store(st.serial, std::memory_order_release);
 }
 
 void Mixer::MixVoice(Voice& v, float* out, int frames) {
@@ -187,7 +296,7 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
 
     for (int f = 0; f < frames; ++f) {
         if (!v.loop && v.pos >= double(n)) {
-            v.state = Voice::State::Free;
+            v.state = VoiceState::Free;
             return;
         }
         const long i = static_cast<long>(v.pos);
@@ -208,10 +317,10 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
             const double left = double(n) - v.pos;
             if (left < endFade) env *= float(left / endFade);
         }
-        if (v.state == Voice::State::Stopping) {
+        if (v.state == VoiceState::Stopping) {
             v.stopGain -= fadeOutStep;
             if (v.stopGain <= 0.0f) {
-                v.state = Voice::State::Free;
+                v.state = VoiceState::Free;
                 return;
             }
             env *= v.stopGain;
@@ -229,16 +338,31 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
 void Mixer::Render(float* out, int frames) {
     if (!out || frames <= 0) return;
     std::fill(out, out + 2 * static_cast<std::size_t>(frames), 0.0f);
-    std::lock_guard lock(_mutex);
-    for (auto& v : _voices)
-        if (v.state != Voice::State::Free) MixVoice(v, out, frames);
+    for (std::size_t i = 0; i < _voices.size(); ++i) {
+        Take(i);
+        Voice& v = _voices[i];
+        if (v.state == VoiceState::Free) continue;
+        Shared& sh = _shared[i];
+        if (v.state == VoiceState::Playing && AtOrBefore(v.id, sh.stopUpTo.load(std::memory_order_relaxed))) {
+            v.state = VoiceState::Stopping;
+            v.stopGain = 1;
+        }
+        if (const auto w = sh.volume.load(std::memory_order_relaxed); PackedId(w) == v.id) v.volume = PackedValue(w);
+        if (const auto w = sh.rate.load(std::memory_order_relaxed); PackedId(w) == v.id) v.rate = PackedValue(w);
+        MixVoice(v, out, frames);
+        // Released after the last read of the clip, so the game may drop it once it sees this.
+        if (v.state == VoiceState::Free) sh.ended.store(v.id, std::memory_order_release);
+    }
 
+    const float master = _master.load(std::memory_order_relaxed);
     const float smooth = 1.0f - std::exp(-1.0f / (0.005f * float(_outputRate)));
     for (int f = 0; f < frames; ++f) {
-        _masterNow += (_master - _masterNow) * smooth;
+        _masterNow += (master - _masterNow) * smooth;
         out[2 * f] = std::clamp(out[2 * f] * _masterNow, -1.0f, 1.0f);
         out[2 * f + 1] = std::clamp(out[2 * f + 1] * _masterNow, -1.0f, 1.0f);
     }
+    _renderedFrames.store(_renderedFrames.load(std::memory_order_relaxed) + std::uint64_t(frames),
+                          std::memory_order_relaxed);
 }
 
 }  // namespace puffkin

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <numbers>
 #include <thread>
@@ -249,42 +250,146 @@ TEST(Mixer, RejectsEmptyClipsAndOddArguments) {
     EXPECT_FALSE(m.IsPlaying(0));
 }
 
-TEST(Mixer, RenderNeverAllocates) {
-    Mixer m(kRate, 8);
-    for (int i = 0; i < 8; ++i) m.Play(Sine(200 + 50 * i, 44100, 0.05), 0.3f, 0.8f + 0.1f * float(i), i % 2 == 0);
-    std::vector<float> out(512 * 2);
-    g_allocs = 0;
-    g_countAllocs = true;
-    for (int i = 0; i < 50; ++i) m.Render(out.data(), 512);  // voices end, loop and fade here
-    g_countAllocs = false;
-    EXPECT_EQ(g_allocs, 0);
-    EXPECT_GT(m.ActiveVoices(), 0);
+TEST(Mixer, OutputDependsOnTheCommandsAndFramesNotOnHowThePullsAreCut) {
+    // The headless clock pulls blocks of any size; the same commands at the same frames must give
+    // the same samples, bit for bit, however the frames in between are split.
+    auto run = [](std::vector<int> blocks) {
+        Mixer m(kRate, 3);
+        const auto tone = Sine(330, 44100, 0.05);
+        std::vector<float> all, out;
+        auto pull = [&](int frames) {
+            for (std::size_t b = 0; frames > 0; b = (b + 1) % blocks.size()) {
+                const int n = std::min(frames, blocks[b]);
+                out.assign(std::size_t(n) * 2, 0.0f);
+                m.Render(out.data(), n);
+                all.insert(all.end(), out.begin(), out.end());
+                frames -= n;
+            }
+        };
+        const auto a = m.Play(tone, 0.8f, 1.3f, true);
+        pull(1500);
+        const auto b = m.Play(Constant(0.3f, 900), 0.5f, 0.7f);
+        m.SetMasterVolume(0.6f);
+        pull(700);
+        m.SetRate(a, 0.9f);
+        m.SetVolume(b, 1.0f);
+        for (int i = 0; i < 4; ++i) m.Play(tone, 0.2f, 1.0f + 0.1f * float(i));  // steals
+        pull(2000);
+        m.Stop(a);
+        pull(3000);
+        return all;
+    };
+    const auto whole = run({1 << 20});
+    for (const auto& blocks : {std::vector<int>{1}, {7}, {256}, {1, 300, 13, 4096}}) {
+        const auto cut = run(blocks);
+        ASSERT_EQ(cut.size(), whole.size());
+        EXPECT_EQ(std::memcmp(cut.data(), whole.data(), whole.size() * sizeof(float)), 0) << "first block " << blocks[0];
+    }
 }
 
-TEST(Mixer, PlayAndStopFromMainThreadWhileAudioThreadRenders) {
+TEST(Mixer, BurstOfStartsAndStopsBetweenTwoPullsLosesNone) {
+    // Far more commands than slots before the audio side looks: the latest start in a slot wins,
+    // as a new voice would have cut the one before it, and every stop holds.
+    Mixer m(kRate, 4);
+    std::vector<Mixer::VoiceId> ids;
+    for (int i = 0; i < 200; ++i) {
+        ids.push_back(m.Play(Constant(0.1f, 4800), 1.0f, 1.0f, true));
+        if (i % 2 == 0) m.Stop(ids.back());
+    }
+    EXPECT_LE(m.ActiveVoices(), 2 * m.MaxVoices());
+    auto out = Left(RenderFrames(m, 2000));
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(m.IsPlaying(ids[std::size_t(i)]), i >= 193 && i % 2 == 1) << i;
+    EXPECT_EQ(m.ActiveVoices(), 4);
+    EXPECT_NEAR(out.back(), 0.4f, 1e-4f);  // the four latest unstopped voices, nothing else
+
+    m.StopAll();
+    out = Left(RenderFrames(m, m.FadeOutFrames() + 10));
+    EXPECT_EQ(out.back(), 0.0f);
+    EXPECT_EQ(m.ActiveVoices(), 0);
+}
+
+TEST(Mixer, RenderNeitherAllocatesNorFrees) {
+    // The mixer holds the only references to these clips; voices end, loop and fade while counted.
+    Mixer m(kRate, 8);
+    std::vector<std::weak_ptr<const AudioClip>> clips;
+    for (int i = 0; i < 8; ++i) {
+        auto clip = Sine(200 + 50 * i, 44100, 0.05);
+        clips.push_back(clip);
+        const auto id = m.Play(std::move(clip), 0.3f, 0.8f + 0.1f * float(i), i % 2 == 0);
+        if (i == 2) m.SetVolume(id, 0.1f);
+        if (i == 4) m.Stop(id);
+    }
+    std::vector<float> out(512 * 2);
+    g_allocs = 0;
+    g_frees = 0;
+    g_countAllocs = true;
+    for (int i = 0; i < 50; ++i) m.Render(out.data(), 512);
+    g_countAllocs = false;
+    EXPECT_EQ(g_allocs, 0);
+    EXPECT_EQ(g_frees, 0);
+    EXPECT_GT(m.ActiveVoices(), 0);
+    // The ended one-shots' clips are dropped by the game side, on its next call that looks.
+    for (const auto& c : clips) EXPECT_FALSE(c.expired());
+    m.Play(Constant(0.1f, 10));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(clips[std::size_t(i)].expired(), i % 2 == 1 || i == 4) << i;
+}
+
+// One thread plays, changes and stops voices, each with a clip of its own that the game side
+// drops, while another renders. Run under ThreadSanitizer by scripts/test --tsan.
+TEST(Mixer, GameThreadCommandsWhileAudioThreadRenders) {
     Mixer m(kRate, 8);
     std::atomic<bool> done{false};
-    std::atomic<bool> finite{true};
+    std::atomic<long> renders{0};
+    std::atomic<bool> clean{true};
+    std::atomic<long> audioHeap{0};
     std::thread audio([&] {
         std::vector<float> out(256 * 2);
+        g_allocs = 0;
+        g_frees = 0;
+        g_countAllocs = true;
         while (!done) {
             m.Render(out.data(), 256);
             for (float s : out)
-                if (!std::isfinite(s) || std::abs(s) > 1.0f) finite = false;
+                if (!std::isfinite(s) || std::abs(s) > 1.0f) clean = false;
+            ++renders;
         }
+        g_countAllocs = false;
+        audioHeap = g_allocs + g_frees;
     });
-    auto clip = Sine(440, kRate, 0.01);
+
+    std::vector<std::weak_ptr<const AudioClip>> clips;
+    std::vector<Mixer::VoiceId> voices;
     for (int i = 0; i < 3000; ++i) {
-        auto id = m.Play(clip, 0.2f, 1.0f + float(i % 5) * 0.1f, i % 7 == 0);
+        if (i % 100 == 0) {  // let the audio side through now and then, so the two really interleave
+            const long seen = renders;
+            while (renders == seen) std::this_thread::yield();
+        }
+        auto clip = Sine(300 + i % 400, i % 3 ? kRate : 22050, 0.005 + 0.001 * (i % 20));
+        clips.push_back(clip);
+        const auto id = m.Play(std::move(clip), 0.2f, 1.0f + float(i % 5) * 0.1f, i % 7 == 0);
+        ASSERT_NE(id, 0u);
+        voices.push_back(id);
         if (i % 3 == 0) m.SetRate(id, 0.7f);
-        if (i % 2 == 0) m.Stop(id);
+        if (i % 4 == 0) m.SetVolume(voices[std::size_t(i / 2)], 0.5f);
+        if (i % 2 == 0) {
+            m.Stop(id);
+            ASSERT_FALSE(m.IsPlaying(id));
+        }
         if (i % 500 == 0) m.StopAll();
-        (void)m.IsPlaying(id);
+        ASSERT_LE(m.ActiveVoices(), 2 * m.MaxVoices());
     }
+    m.StopAll();
+    const long seen = renders;
+    while (renders < seen + 4) std::this_thread::yield();  // 1024 frames: every fade is over
     done = true;
     audio.join();
-    EXPECT_TRUE(finite);
-    EXPECT_LE(m.ActiveVoices(), 2 * m.MaxVoices());
+
+    EXPECT_TRUE(clean);
+    EXPECT_EQ(audioHeap, 0);
+    EXPECT_EQ(m.ActiveVoices(), 0);
+    for (auto id : voices) ASSERT_FALSE(m.IsPlaying(id));
+    m.Play(Constant(0.1f, 10));  // the game side lets go of what the audio side is done with
+    for (std::size_t i = 0; i < clips.size(); ++i) ASSERT_TRUE(clips[i].expired()) << i;
 }
 
 }  // namespace
