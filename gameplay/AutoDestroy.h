@@ -7,9 +7,6 @@ namespace puffkin {
 
 class AutoDestroy : public ComponentOf<AutoDestroy> {
 public:
-    AutoDestroy() = default;
-    AutoDestroy(const AutoDestroy& o) : ComponentOf<AutoDestroy>(o) {}
-
     static inline float Lifetime = 1.0f;  // seconds
 
     void Start() override;

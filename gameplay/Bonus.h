@@ -12,11 +12,6 @@ class ParticleEmitter;
 
 class Bonus : public ComponentOf<Bonus, MovableSprite> {
 public:
-    Bonus() = default;
-    Bonus(const Bonus& o)
-        : ComponentOf<Bonus, MovableSprite>(o), _relativeYMovement(o._relativeYMovement),
-          _yMovementDuration(o._yMovementDuration), _sprites(o._sprites), _particles(o._particles) {}
-
     float _relativeYMovement = 0.1f;
     float _yMovementDuration = 2.0f;
     // Art of each step of the collection effect (an empty name shows no picture).
@@ -25,23 +20,26 @@ public:
 
     static constexpr int kEffectSteps = 3;
 
-    void Init(int level, GameController& gameController) override;
+    void Init(int level) override;
     void Pick();
     void RemoveFromGame();
 
-    int level() const { return _level; }
-    bool isPicked() const { return _isPicked; }
+    int level() const { return _run.level; }
+    bool isPicked() const { return _run.isPicked; }
     // The lane centre the bob tops out at.
-    float laneCenter() const { return _laneCenter; }
+    float laneCenter() const { return _run.laneCenter; }
 
     void RemapReferences(const CloneMap& map) override;
 
 private:
     void EffectStep(int k);
 
-    int _level = 0;
-    bool _isPicked = false;
-    float _laneCenter = 0;
+    struct Run {
+        int level = 0;
+        bool isPicked = false;
+        float laneCenter = 0;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/GameObject.h"
 #include "platform/Math.h"
 
@@ -14,11 +15,6 @@ class EnvironmentObject;
 
 class EnvironmentManager : public ComponentOf<EnvironmentManager> {
 public:
-    EnvironmentManager() = default;
-    EnvironmentManager(const EnvironmentManager& o)
-        : ComponentOf<EnvironmentManager>(o), _speedCoeficient(o._speedCoeficient),
-          _objectDistance(o._objectDistance), _relativeShift(o._relativeShift), _templates(o._templates) {}
-
     float _speedCoeficient = 1.0f;
     float _objectDistance = 3.0f;   // world units between consecutive decorations
     float _relativeShift = 0.0f;    // height of the line above the screen bottom, fraction of H
@@ -30,17 +26,20 @@ public:
 
     // The newest decoration while it lives, else null.
     EnvironmentObject* lastFiredObject() const;
-    float absolutYPosition() const { return _absolutYPosition; }
-    const std::vector<bool>& used() const { return _used; }
+    float absolutYPosition() const { return _run.absolutYPosition; }
+    const std::vector<bool>& used() const { return _run.used; }
 
     void Start() override;
     void Update() override;
 
 private:
-    std::vector<bool> _used;
-    EnvironmentObject* _lastFiredObject = nullptr;
-    ObjectId _lastFiredId = 0;  // the pointer is only followed while this object lives
-    float _absolutYPosition = 0;
+    struct Run {
+        std::vector<bool> used;
+        EnvironmentObject* lastFiredObject = nullptr;
+        ObjectId lastFiredId = 0;  // the pointer is only followed while this object lives
+        float absolutYPosition = 0;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

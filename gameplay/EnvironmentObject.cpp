@@ -9,9 +9,7 @@
 
 namespace puffkin {
 
-void EnvironmentObject::Inject(Container& c) {
-    if (!_gameController) c.Fill(_gameController);
-}
+void EnvironmentObject::Inject(Container& c) { c.Require(_gameController, *this); }
 
 void EnvironmentObject::RemapReferences(const CloneMap& map) { map.Remap(_spriteRenderer); }
 
@@ -41,7 +39,7 @@ void EnvironmentObject::Start() {
 
 void EnvironmentObject::Update() {
     if (gameObject().isDestroyed()) return;
-    const float v = (_gameController ? _gameController->speed() : 0.0f) * _speedCoeficient;
+    const float v = _gameController->speed() * _speedCoeficient;
     if (Approximately(v, 0.0f)) return;
     Transform& t = transform();
     Vec3 p = t.position();

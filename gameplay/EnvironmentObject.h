@@ -12,12 +12,6 @@ class Sprite;
 
 class EnvironmentObject : public ComponentOf<EnvironmentObject> {
 public:
-    EnvironmentObject() = default;
-    EnvironmentObject(const EnvironmentObject& o)
-        : ComponentOf<EnvironmentObject>(o), _spriteRenderer(o._spriteRenderer), _relativeHeight(o._relativeHeight),
-          _relativeHeightRange(o._relativeHeightRange), _doNotScale(o._doNotScale),
-          _gameController(o._gameController), _speedCoeficient(o._speedCoeficient) {}
-
     Sprite* _spriteRenderer = nullptr;
     float _relativeHeight = 0.5f;        // mean height, fraction of the screen height
     float _relativeHeightRange = 0.05f;  // half-width of the random spread of that fraction
@@ -28,7 +22,6 @@ public:
     float speedCoeficient() const { return _speedCoeficient; }
     void SetSpeedCoeficient(float c) { _speedCoeficient = c; }
     GameController* gameController() const { return _gameController; }
-    void SetGameController(GameController* gc) { _gameController = gc; }
 
     void Inject(Container& c) override;
     void Start() override;
@@ -36,8 +29,8 @@ public:
     void RemapReferences(const CloneMap& map) override;
 
 private:
-    GameController* _gameController = nullptr;
-    float _speedCoeficient = 1.0f;
+    GameController* _gameController = nullptr;  // service
+    float _speedCoeficient = 1.0f;  // set by the decoration line on its copy
 };
 
 }  // namespace puffkin

@@ -22,48 +22,13 @@
 
 namespace puffkin {
 
-namespace {
-constexpr std::size_t kListCapacity = 10;
-
-}  // namespace
-
-GameController::GameController() {
-    _obstacles.reserve(kListCapacity);
-    _bonuses.reserve(kListCapacity);
-    _movables.reserve(kListCapacity);
-}
-
-// A copy takes the scene settings only; lists, listeners and services start empty.
-GameController::GameController(const GameController& o)
-    : ComponentOf<GameController>(o),
-      _tutorial(o._tutorial),
-      _pack(o._pack),
-      _obstacleTemplate(o._obstacleTemplate),
-      _wideObstacleTemplate(o._wideObstacleTemplate),
-      _relativeHoleSize(o._relativeHoleSize),
-      _relativeVerticalPadding(o._relativeVerticalPadding),
-      _powerUpTemplate(o._powerUpTemplate),
-      _soundHintTemplate(o._soundHintTemplate) {
-    _obstacles.reserve(kListCapacity);
-    _bonuses.reserve(kListCapacity);
-    _movables.reserve(kListCapacity);
-}
-
 GameController::~GameController() = default;
 
-void GameController::SetServices(Puffkin* puffkin, MicrophonePitchDetector* pitchDetector,
-                                 class SaveGame* saveGame, Piano* piano) {
-    _puffkin = puffkin;
-    _pitchDetector = pitchDetector;
-    _saveGame = saveGame;
-    _piano = piano;
-}
-
 void GameController::Inject(Container& container) {
-    if (!_puffkin) container.Fill(_puffkin);
-    if (!_pitchDetector) container.Fill(_pitchDetector);
-    if (!_saveGame) container.Fill(_saveGame);
-    if (!_piano) container.Fill(_piano);
+    container.Require(_puffkin, *this);
+    container.Require(_pitchDetector, *this);
+    container.Require(_saveGame, *this);
+    container.Require(_piano, *this);
 }
 
 void GameController::Start() {
@@ -71,28 +36,24 @@ void GameController::Start() {
     if (_pack)
         for (auto& song : _pack->levelContainers())
             if (song) song->InitForGame();
-    if (_puffkin) {
-        _collided = _puffkin->onCollided.Subscribe([this] { OnPuffkinCollided(); });
-    }
+    _collided = _puffkin->onCollided.Subscribe([this] { OnPuffkinCollided(); });
     Vec2 size = ScreenService::ScreenSizeWorld();
     Rect rect = ScreenService::ScreenRectWorld();
-    _holeSize = size.y * _relativeHoleSize;
-    _verticalBounds.x = rect.yMax - size.y * _relativeVerticalPadding;
-    _verticalBounds.y = rect.yMin + size.y * _relativeVerticalPadding;
+    _run.holeSize = size.y * _relativeHoleSize;
+    _run.verticalBounds.x = rect.yMax - size.y * _relativeVerticalPadding;
+    _run.verticalBounds.y = rect.yMin + size.y * _relativeVerticalPadding;
     if (_tutorial) _tutorial->InitForGame();
     EnableMicrophone();
 }
 
 void GameController::EnableMicrophone() {
-    if (!_pitchDetector) return;
     RecordingPermission permission(engine().Microphone());
     if (permission.HasUserAuthorizedPermission(RecordingPermission::kMicrophone)) {
         _pitchDetector->Record(true);
         return;
     }
-    permission.RequestUserPermission(RecordingPermission::kMicrophone, _lifetime.Guard([this] {
-        if (_pitchDetector) _pitchDetector->Record(true);
-    }));
+    permission.RequestUserPermission(RecordingPermission::kMicrophone,
+                                     _lifetime.Guard([this] { _pitchDetector->Record(true); }));
 }
 
 void GameController::OnDestroy() {
@@ -107,11 +68,11 @@ std::int32_t GameController::levelContainersCount() const {
 }
 
 LevelSO* GameController::currentLevel() const {
-    if (_selectedLevelIdx < 0) return _tutorial.get();
+    if (_run.selectedLevelIdx < 0) return _tutorial.get();
     if (!_pack) return nullptr;
     auto& songs = _pack->levelContainers();
-    if (std::size_t(_selectedLevelIdx) >= songs.size() || !songs[std::size_t(_selectedLevelIdx)]) return nullptr;
-    return songs[std::size_t(_selectedLevelIdx)]->GetLevel(_selectedDifficulty);
+    if (std::size_t(_run.selectedLevelIdx) >= songs.size() || !songs[std::size_t(_run.selectedLevelIdx)]) return nullptr;
+    return songs[std::size_t(_run.selectedLevelIdx)]->GetLevel(_run.selectedDifficulty);
 }
 
 const std::vector<std::shared_ptr<LevelContainerSO>>& GameController::levelContainers() const {
@@ -124,52 +85,50 @@ float GameController::verticalPadding() const {
 }
 
 std::string GameController::currentLevelId() const {
-    if (_selectedLevelIdx < 0 || !_pack || std::size_t(_selectedLevelIdx) >= _pack->levelContainers().size()) return "";
-    return _pack->levelContainers()[std::size_t(_selectedLevelIdx)]->GetUniqueId(_selectedDifficulty);
+    if (_run.selectedLevelIdx < 0 || !_pack || std::size_t(_run.selectedLevelIdx) >= _pack->levelContainers().size()) return "";
+    return _pack->levelContainers()[std::size_t(_run.selectedLevelIdx)]->GetUniqueId(_run.selectedDifficulty);
 }
 
 std::string GameController::currentLevelName() const {
-    if (_selectedLevelIdx < 0) return "Tutorial";
-    if (!_pack || std::size_t(_selectedLevelIdx) >= _pack->levelContainers().size()) return "";
-    auto& song = _pack->levelContainers()[std::size_t(_selectedLevelIdx)];
-    return song->levelName() + " " + LevelContainerSO::DifficultyName(_selectedDifficulty);
+    if (_run.selectedLevelIdx < 0) return "Tutorial";
+    if (!_pack || std::size_t(_run.selectedLevelIdx) >= _pack->levelContainers().size()) return "";
+    auto& song = _pack->levelContainers()[std::size_t(_run.selectedLevelIdx)];
+    return song->levelName() + " " + LevelContainerSO::DifficultyName(_run.selectedDifficulty);
 }
 
 // ---- Operations from the menus ----
 
 void GameController::PlayLevel(std::int32_t levelIdx, LevelContainerSO::Difficulty difficulty) {
-    _selectedLevelIdx = levelIdx;
-    _selectedDifficulty = difficulty;
-    _practiceFrom = 0;
+    _run.selectedLevelIdx = levelIdx;
+    _run.selectedDifficulty = difficulty;
+    _run.practiceFrom = 0;
     CalcTransposition();
     StartGame();
 }
 
 void GameController::PlayTutorial() {
-    _selectedLevelIdx = -1;
-    _selectedDifficulty = LevelContainerSO::Difficulty::Normal;
-    _practiceFrom = 0;
+    _run.selectedLevelIdx = -1;
+    _run.selectedDifficulty = LevelContainerSO::Difficulty::Normal;
+    _run.practiceFrom = 0;
     CalcTransposition();
     StartGame();
 }
 
 void GameController::RestartGame() {
-    _practiceFrom = 0;
+    _run.practiceFrom = 0;
     ClearGame();
-    if (_puffkin) {
-        _puffkin->HardRestart();
-        _puffkin->Explode();
-    }
+    _puffkin->HardRestart();
+    _puffkin->Explode();
     StartGame();
     onRestartGame();
 }
 
 // Only a running level can be cancelled: during the crash animation the loss stands.
 void GameController::CancelGame() {
-    if (_state != State::Running) return;
+    if (_run.state != State::Running) return;
     DropPendingFailure();
     FadeOutGame();
-    _state = State::Stopped;
+    _run.state = State::Stopped;
     DetachSteering();
     onCancelGame();
 }
@@ -180,7 +139,7 @@ void GameController::QuitGame() {
     onQuitGame();
 }
 
-void GameController::SkipSoundHints() { _skipSoundHints = true; }
+void GameController::SkipSoundHints() { _run.skipSoundHints = true; }
 
 // ---- Level lifecycle ----
 
@@ -192,64 +151,64 @@ void GameController::StartGame() {
     float target = level ? level->speed() : 0.0f;
     RampSpeed(0.0f, target, Ease::InOutSine);
     AttachSteering();
-    _beatRemainingTime = level ? level->pauseLength() : 0.0f;
-    markIdx = _practiceFrom;
-    _lastTones.clear();
-    _voiced = true;
-    _state = State::Running;
+    _run.beatRemainingTime = level ? level->pauseLength() : 0.0f;
+    _run.markIdx = _run.practiceFrom;
+    _run.lastTones.clear();
+    _run.voiced = true;
+    _run.state = State::Running;
     onStartGame();
 }
 
 void GameController::ClearGame() {
     // Destruction waits for the end of the frame; switched off now, a cleared obstacle cannot hit
     // the Puffkin of a level restarted in the same frame.
-    for (Obstacle* o : _obstacles)
+    for (Obstacle* o : _run.obstacles)
         if (o) {
             o->gameObject().SetActive(false);
             engine().Destroy(o->gameObject());
         }
-    _obstacles.clear();
-    for (Bonus* b : _bonuses)
+    _run.obstacles.clear();
+    for (Bonus* b : _run.bonuses)
         if (b) {
             b->gameObject().SetActive(false);
             engine().Destroy(b->gameObject());
         }
-    _bonuses.clear();
-    if (_puffkin) _puffkin->ClearGameValues();
-    _skipSoundHints = false;
+    _run.bonuses.clear();
+    _puffkin->ClearGameValues();
+    _run.skipSoundHints = false;
 }
 
 void GameController::PauseForMicrophone(bool paused) {
-    if (paused != _pausedForMicrophone)
+    if (paused != _run.pausedForMicrophone)
         Debug::Log(paused ? "Level paused: the microphone is gone" : "Level goes on: the microphone records again");
-    _pausedForMicrophone = paused;
+    _run.pausedForMicrophone = paused;
 }
 
 void GameController::FadeOutGame() {
     PauseForMicrophone(false);
     LevelSO* level = currentLevel();
-    RampSpeed(level ? level->speed() : _speed, 0.0f, Ease::InSine);
-    _state = State::Stopped;
+    RampSpeed(level ? level->speed() : _run.speed, 0.0f, Ease::InSine);
+    _run.state = State::Stopped;
     DetachSteering();
 }
 
 // One speed tween at a time: a fade that starts during the ramp-up must not be fought by it.
 void GameController::RampSpeed(float from, float to, Ease ease) {
     auto& tweens = engine().Tweens();
-    if (_speedTween) tweens.Cancel(_speedTween);
-    _speed = from;
-    _speedTween = tweens.Value(&gameObject(), from, to, kSpeedRampSeconds, [this](float v) { _speed = v; })
+    if (_run.speedTween) tweens.Cancel(_run.speedTween);
+    _run.speed = from;
+    _run.speedTween = tweens.Value(&gameObject(), from, to, kSpeedRampSeconds, [this](float v) { _run.speed = v; })
                       .SetEase(ease)
                       .id();
 }
 
 void GameController::DropPendingFailure() {
-    if (_failCall) engine().Tweens().Cancel(_failCall);
-    _failCall = 0;
+    if (_run.failCall) engine().Tweens().Cancel(_run.failCall);
+    _run.failCall = 0;
 }
 
 void GameController::AttachSteering() {
-    if (!_pitchDetector || _pitch.connected()) return;
+    if (_pitch.connected()) return;
     _pitch = _pitchDetector->onPitchDetected.Subscribe(
         [this](const std::vector<float>& pitchList, int samples, float db) { UpdatePuffkin(pitchList, samples, db); });
 }
@@ -261,11 +220,11 @@ void GameController::DetachSteering() {
 // ---- The scheduler ----
 
 void GameController::Update() {
-    if (_state == State::Stopped) return;
-    PauseForMicrophone(_pitchDetector && _pitchDetector->microphoneLost());
-    if (_pausedForMicrophone) return;
-    _beatRemainingTime -= engine().DeltaTime();
-    if (_beatRemainingTime > 0) return;
+    if (_run.state == State::Stopped) return;
+    PauseForMicrophone(_pitchDetector->microphoneLost());
+    if (_run.pausedForMicrophone) return;
+    _run.beatRemainingTime -= engine().DeltaTime();
+    if (_run.beatRemainingTime > 0) return;
     Schedule();
 }
 
@@ -274,23 +233,23 @@ void GameController::Schedule() {
     if (!level) return;
     const auto& marks = level->notation();
     for (;;) {
-        if (std::size_t(markIdx) >= marks.size()) {
-            if (!_obstacles.empty() || !_bonuses.empty()) return;
+        if (std::size_t(_run.markIdx) >= marks.size()) {
+            if (!_run.obstacles.empty() || !_run.bonuses.empty()) return;
             FadeOutGame();
             SaveGame();
             onWinGame();
             return;
         }
-        const LevelSO::Mark& mark = marks[std::size_t(markIdx)];
-        if (_skipSoundHints) {
+        const LevelSO::Mark& mark = marks[std::size_t(_run.markIdx)];
+        if (_run.skipSoundHints) {
             if (mark.type == LevelSO::MarkType::Sound || mark.type == LevelSO::MarkType::SoundPause) {
-                ++markIdx;
+                ++_run.markIdx;
                 continue;
             }
-            _skipSoundHints = false;
+            _run.skipSoundHints = false;
         }
         HandleMark(mark);
-        ++markIdx;
+        ++_run.markIdx;
         return;
     }
 }
@@ -307,7 +266,7 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
             if (auto* obstacle = copy.GetComponent<Obstacle>()) {
                 obstacle->Init(GetUpfrontLevel(), mark);
                 obstacle->onObstacleDestroyed += _lifetime.Guard([this](Obstacle& o) { OnObstacleDestroyed(o); });
-                _obstacles.push_back(obstacle);
+                _run.obstacles.push_back(obstacle);
             }
         }
         break;
@@ -318,9 +277,9 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
         if (_powerUpTemplate) {
             GameObject& copy = engine().Instantiate(*_powerUpTemplate);
             if (auto* bonus = copy.GetComponent<Bonus>()) {
-                bonus->Init(GetUpfrontLevel(), *this);
+                bonus->Init(GetUpfrontLevel());
                 bonus->onMovableSpriteDestroyed += _lifetime.Guard([this](MovableSprite& s) { OnBonusDestroyed(s); });
-                _bonuses.push_back(bonus);
+                _run.bonuses.push_back(bonus);
             }
         }
         break;
@@ -330,9 +289,9 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
         if (_soundHintTemplate) {
             GameObject& copy = engine().Instantiate(*_soundHintTemplate);
             if (auto* hint = copy.GetComponent<SoundHint>()) {
-                hint->Init(GetUpfrontLevel(), *this);
+                hint->Init(GetUpfrontLevel());
                 const ObjectId hintId = copy.id();
-                const int midi = int(mark.midi) + _transposition;
+                const int midi = int(mark.midi) + _run.transposition;
                 Piano* piano = _piano;
                 Engine* eng = &engine();
                 // Both calls outlive the level on purpose: a hint already announced still sounds
@@ -340,7 +299,7 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
                 eng->DelayedCall(kHintDelaySeconds, [eng, hintId, piano, midi, hintLength] {
                     if (GameObject* obj = eng->FindById(hintId))
                         if (auto* h = obj->GetComponent<SoundHint>()) h->Activate();
-                    if (piano) piano->PlayMidi(midi, hintLength);
+                    piano->PlayMidi(midi, hintLength);
                 }, &gameObject());
                 eng->DelayedCall(double(hintLength) + kHintDelaySeconds, [eng, hintId] {
                     if (GameObject* obj = eng->FindById(hintId))
@@ -348,7 +307,7 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
                 }, &gameObject());
                 hint->onMovableSpriteDestroyed +=
                     _lifetime.Guard([this](MovableSprite& s) { OnMovableSpriteDestroyed(s); });
-                _movables.push_back(hint);
+                _run.movables.push_back(hint);
             }
         }
         break;
@@ -358,22 +317,22 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
     }
     // Before a passage of hints the travel time replaces the pause, so they are heard while
     // nothing new approaches.
-    if (TakesTravelPause(level, std::size_t(markIdx))) LogTravelPause();
-    AddMarkWait(_beatRemainingTime, level, std::size_t(markIdx), TravelTimeToPlayPosition());
+    if (TakesTravelPause(level, std::size_t(_run.markIdx))) LogTravelPause();
+    AddMarkWait(_run.beatRemainingTime, level, std::size_t(_run.markIdx), TravelTimeToPlayPosition());
 }
 
 std::int32_t GameController::GetUpfrontLevel() const {
     LevelSO* level = currentLevel();
     if (!level) return 0;
     const auto& marks = level->notation();
-    const std::uint32_t p = std::size_t(markIdx) < marks.size() ? marks[std::size_t(markIdx)].midi : 0;
+    const std::uint32_t p = std::size_t(_run.markIdx) < marks.size() ? marks[std::size_t(_run.markIdx)].midi : 0;
     return std::int32_t(level->LaneOf(p));
 }
 
 float GameController::TravelTimeToPlayPosition() const {
     LevelSO* level = currentLevel();
     const float w = ScreenService::ScreenSizeWorld().x;
-    const float x = _puffkin ? _puffkin->playPosition().x : -0.25f * w;
+    const float x = _puffkin->playPosition().x;
     return TravelTime(w, x, level ? level->speed() : 0.0f);
 }
 
@@ -387,47 +346,45 @@ void GameController::LogTravelPause() const {
 }
 
 void GameController::SaveGame() {
-    if (_selectedLevelIdx < 0 || !_pack || !_saveGame || isPractice()) return;
+    if (_run.selectedLevelIdx < 0 || !_pack || isPractice()) return;
     const std::string id = currentLevelId();
     LevelSO* level = currentLevel();
-    const std::int32_t stars = _puffkin && level ? LevelStars(_puffkin->wasTouchedObstacleDuringGame(),
-                                                              _puffkin->bonusCounter(), level->bonusCount())
-                                                 : 1;
+    const std::int32_t stars =
+        level ? LevelStars(_puffkin->wasTouchedObstacleDuringGame(), _puffkin->bonusCounter(), level->bonusCount())
+              : 1;
     if (_saveGame->GetStarsForLevel(id) < stars) _saveGame->SetStarsForLevel(stars, id);
 }
 
 void GameController::OnPuffkinCollided() {
     // A touch after the level has ended (the avatar already piercing, or an obstacle still sliding
     // to a stop after a cancel) is not a second loss: the menus get exactly one onFailGame.
-    if (_state != State::Running) return;
+    if (_run.state != State::Running) return;
     FadeOutGame();
-    if (_puffkin) {
-        _puffkin->Pierce();
-        _puffkin->ActivateParticle(Puffkin::Particle::BottomSparks, false);
-        _puffkin->ActivateParticle(Puffkin::Particle::UpperSparks, false);
-    }
-    const float delay = _puffkin ? _puffkin->pierceDuration() : 1.0f;
+    _puffkin->Pierce();
+    _puffkin->ActivateParticle(Puffkin::Particle::BottomSparks, false);
+    _puffkin->ActivateParticle(Puffkin::Particle::UpperSparks, false);
+    const float delay = _puffkin->pierceDuration();
     DropPendingFailure();
-    _failCall = engine().DelayedCall(delay, _lifetime.Guard([this] {
-        _failCall = 0;
+    _run.failCall = engine().DelayedCall(delay, _lifetime.Guard([this] {
+        _run.failCall = 0;
         onFailGame();
     }), &gameObject());
 }
 
 void GameController::OnObstacleDestroyed(Obstacle& obstacle) {
-    auto it = std::find(_obstacles.begin(), _obstacles.end(), &obstacle);
-    if (it != _obstacles.end()) _obstacles.erase(it);
+    auto it = std::find(_run.obstacles.begin(), _run.obstacles.end(), &obstacle);
+    if (it != _run.obstacles.end()) _run.obstacles.erase(it);
 }
 
 void GameController::OnBonusDestroyed(MovableSprite& bonus) {
-    auto it = std::find_if(_bonuses.begin(), _bonuses.end(),
+    auto it = std::find_if(_run.bonuses.begin(), _run.bonuses.end(),
                            [&](Bonus* b) { return static_cast<MovableSprite*>(b) == &bonus; });
-    if (it != _bonuses.end()) _bonuses.erase(it);
+    if (it != _run.bonuses.end()) _run.bonuses.erase(it);
 }
 
 void GameController::OnMovableSpriteDestroyed(MovableSprite& sprite) {
-    auto it = std::find(_movables.begin(), _movables.end(), &sprite);
-    if (it != _movables.end()) _movables.erase(it);
+    auto it = std::find(_run.movables.begin(), _run.movables.end(), &sprite);
+    if (it != _run.movables.end()) _run.movables.erase(it);
 }
 
 }  // namespace puffkin

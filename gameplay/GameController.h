@@ -16,6 +16,7 @@
 #include "platform/Component.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Lifetime.h"
 #include "platform/Math.h"
 #include "platform/Tween.h"
@@ -46,22 +47,17 @@ public:
     GameObject* _powerUpTemplate = nullptr;       // template holding a Bonus
     GameObject* _soundHintTemplate = nullptr;     // template holding a SoundHint
 
-    // Notifications to the menus; raised synchronously.
-    Event<> onCancelGame;
-    Event<> onRestartGame;
-    Event<> onWinGame;
-    Event<> onFailGame;
-    Event<> onQuitGame;
+    // Notifications to the menus; raised synchronously. A copy has no listeners.
+    FreshOnCopy<Event<>> onCancelGame;
+    FreshOnCopy<Event<>> onRestartGame;
+    FreshOnCopy<Event<>> onWinGame;
+    FreshOnCopy<Event<>> onFailGame;
+    FreshOnCopy<Event<>> onQuitGame;
     // Raised when a level (or a practice part of one) has just started.
-    Event<> onStartGame;
+    FreshOnCopy<Event<>> onStartGame;
 
-    GameController();
-    GameController(const GameController& o);
+    GameController() = default;
     ~GameController() override;
-
-    // Services, from the injection container unless set beforehand.
-    void SetServices(Puffkin* puffkin, MicrophonePitchDetector* pitchDetector, class SaveGame* saveGame,
-                     Piano* piano);
 
     // Component lifecycle.
     void Inject(Container& container) override;
@@ -70,39 +66,39 @@ public:
     void OnDestroy() override;
 
     // Read every frame by the scrolling objects, the avatar and the screens.
-    float speed() const { return _pausedForMicrophone ? 0.0f : _speed; }
+    float speed() const { return _run.pausedForMicrophone ? 0.0f : _run.speed; }
     // While the microphone is lost nothing scrolls and nothing is scheduled: the level waits.
-    bool pausedForMicrophone() const { return _pausedForMicrophone; }
-    bool isCurrentLevelTutorial() const { return _selectedLevelIdx < 0; }
+    bool pausedForMicrophone() const { return _run.pausedForMicrophone; }
+    bool isCurrentLevelTutorial() const { return _run.selectedLevelIdx < 0; }
     // Number of lanes of the current level (not the number of songs).
     std::int32_t levelContainersCount() const;
     // The tutorial when the selected index is negative, otherwise the song's level of the selected
     // difficulty; null only when the scene holds no such level.
     LevelSO* currentLevel() const;
-    float holeSize() const { return _holeSize; }
+    float holeSize() const { return _run.holeSize; }
     const std::vector<std::shared_ptr<LevelContainerSO>>& levelContainers() const;
     // From the screen size at the moment of reading.
     float verticalPadding() const;
     // x = top of the lane area, y = its bottom.
-    Vec2 verticalPlayBounds() const { return _verticalBounds; }
-    bool isRunning() const { return _state == State::Running; }
+    Vec2 verticalPlayBounds() const { return _run.verticalBounds; }
+    bool isRunning() const { return _run.state == State::Running; }
     std::string currentLevelName() const;
     // The song-and-difficulty id stars are saved under; empty for the tutorial.
     std::string currentLevelId() const;
     // A practice run starts part-way through the level and saves no stars.
-    bool isPractice() const { return _practiceFrom > 0; }
+    bool isPractice() const { return _run.practiceFrom > 0; }
 
-    State state() const { return _state; }
-    std::int32_t transposition() const { return _transposition; }
-    std::int32_t selectedLevelIdx() const { return _selectedLevelIdx; }
-    LevelContainerSO::Difficulty selectedDifficulty() const { return _selectedDifficulty; }
-    std::int32_t nextMarkIndex() const { return markIdx; }
-    float beatRemainingTime() const { return _beatRemainingTime; }
-    const std::vector<Obstacle*>& obstacles() const { return _obstacles; }
-    const std::vector<Bonus*>& bonuses() const { return _bonuses; }
-    const std::vector<MovableSprite*>& movables() const { return _movables; }
-    const std::deque<std::int32_t>& lastTones() const { return _lastTones; }
-    bool skipSoundHintsSet() const { return _skipSoundHints; }
+    State state() const { return _run.state; }
+    std::int32_t transposition() const { return _run.transposition; }
+    std::int32_t selectedLevelIdx() const { return _run.selectedLevelIdx; }
+    LevelContainerSO::Difficulty selectedDifficulty() const { return _run.selectedDifficulty; }
+    std::int32_t nextMarkIndex() const { return _run.markIdx; }
+    float beatRemainingTime() const { return _run.beatRemainingTime; }
+    const std::vector<Obstacle*>& obstacles() const { return _run.obstacles; }
+    const std::vector<Bonus*>& bonuses() const { return _run.bonuses; }
+    const std::vector<MovableSprite*>& movables() const { return _run.movables; }
+    const std::deque<std::int32_t>& lastTones() const { return _run.lastTones; }
+    bool skipSoundHintsSet() const { return _run.skipSoundHints; }
     Puffkin* puffkin() const { return _puffkin; }
 
     // Called from the menus and the in-game buttons.
@@ -161,36 +157,44 @@ private:
     void PauseForMicrophone(bool paused);
     void DropPendingFailure();
 
-    // Services.
+    // Services, from the injection container; the scene always has them.
     Puffkin* _puffkin = nullptr;
     MicrophonePitchDetector* _pitchDetector = nullptr;
     class SaveGame* _saveGame = nullptr;
     Piano* _piano = nullptr;
 
-    // Run-time state.
-    float _beatRemainingTime = 0;
-    std::int32_t markIdx = 0;
-    State _state = State::Stopped;
-    std::vector<Obstacle*> _obstacles;
-    std::vector<Bonus*> _bonuses;
-    std::vector<MovableSprite*> _movables;
-    float _speed = 0;
-    std::int32_t _selectedLevelIdx = -1;
-    LevelContainerSO::Difficulty _selectedDifficulty = LevelContainerSO::Difficulty::Normal;
-    float _holeSize = 0;
-    std::int32_t _transposition = 0;
-    Vec2 _verticalBounds{0, 0};
-    std::deque<std::int32_t> _lastTones;
-    // Whether the last pitch event carried a voiced frame: a new onset is trusted only once it holds.
-    bool _voiced = true;
-    bool _skipSoundHints = false;
-    bool _pausedForMicrophone = false;
-    std::int32_t _practiceFrom = 0;
-
+    struct Run {
+        Run() {
+            obstacles.reserve(kListCapacity);
+            bonuses.reserve(kListCapacity);
+            movables.reserve(kListCapacity);
+        }
+        static constexpr std::size_t kListCapacity = 10;
+        float beatRemainingTime = 0;
+        std::int32_t markIdx = 0;
+        State state = State::Stopped;
+        std::vector<Obstacle*> obstacles;
+        std::vector<Bonus*> bonuses;
+        std::vector<MovableSprite*> movables;
+        float speed = 0;
+        std::int32_t selectedLevelIdx = -1;
+        LevelContainerSO::Difficulty selectedDifficulty = LevelContainerSO::Difficulty::Normal;
+        float holeSize = 0;
+        std::int32_t transposition = 0;
+        Vec2 verticalBounds{0, 0};
+        std::deque<std::int32_t> lastTones;
+        // Whether the last pitch event carried a voiced frame: a new onset is trusted only once it holds.
+        bool voiced = true;
+        bool skipSoundHints = false;
+        bool pausedForMicrophone = false;
+        std::int32_t practiceFrom = 0;
+        std::uint64_t speedTween = 0;
+        std::uint64_t failCall = 0;  // the loss announced after the crash animation
+    };
+    FreshOnCopy<Run> _run;
+    // Fresh on copy by their own rules.
     Connection _pitch;
     Connection _collided;
-    std::uint64_t _speedTween = 0;
-    std::uint64_t _failCall = 0;  // the loss announced after the crash animation
     // Ends on destruction; delayed calls and item listeners do nothing after it.
     Lifetime _lifetime;
 };

@@ -25,7 +25,7 @@ std::int32_t GameController::PracticeStartForObstacle(int obstacle) const {
     // The obstacle's mark, counting from where this run began.
     std::size_t at = marks.size();
     int seen = 0;
-    for (std::size_t i = std::size_t(_practiceFrom); i < marks.size(); ++i)
+    for (std::size_t i = std::size_t(_run.practiceFrom); i < marks.size(); ++i)
         if (IsObstacle(marks[i]) && ++seen == obstacle) {
             at = i;
             break;
@@ -51,11 +51,9 @@ void GameController::PlayPractice(std::int32_t fromMark) {
         return;
     }
     ClearGame();
-    if (_puffkin) {
-        _puffkin->HardRestart();
-        _puffkin->Explode();
-    }
-    _practiceFrom = fromMark;
+    _puffkin->HardRestart();
+    _puffkin->Explode();
+    _run.practiceFrom = fromMark;
     StartGame();
     // The phrase's notes on the piano first, each as long as its obstacle, then the phrase.
     const auto& marks = level->notation();
@@ -65,16 +63,14 @@ void GameController::PlayPractice(std::int32_t fromMark) {
         if (m.type == LevelSO::MarkType::Pause) break;
         if (!IsObstacle(m)) continue;
         const float length = level->noteLength() * float(std::max(1u, m.length));
-        const int midi = int(m.midi) + _transposition;
-        Piano* piano = _piano;
+        const int midi = int(m.midi) + _run.transposition;
         // Quiet once the practice has been left (cancelled, restarted, another level).
-        if (piano)
-            engine().DelayedCall(at, _lifetime.Guard([this, piano, midi, length, fromMark] {
-                if (isRunning() && _practiceFrom == fromMark) piano->PlayMidi(midi, length);
-            }), &gameObject());
+        engine().DelayedCall(at, _lifetime.Guard([this, midi, length, fromMark] {
+            if (isRunning() && _run.practiceFrom == fromMark) _piano->PlayMidi(midi, length);
+        }), &gameObject());
         at += double(length) + kHintGap;
     }
-    _beatRemainingTime += float(at + kAfterHint);
+    _run.beatRemainingTime += float(at + kAfterHint);
     onRestartGame();
 }
 

@@ -39,20 +39,19 @@ bool MatchesSongNumber(int v, std::int32_t transposition, std::int64_t target) {
 }  // namespace
 
 void GameController::UpdatePuffkin(const std::vector<float>& pitchList, int /*samples*/, float db) {
-    if (!_puffkin) return;
     if (db < kSilenceDb) {
         _puffkin->ActivateParticle(Puffkin::Particle::BottomSparks, false);
         _puffkin->ActivateParticle(Puffkin::Particle::UpperSparks, false);
         _puffkin->TryExplode();
-        _voiced = false;
+        _run.voiced = false;
         return;
     }
     _puffkin->Implode();
 
     const std::vector<int> m = RAPTPitchDetectorExtensions::HerzToMidi(pitchList);
     const auto voicedFrames = std::size_t(std::count_if(m.begin(), m.end(), [](int v) { return v > 0; }));
-    const bool onset = !_voiced;
-    _voiced = voicedFrames > 0;
+    const bool onset = !_run.voiced;
+    _run.voiced = voicedFrames > 0;
     if (onset && voicedFrames < kOnsetFrames) return;
     if (m.empty()) return;
     // A level without lanes offers nowhere to go: the voice only keeps the avatar deflated.
@@ -91,12 +90,12 @@ void GameController::UpdatePuffkin(const std::vector<float>& pitchList, int /*sa
         }
     }
 
-    _lastTones.push_back(best);
-    while (_lastTones.size() > kHistoryLength) _lastTones.pop_front();
+    _run.lastTones.push_back(best);
+    while (_run.lastTones.size() > kHistoryLength) _run.lastTones.pop_front();
 }
 
 std::int32_t GameController::TargetLane() const {
-    if (!_puffkin || levelContainersCount() == 0) return -1;
+    if (levelContainersCount() == 0) return -1;
     Obstacle* nearest = nullptr;
     float distance = kSearchDistance;
     const bool inside = GetNearestObstacle(nearest, distance);
@@ -110,29 +109,29 @@ std::int32_t GameController::TargetLane() const {
 }
 
 void GameController::CalcTransposition() {
-    const std::int32_t low = _saveGame ? _saveGame->GetLowestTone() : -1;
-    const std::int32_t high = _saveGame ? _saveGame->GetHighestTone() : -1;
+    const std::int32_t low = _saveGame->GetLowestTone();
+    const std::int32_t high = _saveGame->GetHighestTone();
     LevelSO* level = currentLevel();
     const std::int32_t songLow = level ? std::int32_t(level->lowestToneMidi()) : 0;
     const std::int32_t songHigh = level ? std::int32_t(level->highestToneMidi()) : 0;
     if (low == -1 || high == -1 || !level || (songLow >= low && songHigh <= high)) {
-        _transposition = 0;
+        _run.transposition = 0;
     } else {
         Debug::Log("Voice low: " + std::to_string(low) + ", high: " + std::to_string(high));
         Debug::Log("Song low: " + std::to_string(songLow) + ", high: " + std::to_string(songHigh));
-        _transposition = (low + (high - low) / 2) - (songLow + (songHigh - songLow) / 2);
+        _run.transposition = (low + (high - low) / 2) - (songLow + (songHigh - songLow) / 2);
     }
     // A shift that puts a sung note where the tracker misreads it (an octave low above the band,
     // unreliable below it) would make the song unplayable: keep the song inside the band, its top
     // first.
     if (level && songLow <= songHigh) {
-        _transposition = std::max(_transposition, HearingBand::kLowestMidi - songLow);
-        _transposition = std::min(_transposition, HearingBand::kHighestMidi - songHigh);
+        _run.transposition = std::max(_run.transposition, HearingBand::kLowestMidi - songLow);
+        _run.transposition = std::min(_run.transposition, HearingBand::kHighestMidi - songHigh);
     }
-    Debug::Log("TRANSPOSITION: " + std::to_string(_transposition));
+    Debug::Log("TRANSPOSITION: " + std::to_string(_run.transposition));
 }
 
-void GameController::ResetTransposition() { _transposition = 0; }
+void GameController::ResetTransposition() { _run.transposition = 0; }
 
 std::int32_t GameController::GetBestMidiFromPitchList(const std::vector<float>& pitchList) {
     const std::vector<int> m = RAPTPitchDetectorExtensions::HerzToMidi(pitchList);
@@ -159,9 +158,9 @@ std::int32_t GameController::GetBestMidiFromMidiList(const std::vector<int>& mid
     for (std::size_t i = 1; i < counts.size(); ++i)
         if (counts[i].second >= best.second) best = counts[i];
     Debug::Log("Best midi: " + std::to_string(best.first) + "(after transposition: " +
-               std::to_string(best.first - _transposition) + "), as note: " +
+               std::to_string(best.first - _run.transposition) + "), as note: " +
                RAPTPitchDetectorExtensions::MidiToNote(best.first) + ", with count: " + std::to_string(best.second));
-    return best.first - _transposition;
+    return best.first - _run.transposition;
 }
 
 std::int32_t GameController::TryToFindMidiInMidiListForSlot(std::int32_t slot, const std::vector<int>& midiList) {
@@ -170,7 +169,7 @@ std::int32_t GameController::TryToFindMidiInMidiListForSlot(std::int32_t slot, c
     const LevelSO::Level& lane = level->levels()[std::size_t(slot)];
     auto has = [&](std::uint32_t target) {
         return std::any_of(midiList.begin(), midiList.end(),
-                           [&](int v) { return MatchesSongNumber(v, _transposition, target); });
+                           [&](int v) { return MatchesSongNumber(v, _run.transposition, target); });
     };
     if (has(lane.note)) {
         Debug::Log("Try to find midi in list - note: " + std::to_string(lane.note));
@@ -208,10 +207,9 @@ std::int32_t GameController::MidiToSlot(std::int32_t bestMidi) const {
 bool GameController::GetNearestObstacle(Obstacle*& nearestObstacle, float& nearestDistance) const {
     nearestDistance = kSearchDistance;
     bool inside = false;
-    if (!_puffkin) return false;
     const float x = XOf(*_puffkin);
     const float r = _puffkin->explodedHeight() * 0.5f;
-    for (Obstacle* o : _obstacles) {
+    for (Obstacle* o : _run.obstacles) {
         const float left = XOf(*o);
         const float right = left + o->size().x;
         if (right < x - r) continue;
@@ -226,18 +224,17 @@ bool GameController::GetNearestObstacle(Obstacle*& nearestObstacle, float& neare
 }
 
 Obstacle* GameController::GetNextObstacleAfterObstacle(const Obstacle* nearestObstacle) const {
-    auto it = std::find(_obstacles.begin(), _obstacles.end(), nearestObstacle);
-    if (it == _obstacles.end() || it + 1 == _obstacles.end()) return nullptr;
+    auto it = std::find(_run.obstacles.begin(), _run.obstacles.end(), nearestObstacle);
+    if (it == _run.obstacles.end() || it + 1 == _run.obstacles.end()) return nullptr;
     return *(it + 1);
 }
 
 Bonus* GameController::GetNearestBonus(float distanceToBeat) const {
-    if (!_puffkin) return nullptr;
     const float x = XOf(*_puffkin);
     const float r = _puffkin->explodedHeight() * 0.5f;
     Bonus* result = nullptr;
     float bestDistance = distanceToBeat;
-    for (Bonus* b : _bonuses) {
+    for (Bonus* b : _run.bonuses) {
         const float bx = XOf(*b);
         if (bx < x - r) continue;
         const float d = std::abs(bx - x);
@@ -251,7 +248,7 @@ Bonus* GameController::GetNearestBonus(float distanceToBeat) const {
 
 bool GameController::SwimSnapped(std::int32_t bestMidi, std::int32_t levelSlotIdx, bool sparksPossible) {
     LevelSO* level = currentLevel();
-    if (!level || !_puffkin || levelSlotIdx < 0 || std::size_t(levelSlotIdx) >= level->levels().size()) return false;
+    if (!level || levelSlotIdx < 0 || std::size_t(levelSlotIdx) >= level->levels().size()) return false;
     const LevelSO::Level& lane = level->levels()[std::size_t(levelSlotIdx)];
     const std::int32_t note = std::int32_t(lane.note), start = std::int32_t(lane.start), end = std::int32_t(lane.end);
     if (bestMidi < start || bestMidi > end) return false;
@@ -268,7 +265,7 @@ bool GameController::SwimSnapped(std::int32_t bestMidi, std::int32_t levelSlotId
 
 void GameController::FreeSwim(std::int32_t bestMidi) {
     LevelSO* level = currentLevel();
-    if (!level || !_puffkin || level->levels().empty()) return;
+    if (!level || level->levels().empty()) return;
     const auto& lanes = level->levels();
     const std::int32_t n = std::int32_t(lanes.size());
     std::int32_t target;
@@ -284,17 +281,17 @@ void GameController::FreeSwim(std::int32_t bestMidi) {
 }
 
 void GameController::DetectAnomalie(std::int32_t& bestMidi, std::int32_t obstacleLevelIdx) {
-    if (_lastTones.size() < kAnomalyMinHistory) return;
+    if (_run.lastTones.size() < kAnomalyMinHistory) return;
     LevelSO* level = currentLevel();
     if (!level || obstacleLevelIdx < 0 || std::size_t(obstacleLevelIdx) >= level->levels().size()) return;
     const LevelSO::Level& lane = level->levels()[std::size_t(obstacleLevelIdx)];
     const std::int32_t start = std::int32_t(lane.start), end = std::int32_t(lane.end);
     if (start <= bestMidi && bestMidi <= end) return;
-    const std::vector<int> history(_lastTones.begin(), _lastTones.end());
-    const std::int32_t c = GetBestMidiFromMidiList(history) + _transposition;
+    const std::vector<int> history(_run.lastTones.begin(), _run.lastTones.end());
+    const std::int32_t c = GetBestMidiFromMidiList(history) + _run.transposition;
     if (c < 0 || c < start || c > end) return;
     bestMidi = c;
-    for (std::size_t i = 0; i < kAnomalyRemoved && !_lastTones.empty(); ++i) _lastTones.pop_front();
+    for (std::size_t i = 0; i < kAnomalyRemoved && !_run.lastTones.empty(); ++i) _run.lastTones.pop_front();
     Debug::Log("Anomalie dected and fixed!");
 }
 

@@ -37,6 +37,21 @@ GameplayContent GameplayContent::Fresh(const LoadedContent& content) {
     return c;
 }
 
+GameServices BuildGameServices(Engine& engine, IPreferenceStore& store, GameObject* parent) {
+    GameServices s;
+    GameObject& saveObject = engine.CreateObject("SaveGame", parent);
+    s.saveGame = &saveObject.AddComponent<SaveGame>(&store);
+    GameObject& detectorObject = engine.CreateObject("MicrophonePitchDetector", parent);
+    s.pitchDetector = &detectorObject.AddComponent<MicrophonePitchDetector>();
+    s.piano = &BuildPiano(engine, parent);
+    Container& c = engine.Injection();
+    c.Bind<MicrophonePitchDetector>(*s.pitchDetector);
+    c.Bind<SaveGame>(*s.saveGame);
+    c.Bind<Piano>(*s.piano);
+    c.Bind<IPreferenceStore>(store);
+    return s;
+}
+
 GameplayScene BuildGameplayScene(Engine& engine, const GameplayContent& content, IPreferenceStore& store) {
     GameplayScene scene;
     // Half the visible height: the avatar's absolute speeds are tuned for a 10-unit-high view.
@@ -45,13 +60,10 @@ GameplayScene BuildGameplayScene(Engine& engine, const GameplayContent& content,
     scene.root = &engine.CreateObject("Gameplay");
     scene.templates = BuildItemTemplates(engine);
 
-    GameObject& saveObject = engine.CreateObject("SaveGame", scene.root);
-    scene.saveGame = &saveObject.AddComponent<SaveGame>(&store);
-
-    GameObject& detectorObject = engine.CreateObject("MicrophonePitchDetector", scene.root);
-    scene.pitchDetector = &detectorObject.AddComponent<MicrophonePitchDetector>();
-
-    scene.piano = &BuildPiano(engine, scene.root);
+    const GameServices services = BuildGameServices(engine, store, scene.root);
+    scene.saveGame = services.saveGame;
+    scene.pitchDetector = services.pitchDetector;
+    scene.piano = services.piano;
     scene.puffkin = &BuildPuffkin(engine);
 
     GameObject& controllerObject = engine.CreateObject("GameController", scene.root);
@@ -72,11 +84,7 @@ GameplayScene BuildGameplayScene(Engine& engine, const GameplayContent& content,
     Container& c = engine.Injection();
     c.Bind<GameController>(controller);
     c.Bind<Puffkin>(*scene.puffkin);
-    c.Bind<MicrophonePitchDetector>(*scene.pitchDetector);
-    c.Bind<SaveGame>(*scene.saveGame);
-    c.Bind<Piano>(*scene.piano);
     c.Bind<RunRecorder>(*scene.recorder);
-    c.Bind<IPreferenceStore>(store);
     return scene;
 }
 

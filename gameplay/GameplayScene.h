@@ -46,10 +46,23 @@ struct GameplayScene {
     GameObject* root = nullptr;  // parent of the service objects
 };
 
+// The services the game controller needs besides the avatar: the progress, the microphone's
+// pitch detector and the piano.
+struct GameServices {
+    SaveGame* saveGame = nullptr;
+    MicrophonePitchDetector* pitchDetector = nullptr;
+    Piano* piano = nullptr;
+};
+
 // The visible world height of the gameplay camera.
 constexpr float kGameplayWorldHeight = 10.0f;
 
 // Builds the objects; `store` must outlive the scene. Nothing starts before the next frame.
 GameplayScene BuildGameplayScene(Engine& engine, const GameplayContent& content, IPreferenceStore& store);
+
+// Builds the game services under `parent` and binds them and the store in the engine's injection
+// container: part of BuildGameplayScene, and what a scene holding a game controller without the rest
+// of it needs. `store` must outlive them.
+GameServices BuildGameServices(Engine& engine, IPreferenceStore& store, GameObject* parent = nullptr);
 
 }  // namespace puffkin

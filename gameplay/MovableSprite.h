@@ -4,6 +4,7 @@
 // onMovableSpriteDestroyed once they have left the screen on the left.
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 
 namespace puffkin {
 
@@ -12,33 +13,34 @@ class Sprite;
 
 class MovableSprite : public ComponentOf<MovableSprite> {
 public:
-    MovableSprite() = default;
-    // Copies the picture reference only.
-    MovableSprite(const MovableSprite& o) : ComponentOf<MovableSprite>(o), _spriteRenderer(o._spriteRenderer) {}
+    Sprite* _spriteRenderer = nullptr;  // the item's picture; every item template has one
 
-    Sprite* _spriteRenderer = nullptr;
-
-    Event<MovableSprite&> onMovableSpriteDestroyed;
+    FreshOnCopy<Event<MovableSprite&>> onMovableSpriteDestroyed;  // a copy has no listeners
 
     // Places the item on lane `level` at the right screen edge and starts it.
-    virtual void Init(int level, GameController& gameController);
+    virtual void Init(int level);
+    void Inject(Container& c) override;
     void Update() override;
     void RemapReferences(const CloneMap& map) override;
 
     float speed() const;
     int levelsCount() const;
-    bool inited() const { return _inited; }
+    bool inited() const { return _scroll.inited; }
 
 protected:
     float PictureWidth() const;
     // Raises the event (once) and destroys the object; false when it was already going.
     bool Leave();
 
-    GameController* _gameController = nullptr;
-    float _screenWidth = 0;
-    float _screenHeight = 0;
-    bool _inited = false;
-    bool _left = false;
+    GameController* _gameController = nullptr;  // service
+
+    struct Scroll {
+        float screenWidth = 0;
+        float screenHeight = 0;
+        bool inited = false;
+        bool left = false;
+    };
+    FreshOnCopy<Scroll> _scroll;
 };
 
 }  // namespace puffkin

@@ -12,8 +12,10 @@
 
 namespace puffkin {
 
-namespace {
-constexpr float kDefaultGlideSpeed = 10.0f;  // the avatar's default swimming speed
+void Obstacle::Inject(Container& c) {
+    c.Require(_gameController, *this);
+    // A movable obstacle glides as fast as the avatar swims.
+    c.Require(_puffkin, *this);
 }
 
 void Obstacle::RemapReferences(const CloneMap& map) {
@@ -27,48 +29,42 @@ float Obstacle::LaneCenter(const GameController& controller, int lane, int lanes
     return puffkin::LaneCentre(top, bottom, lanes, lane);
 }
 
-Vec2 Obstacle::size() const { return _upperObstacle ? _upperObstacle->size() : Vec2{0, 0}; }
+Vec2 Obstacle::size() const { return _upperObstacle->size(); }
 
 void Obstacle::Init(int level, const LevelSO::Mark& mark) {
-    Container& container = engine().Injection();
-    _gameController = container.Resolve<GameController>();
-    _puffkin = container.Resolve<Puffkin>();
-    if (!_gameController) return;  // nothing to measure against: stays where it was copied
-
-    _level = level;
-    _isMovable = mark.type == LevelSO::MarkType::MovableObstacle;
-    _screenLeft = ScreenService::BottomLeft().x;
-    if (_upperObstacle) _upperObstacle->Init(mark, ObstacleHalf::Placement::Up);
-    if (_lowerObstacle) _lowerObstacle->Init(mark, ObstacleHalf::Placement::Down);
+    _run.level = level;
+    _run.isMovable = mark.type == LevelSO::MarkType::MovableObstacle;
+    _run.screenLeft = ScreenService::BottomLeft().x;
+    _upperObstacle->Init(mark, ObstacleHalf::Placement::Up);
+    _lowerObstacle->Init(mark, ObstacleHalf::Placement::Down);
 
     const float y = LaneCenter(*_gameController, level, _gameController->levelContainersCount());
-    _desiredPosition = y;
+    _run.desiredPosition = y;
     const float width = ScreenService::ScreenSizeWorld().x;
     transform().SetPosition(Vec3{width * 0.5f, y, 0});
-    _inited = true;
+    _run.inited = true;
 }
 
 void Obstacle::ChangeLevel(int level, int levelsCount) {
-    if (!_gameController) return;
-    _desiredPosition = LaneCenter(*_gameController, level, levelsCount);
-    _level = level;
+    _run.desiredPosition = LaneCenter(*_gameController, level, levelsCount);
+    _run.level = level;
 }
 
 void Obstacle::Update() {
-    if (!_inited) return;
+    if (!_run.inited) return;
     const float dt = engine().DeltaTime();
     Vec3 p = transform().position();
     const float x = p.x - dt * _gameController->speed();
-    if (x <= _screenLeft - size().x && !_reported) {
-        _reported = true;
+    if (x <= _run.screenLeft - size().x && !_run.reported) {
+        _run.reported = true;
         onObstacleDestroyed(*this);
         engine().Destroy(gameObject());
     }
-    if (_isMovable && !Approximately(p.y, _desiredPosition)) {
-        const float step = dt * (_puffkin ? _puffkin->moveSpeed() : kDefaultGlideSpeed);
-        const float distance = std::fabs(p.y - _desiredPosition);
-        if (step >= distance) p.y = _desiredPosition;
-        else p.y += p.y < _desiredPosition ? step : -step;
+    if (_run.isMovable && !Approximately(p.y, _run.desiredPosition)) {
+        const float step = dt * _puffkin->moveSpeed();
+        const float distance = std::fabs(p.y - _run.desiredPosition);
+        if (step >= distance) p.y = _run.desiredPosition;
+        else p.y += p.y < _run.desiredPosition ? step : -step;
     }
     transform().SetPosition(Vec3{x, p.y, p.z});
 }

@@ -6,6 +6,7 @@
 #include "levels/LevelSO.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Math.h"
 
 namespace puffkin {
@@ -15,43 +16,45 @@ class Puffkin;
 
 class Obstacle : public ComponentOf<Obstacle> {
 public:
-    Obstacle() = default;
-    // Copies the half references (remapped to the copy's halves), nothing else.
-    Obstacle(const Obstacle& o) : ComponentOf<Obstacle>(o), _upperObstacle(o._upperObstacle),
-                                  _lowerObstacle(o._lowerObstacle) {}
-
+    // The halves, always set by the template and remapped to the copy's own.
     ObstacleHalf* _upperObstacle = nullptr;
     ObstacleHalf* _lowerObstacle = nullptr;
 
-    Event<Obstacle&> onObstacleDestroyed;
+    FreshOnCopy<Event<Obstacle&>> onObstacleDestroyed;  // a copy has no listeners
 
     // Places a freshly copied obstacle on lane `level` at the right screen edge.
     void Init(int level, const LevelSO::Mark& mark);
     // New target lane of the gap; only a movable obstacle glides there.
     void ChangeLevel(int level, int levelsCount);
 
-    int level() const { return _level; }
-    bool isMovable() const { return _isMovable; }
-    bool inited() const { return _inited; }
-    float desiredPosition() const { return _desiredPosition; }
+    int level() const { return _run.level; }
+    bool isMovable() const { return _run.isMovable; }
+    bool inited() const { return _run.inited; }
+    float desiredPosition() const { return _run.desiredPosition; }
     // The upper half's size: block plus spike margin.
     Vec2 size() const;
 
     // Centre of lane i of n between the controller's play bounds.
     static float LaneCenter(const GameController& controller, int lane, int lanes);
 
+    void Inject(Container& c) override;
     void Update() override;
     void RemapReferences(const CloneMap& map) override;
 
 private:
+    // Services.
     GameController* _gameController = nullptr;
     Puffkin* _puffkin = nullptr;
-    bool _inited = false;
-    float _screenLeft = 0;
-    int _level = 0;
-    bool _isMovable = false;
-    float _desiredPosition = 0;
-    bool _reported = false;
+
+    struct Run {
+        bool inited = false;
+        float screenLeft = 0;
+        int level = 0;
+        bool isMovable = false;
+        float desiredPosition = 0;
+        bool reported = false;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

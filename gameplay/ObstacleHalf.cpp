@@ -44,27 +44,24 @@ void ObstacleHalf::RemapReferences(const CloneMap& map) {
     for (auto*& s : _spikeTemplates) map.Remap(s);
 }
 
-void ObstacleHalf::Inject(Container& c) { c.Fill(_gameController); }
+void ObstacleHalf::Inject(Container& c) { c.Require(_gameController, *this); }
 
 void ObstacleHalf::Init(const LevelSO::Mark& mark, Placement placement) {
-    if (!_gameController) _gameController = engine().Injection().Resolve<GameController>();
-    if (!_gameController || !_blockSpriteRenderer) return;
-    _placement = placement;
-    _isMovable = mark.type == LevelSO::MarkType::MovableObstacle;
-    _topRight = ScreenService::TopRight();
-    _bottomLeft = ScreenService::BottomLeft();
+    _run.placement = placement;
+    _run.isMovable = mark.type == LevelSO::MarkType::MovableObstacle;
+    _run.topRight = ScreenService::TopRight();
+    _run.bottomLeft = ScreenService::BottomLeft();
     const float screenHeight = ScreenService::ScreenSizeWorld().y;
 
     auto fitStones = [this] {
-        if (!_stonesSpriteRenderer) return;
         const Rect block = _blockSpriteRenderer->bounds();
         _stonesSpriteRenderer->size = {block.width() * 2, block.height() * 2};
     };
 
     // One screen tall, so the block reaches past the screen edge from any lane.
-    const float outlineHeight = _outlineSpriteRenderer ? _outlineSpriteRenderer->bounds().height() : 0.0f;
+    const float outlineHeight = _outlineSpriteRenderer->bounds().height();
     if (screenHeight > outlineHeight) {
-        if (_outlineSpriteRenderer && outlineHeight > 0) ScaleBy(_outlineSpriteRenderer, 1, screenHeight / outlineHeight);
+        if (outlineHeight > 0) ScaleBy(_outlineSpriteRenderer, 1, screenHeight / outlineHeight);
         const float blockHeight = _blockSpriteRenderer->bounds().height();
         if (blockHeight > 0) ScaleBy(_blockSpriteRenderer, 1, screenHeight / blockHeight);
         fitStones();
@@ -75,48 +72,44 @@ void ObstacleHalf::Init(const LevelSO::Mark& mark, Placement placement) {
     const float noteLength = level ? level->noteLength() : 0.6f;
     const float levelSpeed = level ? level->speed() : 3.5f;
     const float w = noteLength * levelSpeed * float(std::max<std::uint32_t>(1, mark.length));
-    if (_outlineSpriteRenderer) {
-        const float outlineWidth = _outlineSpriteRenderer->bounds().width();
-        if (outlineWidth > 0) ScaleBy(_outlineSpriteRenderer, w / outlineWidth, 1);
-    }
+    const float outlineWidth = _outlineSpriteRenderer->bounds().width();
+    if (outlineWidth > 0) ScaleBy(_outlineSpriteRenderer, w / outlineWidth, 1);
     const float blockWidth = _blockSpriteRenderer->bounds().width();
     if (blockWidth > 0) ScaleBy(_blockSpriteRenderer, w / blockWidth, 1);
     fitStones();
 
     const Rect block = _blockSpriteRenderer->bounds();
     const float g = _spikeTemplates.empty() || !_spikeTemplates[0] ? 0.0f : 2 * _spikeTemplates[0]->bounds().width();
-    _size = {block.width() + g, block.height() + (_isMovable ? 0.0f : g)};
+    _run.size = {block.width() + g, block.height() + (_run.isMovable ? 0.0f : g)};
 
     // The touching box is smaller than the drawn block with its spikes, so grazing a spike tip is free.
-    if (_boxCollider) {
-        const Vec2 worldSize{block.width() + 0.66f * g, block.height() + (_isMovable ? -0.33f : 0.66f) * g};
-        const Vec2 s = _boxCollider->transform().lossyScale();
-        _boxCollider->size = {worldSize.x / (std::fabs(s.x) > 0 ? std::fabs(s.x) : 1.0f),
-                              worldSize.y / (std::fabs(s.y) > 0 ? std::fabs(s.y) : 1.0f)};
-    }
+    const Vec2 worldSize{block.width() + 0.66f * g, block.height() + (_run.isMovable ? -0.33f : 0.66f) * g};
+    const Vec2 s = _boxCollider->transform().lossyScale();
+    _boxCollider->size = {worldSize.x / (std::fabs(s.x) > 0 ? std::fabs(s.x) : 1.0f),
+                          worldSize.y / (std::fabs(s.y) > 0 ? std::fabs(s.y) : 1.0f)};
 
     const float holeSize = _gameController->holeSize();
-    const float dy = (holeSize + _size.y) / 2;
+    const float dy = (holeSize + _run.size.y) / 2;
     const Vec3 p = transform().localPosition();
     transform().SetLocalPosition(Vec3{block.width() / 2, placement == Placement::Up ? dy : -dy, p.z});
-    _inited = true;
+    _run.inited = true;
 }
 
 void ObstacleHalf::Start() {
-    if (!_inited) return;
-    if (_placement == Placement::Down) {
+    if (!_run.inited) return;
+    if (_run.placement == Placement::Down) {
         AddSpikes(Side::LeftDown);
         AddSpikes(Side::RightDown);
-        if (!_isMovable) AddSpikes(Side::Top);
+        if (!_run.isMovable) AddSpikes(Side::Top);
     } else {
         AddSpikes(Side::LeftUp);
         AddSpikes(Side::RightUp);
-        if (!_isMovable) AddSpikes(Side::Bottom);
+        if (!_run.isMovable) AddSpikes(Side::Bottom);
     }
 }
 
 void ObstacleHalf::AddSpikes(Side side) {
-    if (_spikeTemplates.empty() || !_blockSpriteRenderer) return;
+    if (_spikeTemplates.empty()) return;
     const float angle = SideAngle(side);
     const Rect block = _blockSpriteRenderer->bounds();
     const bool left = side == Side::LeftUp || side == Side::LeftDown;
@@ -177,16 +170,16 @@ void ObstacleHalf::AddSpikes(Side side) {
             }
         }
     }
-    _spikes.insert(_spikes.end(), made.begin(), made.end());
+    _run.spikes.insert(_run.spikes.end(), made.begin(), made.end());
 }
 
 bool ObstacleHalf::IsInsideScreen(Vec2 position, Side side) const {
-    const Rect block = _blockSpriteRenderer ? _blockSpriteRenderer->bounds() : Rect{};
+    const Rect block = _blockSpriteRenderer->bounds();
     switch (side) {
         case Side::LeftUp:
-        case Side::RightUp: return position.y < (_isMovable ? block.yMax : _topRight.y);
+        case Side::RightUp: return position.y < (_run.isMovable ? block.yMax : _run.topRight.y);
         case Side::LeftDown:
-        case Side::RightDown: return position.y > (_isMovable ? block.yMin : _bottomLeft.y);
+        case Side::RightDown: return position.y > (_run.isMovable ? block.yMin : _run.bottomLeft.y);
         case Side::Top:
         case Side::Bottom: return position.x < block.xMax;
     }

@@ -6,6 +6,7 @@
 
 #include "levels/LevelSO.h"
 #include "platform/Component.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Math.h"
 
 namespace puffkin {
@@ -22,13 +23,7 @@ public:
     static constexpr float _borderCoeficient = 0.45f;
     static constexpr int kMaxSpikesPerSide = 30;
 
-    ObstacleHalf() = default;
-    // Copies the template references, nothing of the run-time state.
-    ObstacleHalf(const ObstacleHalf& o)
-        : ComponentOf<ObstacleHalf>(o), _blockSpriteRenderer(o._blockSpriteRenderer),
-          _stonesSpriteRenderer(o._stonesSpriteRenderer), _outlineSpriteRenderer(o._outlineSpriteRenderer),
-          _boxCollider(o._boxCollider), _spikeTemplates(o._spikeTemplates) {}
-
+    // The block's pictures and touching box, always set by the obstacle template.
     Sprite* _blockSpriteRenderer = nullptr;
     Sprite* _stonesSpriteRenderer = nullptr;   // tiled: its drawing size follows the block
     Sprite* _outlineSpriteRenderer = nullptr;
@@ -41,25 +36,29 @@ public:
     void AddSpikes(Side side);
     bool IsInsideScreen(Vec2 position, Side side) const;
 
-    Vec2 size() const { return _size; }
-    Placement placement() const { return _placement; }
-    bool isMovable() const { return _isMovable; }
+    Vec2 size() const { return _run.size; }
+    Placement placement() const { return _run.placement; }
+    bool isMovable() const { return _run.isMovable; }
     // Every spike made so far, in the order made.
-    const std::vector<Sprite*>& spikes() const { return _spikes; }
+    const std::vector<Sprite*>& spikes() const { return _run.spikes; }
 
     void Inject(Container& c) override;
     void Start() override;
     void RemapReferences(const CloneMap& map) override;
 
 private:
-    GameController* _gameController = nullptr;
-    Placement _placement = Placement::Up;
-    Vec2 _topRight{0, 0};
-    Vec2 _bottomLeft{0, 0};
-    Vec2 _size{0, 0};
-    bool _isMovable = false;
-    bool _inited = false;
-    std::vector<Sprite*> _spikes;
+    GameController* _gameController = nullptr;  // service
+
+    struct Run {
+        Placement placement = Placement::Up;
+        Vec2 topRight{0, 0};
+        Vec2 bottomLeft{0, 0};
+        Vec2 size{0, 0};
+        bool isMovable = false;
+        bool inited = false;
+        std::vector<Sprite*> spikes;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

@@ -22,9 +22,6 @@ public:
 
     static constexpr double kFadeDuration = 0.1;
 
-    Piano() = default;
-    Piano(const Piano& o) : ComponentOf<Piano>(o), _audioSource(o._audioSource), _noteSounds(o._noteSounds) {}
-
     AudioSource* _audioSource = nullptr;
     std::vector<NoteSound> _noteSounds;  // ascending by midi after set-up
 

@@ -10,15 +10,13 @@
 
 namespace puffkin {
 
-void PlaneMover::Inject(Container& c) {
-    if (!_gameController) c.Fill(_gameController);
-}
+void PlaneMover::Inject(Container& c) { c.Require(_gameController, *this); }
 
 void PlaneMover::RemapReferences(const CloneMap& map) { map.Remap(_spriteRenderer); }
 
 void PlaneMover::Update() {
     if (gameObject().isDestroyed()) return;
-    const float v = (_gameController ? _gameController->speed() : 0.0f) * _speedCoeficient;
+    const float v = _gameController->speed() * _speedCoeficient;
     if (Approximately(v, 0.0f)) return;
 
     Transform& t = transform();
@@ -29,13 +27,12 @@ void PlaneMover::Update() {
     if (!_spriteRenderer) return;
 
     const Rect bounds = _spriteRenderer->bounds();
-    if (!_ancestorCreated && bounds.xMax <= ScreenService::TopRight().x) {
+    if (!_run.ancestorCreated && bounds.xMax <= ScreenService::TopRight().x) {
         GameObject& copy = engine().Instantiate(gameObject(), gameObject().parent());
-        if (auto* mover = copy.GetComponent<PlaneMover>()) mover->SetGameController(_gameController);
         // The copy keeps the fitted scale; fitting it again would move it back to the left edge.
         if (auto* fitter = copy.GetComponent<PlaneFitter>()) fitter->SetEnabled(false);
         copy.transform().SetPosition(Vec3{p.x + bounds.width(), p.y, 0});
-        _ancestorCreated = true;
+        _run.ancestorCreated = true;
     }
     if (bounds.xMax <= ScreenService::BottomLeft().x) engine().Destroy(gameObject());
 }

@@ -3,6 +3,7 @@
 // when the tile's right end enters the screen it makes one copy of itself directly to its right,
 // and it destroys itself once it has left the screen on the left.
 #include "platform/Component.h"
+#include "platform/FreshOnCopy.h"
 
 namespace puffkin {
 
@@ -11,26 +12,23 @@ class Sprite;
 
 class PlaneMover : public ComponentOf<PlaneMover> {
 public:
-    PlaneMover() = default;
-    // A copy is a new tile: it has not made its successor yet.
-    PlaneMover(const PlaneMover& o)
-        : ComponentOf<PlaneMover>(o), _spriteRenderer(o._spriteRenderer), _speedCoeficient(o._speedCoeficient),
-          _gameController(o._gameController) {}
-
     Sprite* _spriteRenderer = nullptr;
     float _speedCoeficient = 1.0f;
 
     GameController* gameController() const { return _gameController; }
-    void SetGameController(GameController* gc) { _gameController = gc; }
-    bool ancestorCreated() const { return _ancestorCreated; }
+    bool ancestorCreated() const { return _run.ancestorCreated; }
 
     void Inject(Container& c) override;
     void Update() override;
     void RemapReferences(const CloneMap& map) override;
 
 private:
-    GameController* _gameController = nullptr;
-    bool _ancestorCreated = false;
+    GameController* _gameController = nullptr;  // service
+    // A copy is a new tile: it has not made its successor yet.
+    struct Run {
+        bool ancestorCreated = false;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

@@ -8,6 +8,7 @@
 
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Math.h"
 #include "platform/Tween.h"
 
@@ -32,10 +33,6 @@ public:
     };
     enum class Particle : std::int32_t { BottomSparks = 0, UpperSparks = 1 };
 
-    Puffkin() = default;
-    // Copies the settings and the scene references, not the listeners or the run-time state.
-    Puffkin(const Puffkin& o);
-
     // Scene references.
     Sprite* _spriteRenderer = nullptr;
     ParticleEmitter* _bottomSparks = nullptr;
@@ -55,23 +52,24 @@ public:
     std::vector<Transform*> _unscalableComponents;
     std::vector<Renderer*> _disappearingComponents;
 
-    Event<> onCollided;
-    Event<> onPickedBonus;
+    // A copy has no listeners.
+    FreshOnCopy<Event<>> onCollided;
+    FreshOnCopy<Event<>> onPickedBonus;
 
     float explodeRelativeHeight() const { return _explodeRelativeHeight; }
     float initialRelativeShift() const { return _initialRelativeShift; }
-    State state() const { return _state; }
-    Vec2 initialPosition() const { return _initialPosition; }
-    Vec2 playPosition() const { return _playPosition; }
+    State state() const { return _run.state; }
+    Vec2 initialPosition() const { return _run.initialPosition; }
+    Vec2 playPosition() const { return _run.playPosition; }
     float pierceDuration() const { return _pierceDuration; }
-    int bonusCounter() const { return _bonusCounter; }
-    bool wasTouchedObstacleDuringGame() const { return _wasTouchedObstacleDuringGame; }
-    float explodedHeight() const { return _explodedHeight; }
-    float implodedHeight() const { return _implodedHeight; }
+    int bonusCounter() const { return _run.bonusCounter; }
+    bool wasTouchedObstacleDuringGame() const { return _run.wasTouchedObstacleDuringGame; }
+    float explodedHeight() const { return _run.explodedHeight; }
+    float implodedHeight() const { return _run.implodedHeight; }
     float moveSpeed() const { return _moveSpeed; }
-    int level() const { return _level; }
-    float desiredPosition() const { return _desiredPosition; }
-    bool isSetUp() const { return _setUp; }
+    int level() const { return _run.level; }
+    float desiredPosition() const { return _run.desiredPosition; }
+    bool isSetUp() const { return _run.setUp; }
     bool isBouncing() const;
 
     void TryExplode();
@@ -101,29 +99,33 @@ private:
     void PiercingStep(float dt);
     void Bump(float targetY);
 
-    GameController* _gameController = nullptr;
-    Vec3 _explodeScaleVector{1, 1, 1};
-    Vec3 _implodeScaleVector{1, 1, 1};
-    float _implodeElapsedTime = 0;
-    State _state = State::Imploded;
-    int _level = -1;
-    float _desiredPosition = 0;
-    Vec2 _initialPosition{0, 0};
-    Vec2 _playPosition{0, 0};
-    TweenId _bounceTweenIdForth = 0;  // 0: no bump yet
-    float _bounceLength = 0;
-    int _bonusCounter = 0;
-    bool _wasTouchedObstacleDuringGame = false;
-    float _explodedHeight = 0;
-    float _implodedHeight = 0;
-    float _pierceElapsedTime = 0;
-    float _firstHalfPierceAngle = 0;
-    float _secondHalfPierceAngle = 0;
-    std::array<ParticleEmitter*, 2> _particleSystems{nullptr, nullptr};
-    TweenId _scaleTween = 0;   // the inflate, deflate or pierce running on the scale
-    TweenId _alphaTween = 0;   // its companion on the disappearing parts
-    float _alpha = 0;          // last opacity of the disappearing parts
-    bool _setUp = false;
+    GameController* _gameController = nullptr;  // service
+
+    struct Run {
+        Vec3 explodeScaleVector{1, 1, 1};
+        Vec3 implodeScaleVector{1, 1, 1};
+        float implodeElapsedTime = 0;
+        State state = State::Imploded;
+        int level = -1;
+        float desiredPosition = 0;
+        Vec2 initialPosition{0, 0};
+        Vec2 playPosition{0, 0};
+        TweenId bounceTweenIdForth = 0;  // 0: no bump yet
+        float bounceLength = 0;
+        int bonusCounter = 0;
+        bool wasTouchedObstacleDuringGame = false;
+        float explodedHeight = 0;
+        float implodedHeight = 0;
+        float pierceElapsedTime = 0;
+        float firstHalfPierceAngle = 0;
+        float secondHalfPierceAngle = 0;
+        std::array<ParticleEmitter*, 2> particleSystems{nullptr, nullptr};
+        TweenId scaleTween = 0;  // the inflate, deflate or pierce running on the scale
+        TweenId alphaTween = 0;  // its companion on the disappearing parts
+        float alpha = 0;         // last opacity of the disappearing parts
+        bool setUp = false;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

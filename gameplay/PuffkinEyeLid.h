@@ -2,29 +2,30 @@
 // The Puffkin's eye lid: blinks on the first frame and then every 1 to 5 seconds, moving the lid
 // to local height 0 and back.
 #include "platform/Component.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Tween.h"
 
 namespace puffkin {
 
 class PuffkinEyeLid : public ComponentOf<PuffkinEyeLid> {
 public:
-    PuffkinEyeLid() = default;
-    PuffkinEyeLid(const PuffkinEyeLid& o) : ComponentOf<PuffkinEyeLid>(o) {}
-
     static constexpr float kMinInterval = 1.0f;
     static constexpr float kMaxInterval = 5.0f;
     static constexpr double kHalfBlinkSeconds = 0.125;
 
-    float timeToNextBlink() const { return _timeToNextBlink; }
-    float openEyePosition() const { return _openEyePosition; }
+    float timeToNextBlink() const { return _run.timeToNextBlink; }
+    float openEyePosition() const { return _run.openEyePosition; }
 
     void Start() override;
     void Update() override;
 
 private:
-    float _timeToNextBlink = 0;  // 0: the first blink comes on the first frame
-    float _openEyePosition = 0;
-    TweenId _blink = 0;
+    struct Run {
+        float timeToNextBlink = 0;  // 0: the first blink comes on the first frame
+        float openEyePosition = 0;
+        TweenId blink = 0;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

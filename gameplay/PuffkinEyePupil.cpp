@@ -7,16 +7,14 @@
 
 namespace puffkin {
 
-void PuffkinEyePupil::Inject(Container& c) {
-    if (!_gameController) c.Fill(_gameController);
-}
+void PuffkinEyePupil::Inject(Container& c) { c.Require(_gameController, *this); }
 
-void PuffkinEyePupil::RandomizeNextMovement() { _timeToNextMove = engine().Random().Range(kMinWait, kMaxWait); }
+void PuffkinEyePupil::RandomizeNextMovement() { _run.timeToNextMove = engine().Random().Range(kMinWait, kMaxWait); }
 
 void PuffkinEyePupil::Start() {
-    _centerPosition = transform().localPosition().x;
+    _run.centerPosition = transform().localPosition().x;
     RandomizeNextMovement();
-    _side = Side::Center;
+    _run.side = Side::Center;
 }
 
 PuffkinEyePupil::Side PuffkinEyePupil::NextSide(Side current, bool scrolling, int r) {
@@ -34,19 +32,19 @@ float PuffkinEyePupil::PositionOf(Side side) const {
     switch (side) {
         case Side::Left: return _leftPosition;
         case Side::Right: return _rightPosition;
-        case Side::Center: return _centerPosition;
+        case Side::Center: return _run.centerPosition;
     }
-    return _centerPosition;
+    return _run.centerPosition;
 }
 
 void PuffkinEyePupil::Update() {
-    _timeToNextMove -= engine().DeltaTime();
-    if (_timeToNextMove > 0) return;
+    _run.timeToNextMove -= engine().DeltaTime();
+    if (_run.timeToNextMove > 0) return;
     RandomizeNextMovement();
     const int r = engine().Random().Range(0, 10);
-    const bool scrolling = _gameController && _gameController->speed() > 0;
-    _side = NextSide(_side, scrolling, r);
-    engine().Tweens().MoveLocalX(gameObject(), PositionOf(_side), kMoveSeconds);
+    const bool scrolling = _gameController->speed() > 0;
+    _run.side = NextSide(_run.side, scrolling, r);
+    engine().Tweens().MoveLocalX(gameObject(), PositionOf(_run.side), kMoveSeconds);
 }
 
 }  // namespace puffkin

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/Component.h"
+#include "platform/FreshOnCopy.h"
 
 namespace puffkin {
 
@@ -12,11 +13,6 @@ class GameController;
 class PuffkinEyePupil : public ComponentOf<PuffkinEyePupil> {
 public:
     enum class Side : std::int32_t { Left = 0, Right = 1, Center = 2 };
-
-    PuffkinEyePupil() = default;
-    PuffkinEyePupil(const PuffkinEyePupil& o)
-        : ComponentOf<PuffkinEyePupil>(o), _leftPosition(o._leftPosition), _rightPosition(o._rightPosition),
-          _gameController(o._gameController) {}
 
     static constexpr float kMinWait = 0.75f;
     static constexpr float kMaxWait = 2.0f;
@@ -31,21 +27,23 @@ public:
     static Side NextSide(Side current, bool scrolling, int r);
     float PositionOf(Side side) const;
 
-    Side side() const { return _side; }
-    float timeToNextMove() const { return _timeToNextMove; }
-    float centerPosition() const { return _centerPosition; }
+    Side side() const { return _run.side; }
+    float timeToNextMove() const { return _run.timeToNextMove; }
+    float centerPosition() const { return _run.centerPosition; }
     GameController* gameController() const { return _gameController; }
-    void SetGameController(GameController* gc) { _gameController = gc; }
 
     void Inject(Container& c) override;
     void Start() override;
     void Update() override;
 
 private:
-    GameController* _gameController = nullptr;
-    float _centerPosition = 0;
-    float _timeToNextMove = 0;
-    Side _side = Side::Center;
+    GameController* _gameController = nullptr;  // service
+    struct Run {
+        float centerPosition = 0;
+        float timeToNextMove = 0;
+        Side side = Side::Center;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

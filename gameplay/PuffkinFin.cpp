@@ -11,16 +11,13 @@
 
 namespace puffkin {
 
-void PuffkinFin::Inject(Container& c) {
-    if (!_gameController) c.Fill(_gameController);
-}
+void PuffkinFin::Inject(Container& c) { c.Require(_gameController, *this); }
 
 void PuffkinFin::RemapReferences(const CloneMap& map) { map.Remap(_spriteRenderer); }
 
 void PuffkinFin::Update() {
-    const float speed = _gameController ? _gameController->speed() : 0.0f;
-    _cumulativeTime += engine().DeltaTime() * (speed + 1.0f);
-    const float s = std::sin(_cumulativeTime);
+    _run.cumulativeTime += engine().DeltaTime() * (_gameController->speed() + 1.0f);
+    const float s = std::sin(_run.cumulativeTime);
     transform().SetLocalEulerAngles(Vec3{0, kMaxAngle * s, 0});
     if (_spriteRenderer) {
         const float c = std::clamp(0.5f * s + 1.0f, 0.0f, 1.0f);

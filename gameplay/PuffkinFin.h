@@ -2,6 +2,7 @@
 // The Puffkin's fin: flaps by turning about the vertical axis, darkening while it turns away; the
 // flap speeds up with the game speed and never stops.
 #include "platform/Component.h"
+#include "platform/FreshOnCopy.h"
 
 namespace puffkin {
 
@@ -10,25 +11,23 @@ class Sprite;
 
 class PuffkinFin : public ComponentOf<PuffkinFin> {
 public:
-    PuffkinFin() = default;
-    PuffkinFin(const PuffkinFin& o)
-        : ComponentOf<PuffkinFin>(o), _spriteRenderer(o._spriteRenderer), _gameController(o._gameController) {}
-
     static constexpr float kMaxAngle = 60.0f;  // degrees about the vertical axis
 
     Sprite* _spriteRenderer = nullptr;
 
-    float cumulativeTime() const { return _cumulativeTime; }
+    float cumulativeTime() const { return _run.cumulativeTime; }
     GameController* gameController() const { return _gameController; }
-    void SetGameController(GameController* gc) { _gameController = gc; }
 
     void Inject(Container& c) override;
     void Update() override;
     void RemapReferences(const CloneMap& map) override;
 
 private:
-    GameController* _gameController = nullptr;
-    float _cumulativeTime = 0;  // the flap phase
+    GameController* _gameController = nullptr;  // service
+    struct Run {
+        float cumulativeTime = 0;  // the flap phase
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

@@ -9,6 +9,7 @@
 #include "platform/Component.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 
 namespace puffkin {
 
@@ -21,24 +22,21 @@ class SaveGame;
 class RunRecorder : public ComponentOf<RunRecorder> {
 public:
     RunRecorder() = default;
-    // A copy records nothing until it starts on its own.
-    RunRecorder(const RunRecorder& o) : ComponentOf<RunRecorder>(o) {}
     ~RunRecorder() override;
 
     // The run being recorded, or the last one once it has ended.
-    const RunRecord& record() const { return _record; }
-    bool isRecording() const { return _recording; }
+    const RunRecord& record() const { return _run.record; }
+    bool isRecording() const { return _run.recording; }
     // The figures of the last run, computed once when it ended.
-    const RunFigures& figures() const { return _figures; }
+    const RunFigures& figures() const { return _run.figures; }
     // Raised once when a run ends (won, crashed, cancelled or quit), after the figures are set
     // and, for a full run that was won, the level's best figures kept.
-    Event<> onRunEnded;
+    FreshOnCopy<Event<>> onRunEnded;
 
     // The number of obstacles the fish had entered or was about to enter when the run ended in
     // a crash: the one it hit is the last of them (1-based); 0 without a crash.
-    int crashedObstacle() const { return _crashedObstacle; }
+    int crashedObstacle() const { return _run.crashedObstacle; }
 
-    void SetServices(GameController* game, Puffkin* puffkin, MicrophonePitchDetector* pitch, SaveGame* save);
     void Inject(Container& c) override;
     void Start() override;
     void Update() override;
@@ -52,22 +50,12 @@ private:
     void OnCrash();
     float FishLane() const;
 
+    // Services.
     GameController* _game = nullptr;
     Puffkin* _puffkin = nullptr;
     MicrophonePitchDetector* _pitch = nullptr;
     SaveGame* _save = nullptr;
-    RunRecord _record;
-    RunFigures _figures;
-    bool _recording = false;
-    double _startTime = 0;
-    // Audio clock: samples and frames since listening began, and the earliest estimate of the
-    // engine time of sample 0 (an event arrives a little after its last sample).
-    std::int64_t _samples = 0;
-    std::int64_t _frames = 0;
-    double _audioOrigin = 0;
-    bool _haveOrigin = false;
-    float _framePeriod = 0.015f;
-    int _sampleRate = 16000;
+
     // Obstacles seen so far in this run, by object id, with their gap in the record.
     static constexpr std::size_t kTracked = 16;
     struct Tracked {
@@ -75,10 +63,26 @@ private:
         int gap = -1;  // -1: not yet entered
         bool left = false;
     };
-    Tracked _tracked[kTracked];
-    std::size_t _trackedCount = 0;
-    bool _sparks = false;
-    int _crashedObstacle = 0;
+    // A copy records nothing until it starts on its own.
+    struct Run {
+        RunRecord record;
+        RunFigures figures;
+        bool recording = false;
+        double startTime = 0;
+        // Audio clock: samples and frames since listening began, and the earliest estimate of the
+        // engine time of sample 0 (an event arrives a little after its last sample).
+        std::int64_t samples = 0;
+        std::int64_t frames = 0;
+        double audioOrigin = 0;
+        bool haveOrigin = false;
+        float framePeriod = 0.015f;
+        int sampleRate = 16000;
+        Tracked tracked[kTracked];
+        std::size_t trackedCount = 0;
+        bool sparks = false;
+        int crashedObstacle = 0;
+    };
+    FreshOnCopy<Run> _run;
     Connection _pitchEvents, _startGame, _winGame, _failGame, _cancelGame, _quitGame, _crash;
 };
 

@@ -12,25 +12,21 @@ void SoundHint::RemapReferences(const CloneMap& map) {
     map.Remap(_particles);
 }
 
-void SoundHint::Init(int level, GameController& gameController) {
-    MovableSprite::Init(level, gameController);
-    if (_particles) _particles->Stop();
+void SoundHint::Init(int level) {
+    MovableSprite::Init(level);
+    _particles->Stop();
 }
 
-void SoundHint::Activate() {
-    if (_particles) _particles->Play();
-}
+void SoundHint::Activate() { _particles->Play(); }
 
 void SoundHint::Hide() {
-    if (_particles) _particles->Stop();
-    if (!_spriteRenderer || !attached() || gameObject().isDestroyed()) return;
+    _particles->Stop();
+    if (!attached() || gameObject().isDestroyed()) return;
     engine().Tweens().Value(&gameObject(), alpha(), 0.0f, kFadeDuration, [this](float a) { SetAlpha(a); });
 }
 
-void SoundHint::SetAlpha(float a) {
-    if (_spriteRenderer) _spriteRenderer->SetAlpha(a);
-}
+void SoundHint::SetAlpha(float a) { _spriteRenderer->SetAlpha(a); }
 
-float SoundHint::alpha() const { return _spriteRenderer ? _spriteRenderer->alpha() : 0.0f; }
+float SoundHint::alpha() const { return _spriteRenderer->alpha(); }
 
 }  // namespace puffkin

@@ -8,14 +8,11 @@ class ParticleEmitter;
 
 class SoundHint : public ComponentOf<SoundHint, MovableSprite> {
 public:
-    SoundHint() = default;
-    SoundHint(const SoundHint& o) : ComponentOf<SoundHint, MovableSprite>(o), _particles(o._particles) {}
-
-    ParticleEmitter* _particles = nullptr;
+    ParticleEmitter* _particles = nullptr;  // the template always has its sparkles
 
     static constexpr double kFadeDuration = 1.0;
 
-    void Init(int level, GameController& gameController) override;
+    void Init(int level) override;
     void Activate();
     void Hide();
     // Opacity of the picture, keeping its colour.

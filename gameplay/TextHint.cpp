@@ -2,30 +2,32 @@
 
 #include "gameplay/GameController.h"
 #include "gameplay/ScreenService.h"
+#include "platform/Container.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Renderer.h"
 
 namespace puffkin {
 
+void TextHint::Inject(Container& c) { c.Require(_gameController, *this); }
+
 void TextHint::RemapReferences(const CloneMap& map) { map.Remap(_text); }
 
-float TextHint::speed() const { return _gameController ? _gameController->speed() : 0.0f; }
+float TextHint::speed() const { return _gameController->speed(); }
 
-void TextHint::Init(const std::string& text, GameController& gameController) {
-    if (_text) _text->SetText(text);
-    _gameController = &gameController;
-    _screenWidth = ScreenService::ScreenSizeWorld().x;
-    transform().SetPosition(Vec3{_screenWidth * 0.5f, 0, 0});
-    _inited = true;
+void TextHint::Init(const std::string& text) {
+    _text->SetText(text);
+    _run.screenWidth = ScreenService::ScreenSizeWorld().x;
+    transform().SetPosition(Vec3{_run.screenWidth * 0.5f, 0, 0});
+    _run.inited = true;
 }
 
 void TextHint::Update() {
-    if (!_inited || gameObject().isDestroyed()) return;
+    if (!_run.inited || gameObject().isDestroyed()) return;
     Vec3 p = transform().position();
     p.x -= engine().DeltaTime() * speed();
     transform().SetPosition(p);
-    if (p.x <= -(_screenWidth + _screenWidth / 5) * 0.5f) engine().Destroy(gameObject());
+    if (p.x <= -(_run.screenWidth + _run.screenWidth / 5) * 0.5f) engine().Destroy(gameObject());
 }
 
 }  // namespace puffkin

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/FreshOnCopy.h"
 
 namespace puffkin {
 
@@ -11,22 +12,24 @@ class TextLabel;
 
 class TextHint : public ComponentOf<TextHint> {
 public:
-    TextHint() = default;
-    TextHint(const TextHint& o) : ComponentOf<TextHint>(o), _text(o._text) {}
+    TextLabel* _text = nullptr;  // the template always has its label
 
-    TextLabel* _text = nullptr;
-
-    void Init(const std::string& text, GameController& gameController);
+    void Init(const std::string& text);
     float speed() const;
-    bool inited() const { return _inited; }
+    bool inited() const { return _run.inited; }
 
+    void Inject(Container& c) override;
     void Update() override;
     void RemapReferences(const CloneMap& map) override;
 
 private:
-    bool _inited = false;
-    float _screenWidth = 0;
-    GameController* _gameController = nullptr;
+    GameController* _gameController = nullptr;  // service
+
+    struct Run {
+        bool inited = false;
+        float screenWidth = 0;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

@@ -1,17 +1,22 @@
 #pragma once
-// An engine on the headless backend with a real game controller whose speed is either 0 (no
-// level running) or the speed of an endless level (a first pause far longer than any test).
+// An engine on the headless backend with a real game controller (and the services it needs) whose
+// speed is either 0 (no level running) or the speed of an endless level (a first pause far longer
+// than any test).
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "gameplay/GameController.h"
+#include "gameplay/GameplayScene.h"
+#include "gameplay/Puffkin.h"
+#include "gameplay/Templates.h"
 #include "gameplay/ScreenService.h"
 #include "levels/LevelSO.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Log.h"
+#include "platform/MemoryPreferenceStore.h"
 #include "platform/Renderer.h"
 
 namespace puffkin::test {
@@ -22,6 +27,7 @@ constexpr float kLevelSpeed = 4.0f;
 struct SceneryTest : ::testing::Test {
     HeadlessBackend backend{1920, 1080};
     Engine engine{backend};
+    MemoryPreferenceStore store;
     std::shared_ptr<LevelSO> level = std::make_shared<LevelSO>();
     GameController* gc = nullptr;
 
@@ -33,6 +39,10 @@ struct SceneryTest : ::testing::Test {
         gc = &o.AddComponent<GameController>();
         gc->_tutorial = level;
         engine.Injection().Bind<GameController>(*gc);
+        BuildGameServices(engine, store);
+        engine.Injection().Bind<Puffkin>(BuildPuffkin(engine));
+        // Wired before a test starts a level, as in the game.
+        engine.InjectAll();
     }
     ~SceneryTest() override {
         Debug::TakeCaptured();

@@ -1,7 +1,8 @@
 #pragma once
-// A small playfield on the headless backend: a game controller with a level written in the test,
-// the Puffkin, the item templates and the injection bindings the items resolve. The camera shows
-// 10 world units of height at 1920x1080.
+// A small playfield on the headless backend: a game controller with a level written in the test and
+// the services it needs, the Puffkin, the item templates and the injection bindings the items
+// resolve. The camera shows 10 world units of height at 1920x1080. The microphone is off: the tests
+// steer the avatar themselves.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "gameplay/GameController.h"
+#include "gameplay/GameplayScene.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
 #include "gameplay/Templates.h"
@@ -16,6 +18,8 @@
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Log.h"
+#include "platform/MemoryPreferenceStore.h"
+#include "pitch/MicrophonePitchDetector.h"
 
 namespace puffkin::test {
 
@@ -24,7 +28,9 @@ constexpr double kDt = 1.0 / 60;
 struct ItemsTest : ::testing::Test {
     HeadlessBackend backend{1920, 1080};
     Engine engine{backend};
+    MemoryPreferenceStore store;
     std::shared_ptr<LevelSO> level = std::make_shared<LevelSO>();
+    GameServices services;
     GameController* gc = nullptr;
     Puffkin* puffkin = nullptr;
     ItemTemplates templates;
@@ -36,7 +42,8 @@ struct ItemsTest : ::testing::Test {
     }
 
     // Three lanes C4, E4, G4 and a level that only waits, so nothing is spawned behind the test's back.
-    // With controllerOwnsPuffkin false the controller never hears of the avatar (no piercing on a touch).
+    // With controllerOwnsPuffkin false the controller steers another Puffkin, one without a trigger
+    // area, and never hears of this one's touches (no piercing on a touch).
     void Build(float relativeHoleSize = 0.2f, float relativePadding = 0.06f,
                std::vector<std::string> lanes = {"C4", "E4", "G4"}, bool controllerOwnsPuffkin = true) {
         for (auto& n : lanes) level->_slots.push_back({n, n, n});
@@ -52,12 +59,14 @@ struct ItemsTest : ::testing::Test {
         gc->_powerUpTemplate = templates.bonus;
         gc->_soundHintTemplate = templates.soundHint;
         puffkin = &BuildPuffkin(engine);
+        services = BuildGameServices(engine, store);
         engine.Injection().Bind<GameController>(*gc);
-        if (controllerOwnsPuffkin) {
-            gc->SetServices(puffkin, nullptr, nullptr, nullptr);
+        if (controllerOwnsPuffkin)
             engine.Injection().Bind<Puffkin>(*puffkin);
-        }
+        else
+            engine.Injection().Bind<Puffkin>(engine.CreateObject("Untouchable Puffkin").AddComponent<Puffkin>());
         Frames(1);
+        services.pitchDetector->Record(false);
         if (!controllerOwnsPuffkin) engine.Injection().Bind<Puffkin>(*puffkin);
     }
     // Starts the waiting level and lets the speed ramp up to the level's speed.

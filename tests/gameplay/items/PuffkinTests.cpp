@@ -319,7 +319,7 @@ TEST_F(PuffkinTouchTest, BonusIsPickedOnceAndCountedBeforeTheEvent) {
     PutPuffkinOnLane(1);
     GameObject& copy = engine.Instantiate(*templates.bonus);
     Bonus* bonus = copy.GetComponent<Bonus>();
-    bonus->Init(1, *gc);
+    bonus->Init(1);
     Log();
     Frames(5 * 60);
     EXPECT_EQ(picked, 1);

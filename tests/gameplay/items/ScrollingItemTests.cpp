@@ -20,7 +20,7 @@ struct ScrollingItemTest : ItemsTest {
     template <typename T>
     T& Spawn(GameObject* templ, int lane) {
         T* item = engine.Instantiate(*templ).GetComponent<T>();
-        item->Init(lane, *gc);
+        item->Init(lane);
         return *item;
     }
 };
@@ -148,7 +148,7 @@ TEST_F(ScrollingItemTest, CaptionScrollsFromTheRightEdgeAndRemovesItselfSilently
     Run();
     GameObject& copy = engine.Instantiate(*templates.textHint);
     TextHint* caption = copy.GetComponent<TextHint>();
-    caption->Init("Sing!", *gc);
+    caption->Init("Sing!");
     EXPECT_EQ(caption->_text->text, "Sing!");
     EXPECT_EQ(copy.transform().position(), (Vec3{W() / 2, 0, 0}));
     const ObjectId id = copy.id();
