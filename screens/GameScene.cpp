@@ -115,10 +115,18 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
          &view._maestroButton},
     };
     // The three groups share the row's width: stars shrink before the names would.
-    const float label = ScreenLayout::kMinText;
+    const float room = width - 2 * kIndent;
+    float label = ScreenLayout::kMinText;
     float labels = 0;
     for (const Difficulty& d : difficulties) labels += TextLineWidth(d.name, label);
-    const float room = width - 2 * kIndent;
+    // Where even the smallest stars and gaps leave too little room (a tall narrow window), the
+    // names shrink too: such a window is many pixels tall for its width, so they stay readable.
+    const float leastBeside = 3 * 0.1f + 9 * 0.2f * 1.1f + 2 * 0.15f;
+    if (labels + leastBeside > room) {
+        const float k = std::max(0.6f, (room - leastBeside) / labels);
+        label *= k;
+        labels *= k;
+    }
     const float star = std::clamp((room - labels - 3 * 0.1f - 2 * 0.25f) / (3 * 3 * 1.1f), 0.2f, 0.3f);
     const float gap = std::clamp((room - labels - 3 * 0.1f - 9 * star * 1.1f) / 2, 0.15f, 0.6f);
     const float buttonWidth = std::min(6.0f, width - 0.8f);

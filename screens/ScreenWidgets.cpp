@@ -171,7 +171,10 @@ UIQuestion& BuildQuestionPanel(Engine& engine, GameObject* parent) {
 UIUpperMenu& BuildUpperMenu(Engine& engine, GameObject* parent) {
     const Rect screen = ScreenService::ScreenRectWorld();
     const float k = ScreenLayout::For(ScreenService::ScreenSizeWorld()).widgetScale;
-    const Vec2 size = Vec2{3.2f, 0.7f} * std::max(k, 0.75f);
+    // Two of these stand side by side at the top (the privacy button and the notes toggle): on a
+    // tall narrow window they shrink until both fit between the edges.
+    const float fit = (screen.width() - 3 * 0.2f) / (2 * 3.2f);
+    const Vec2 size = Vec2{3.2f, 0.7f} * std::min(std::max(k, 0.75f), fit);
     GameObject& root =
         Child(engine, parent, "UpperMenu", {screen.xMin + 0.2f + size.x / 2, screen.yMax - 0.25f - size.y / 2});
     UIUpperMenu& menu = root.AddComponent<UIUpperMenu>();

@@ -206,7 +206,8 @@ UIPitchIndicator& BuildPitchIndicator(Engine& engine, GameObject* parent) {
 
 UIPitchIndicatorToggle& BuildPitchIndicatorToggle(Engine& engine, GameObject* menu, UIPitchIndicator& indicator,
                                                   Button* beside) {
-    const Vec2 size{3.2f, 0.7f};
+    // As large as the button it stands beside.
+    const Vec2 size = beside ? beside->hitSize : Vec2{3.2f, 0.7f};
     Button& button = BuildButton(engine, menu, "PitchIndicatorToggle", "art/ui/small-button.svg", {size.x + 0.2f, 0},
                                  size, UIPitchIndicatorToggle::kOn, ScreenLayer::kMenu);
     UIPitchIndicatorToggle& toggle = button.gameObject().AddComponent<UIPitchIndicatorToggle>();

@@ -80,6 +80,7 @@ private:
         bool ui = false;
         const GameObject* owner = nullptr;
         std::size_t order = 0;
+        bool sideways = false;  // its list's clip cuts it left or right, not where rows scroll out
     };
 
     static Rect ItemRect(const DrawItem& d) {
@@ -174,7 +175,7 @@ private:
             } else if (d.kind == DrawItem::Kind::Sprite || (d.kind == DrawItem::Kind::Rect && d.screenSpace)) {
                 Rect v = d.clip ? Intersect(r, clip) : r;
                 if (Empty(v) || Empty(Intersect(v, _screen))) continue;
-                _pictures.push_back({d.image, v, d.color.a, d.screenSpace, owner, i});
+                _pictures.push_back({d.image, v, d.color.a, d.screenSpace, owner, i, d.clip && !InsideX(r, clip)});
             }
         }
         // Texts wholly under a dialog drawn over them are not seen.
@@ -226,6 +227,8 @@ private:
                     SeenOverlap(t.visible, t.order, t.owner, s.rect, s.order, s.owner))
                     p.Add(what + " lies under a star " + Px(s.rect));
         }
+        for (const Picture& s : _pictures)
+            if (s.image.find("art/ui/star") == 0 && s.sideways) p.Add("a star " + Px(s.rect) + " is cut by the list's edge");
         for (std::size_t i = 0; i < _texts.size(); ++i)
             for (std::size_t j = i + 1; j < _texts.size(); ++j)
                 if (SeenOverlap(_texts[i].visible, _texts[i].order, _texts[i].owner, _texts[j].visible, _texts[j].order,

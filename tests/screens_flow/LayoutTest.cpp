@@ -46,7 +46,8 @@ void PrintTo(const Shape& s, std::ostream* os) { *os << s.width << "x" << s.heig
 // pixels: the browser draws the same picture at three device pixels each).
 const Shape kShapes[] = {
     {1280, 720, "16x9"},   {1920, 1080, "16x9_large"}, {1680, 1050, "16x10"}, {1024, 768, "4x3"},
-    {2532, 1170, "21x9"},  {800, 1280, "narrow"},      {844, 390, "phone"},
+    {2532, 1170, "21x9"},  {800, 1280, "narrow"},      {720, 1280, "9x16"},
+    {844, 390, "phone"},
 };
 
 struct Game {
