@@ -16,44 +16,44 @@ bool MicrophonePitchDetector::Record() const { return attached() && Mic().IsReco
 void MicrophonePitchDetector::Record(bool on) {
     // A lost device already has a loop waiting for it to come back.
     if (on) {
-        if (!Mic().IsRecording() && !_lost) StartMic();
-    } else if (Mic().IsRecording() || _lost) {
-        recording = false;
+        if (!Mic().IsRecording() && !_run.lost) StartMic();
+    } else if (Mic().IsRecording() || _run.lost) {
+        _run.recording = false;
     }
 }
 
 RAPTPitchDetector& MicrophonePitchDetector::Detector() {
-    if (!pitchDetector)
-        pitchDetector = std::make_unique<RAPTPitchDetector>(static_cast<float>(micSampleRate), 50.0f, 800.0f);
-    return *pitchDetector;
+    if (!_run.tracker)
+        _run.tracker = std::make_unique<RAPTPitchDetector>(static_cast<float>(micSampleRate), 50.0f, 800.0f);
+    return *_run.tracker;
 }
 
 void MicrophonePitchDetector::ToggleRecord() { Record(!Mic().IsRecording()); }
 
 void MicrophonePitchDetector::StartMic() { StartRoutine(RecordingLoop()); }
 
-void MicrophonePitchDetector::StopMic() { recording = false; }
+void MicrophonePitchDetector::StopMic() { _run.recording = false; }
 
 void MicrophonePitchDetector::OnDestroy() {
     // The loop dies with the object; do not leave the device recording behind it.
-    if (_runsActive > 0 && Mic().IsRecording()) Mic().End();
+    if (_run.runsActive > 0 && Mic().IsRecording()) Mic().End();
 }
 
 Routine MicrophonePitchDetector::RecordingLoop() {
     IMicrophone& mic = Mic();
-    recording = true;
-    ++_runsStarted;
+    _run.recording = true;
+    ++_run.runsStarted;
     if (!mic.Start(1, micSampleRate) || mic.SampleCount() < 1) {
-        recording = false;
+        _run.recording = false;
         Debug::LogWarning("Microphone could not be started (" + mic.DeviceName() +
                           "): the voice cannot be heard; connect a microphone and switch recording on again");
         co_return;
     }
-    ++_runsActive;
+    ++_run.runsActive;
     struct RunGuard {
         int& active;
         ~RunGuard() { --active; }
-    } guard{_runsActive};
+    } guard{_run.runsActive};
 
     int L = mic.SampleCount();
     std::vector<float> readBuffer(static_cast<std::size_t>(L), 0.0f);
@@ -63,7 +63,7 @@ Routine MicrophonePitchDetector::RecordingLoop() {
     int prevRecPos = 0;
     int pos = 0;
     while (true) {
-        if (!recording) {
+        if (!_run.recording) {
             mic.End();
             co_return;
         }
@@ -74,7 +74,7 @@ Routine MicrophonePitchDetector::RecordingLoop() {
             return !mic.IsRecording() || ((mic.GetPosition() - prevRecPos + L) % L) > required;
         });
         if (mic.IsLost()) {
-            _lost = true;
+            _run.lost = true;
             Debug::LogWarning("Microphone lost (" + mic.DeviceName() +
                               "): unplugged or its sound server stopped; waiting for a microphone to record again");
             mic.End();
@@ -82,16 +82,16 @@ Routine MicrophonePitchDetector::RecordingLoop() {
             // Back once sound flows again: an opened device can take a while for its first block.
             auto open = [&mic] { return !mic.IsLost() && mic.IsRecording(); };
             auto back = [&mic, open] { return open() && mic.GetPosition() > 0; };
-            while (recording) {
+            while (_run.recording) {
                 // Some devices answer later (a browser asks the system first), and some come
                 // back by themselves (the desktop's device-added event): wait for either.
                 const bool opened = mic.Start(1, micSampleRate);
                 const double until = engine().Time() + (opened ? kFirstSoundSeconds : kReopenSeconds);
-                co_await WaitUntil([this, back, until] { return back() || !recording || engine().Time() >= until; });
+                co_await WaitUntil([this, back, until] { return back() || !_run.recording || engine().Time() >= until; });
                 if (back()) break;
             }
-            _lost = false;
-            if (!recording) {
+            _run.lost = false;
+            if (!_run.recording) {
                 mic.End();
                 co_return;
             }
@@ -99,7 +99,7 @@ Routine MicrophonePitchDetector::RecordingLoop() {
             // A new buffer from index 0, and a tracker without the half-analysed sound from before.
             L = mic.SampleCount();
             readBuffer.assign(static_cast<std::size_t>(L), 0.0f);
-            pitchDetector.reset();
+            _run.tracker.reset();
             pos = mic.GetPosition();
             continue;
         }
@@ -108,13 +108,13 @@ Routine MicrophonePitchDetector::RecordingLoop() {
         mic.GetData(readBuffer);
         float db = 0.0f;
         try {
-            Detector().getPitch(readBuffer, prevRecPos, pos, db, static_cast<float>(micSampleRate), true, !recording,
+            Detector().getPitch(readBuffer, prevRecPos, pos, db, static_cast<float>(micSampleRate), true, !_run.recording,
                                 pitchList);
         } catch (const std::invalid_argument& e) {
             // Only a capture rate the tracker cannot work with gets here; it will not improve.
             Debug::LogWarning(std::string("Pitch detection stopped: ") + e.what() + " (microphone rate " +
                               std::to_string(micSampleRate) + " Hz)");
-            recording = false;
+            _run.recording = false;
             mic.End();
             co_return;
         }

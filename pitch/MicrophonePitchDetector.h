@@ -8,6 +8,7 @@
 #include "pitch/RAPTPitchDetector.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 
 namespace puffkin {
 
@@ -20,13 +21,8 @@ class MicrophonePitchDetector : public ComponentOf<MicrophonePitchDetector> {
 public:
     PitchEvent onPitchDetected;
     int micSampleRate = 16000;
-    std::unique_ptr<RAPTPitchDetector> pitchDetector;  // created on first use
-    bool recording = false;
 
-    MicrophonePitchDetector() = default;
     // A copy takes the settings and listeners, not the tracker or a running capture.
-    MicrophonePitchDetector(const MicrophonePitchDetector& o)
-        : ComponentOf<MicrophonePitchDetector>(o), onPitchDetected(o.onPitchDetected), micSampleRate(o.micSampleRate) {}
 
     // Whether the capture device is recording. true starts the capture loop unless the device
     // already records; false makes a running loop stop at its next step.
@@ -39,22 +35,27 @@ public:
 
     // The device went away while recording: the loop tries to open one again every
     // kReopenSeconds and goes on with a fresh tracker once sound comes from it.
-    bool microphoneLost() const { return _lost; }
+    bool microphoneLost() const { return _run.lost; }
     static constexpr double kReopenSeconds = 1.0;
     static constexpr double kFirstSoundSeconds = 5.0;  // an opened device's first block may be late
 
     // Capture runs started and how many are running now (diagnostics, tests).
-    int RunsStarted() const { return _runsStarted; }
-    int RunsActive() const { return _runsActive; }
+    int RunsStarted() const { return _run.runsStarted; }
+    int RunsActive() const { return _run.runsActive; }
 
     void OnDestroy() override;
 
 private:
     Routine RecordingLoop();
     IMicrophone& Mic() const;
-    bool _lost = false;
-    int _runsStarted = 0;
-    int _runsActive = 0;
+    struct Run {
+        std::unique_ptr<RAPTPitchDetector> tracker;  // created on first use
+        bool recording = false;
+        bool lost = false;
+        int runsStarted = 0;
+        int runsActive = 0;
+    };
+    FreshOnCopy<Run> _run;
 };
 
 }  // namespace puffkin

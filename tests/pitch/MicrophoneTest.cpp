@@ -170,7 +170,7 @@ TEST_F(MicLoop, NoMicrophoneNoEventsAndOneClearLine) {
     Debug::SetSinkStderr();
     EXPECT_TRUE(events.empty());
     EXPECT_FALSE(det->Record());
-    EXPECT_FALSE(det->recording);
+    EXPECT_EQ(det->RunsActive(), 0) << "the loop gives up instead of waiting on a device that never started";
     EXPECT_NE(log.find("Microphone could not be started"), std::string::npos) << log;
 }
 
