@@ -7,7 +7,8 @@ namespace puffkin {
 
 void AutoDestroy::Start() {
     // Owned by the object: destroyed earlier by someone else, the call goes with it.
-    engine().DelayedCall(double(Lifetime), [this] { DelayedDestroy(); }, &gameObject());
+    engine().DelayedCall(
+        double(Lifetime), [this] { DelayedDestroy(); }, &gameObject());
 }
 
 void AutoDestroy::DelayedDestroy() { engine().Destroy(gameObject()); }

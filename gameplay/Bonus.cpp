@@ -30,9 +30,12 @@ void Bonus::Pick() {
     _run.isPicked = true;
     EffectStep(0);
     // Owned by the bonus: a bonus gone off screen first takes its pending steps with it.
-    engine().DelayedCall(0.1, [this] { EffectStep(1); }, &gameObject());
-    engine().DelayedCall(0.2, [this] { EffectStep(2); }, &gameObject());
-    engine().DelayedCall(0.5, [this] { RemoveFromGame(); }, &gameObject());
+    engine().DelayedCall(
+        0.1, [this] { EffectStep(1); }, &gameObject());
+    engine().DelayedCall(
+        0.2, [this] { EffectStep(2); }, &gameObject());
+    engine().DelayedCall(
+        0.5, [this] { RemoveFromGame(); }, &gameObject());
 }
 
 void Bonus::EffectStep(int k) {

@@ -16,8 +16,8 @@ class EnvironmentObject;
 class EnvironmentManager : public ComponentOf<EnvironmentManager> {
 public:
     float _speedCoeficient = 1.0f;
-    float _objectDistance = 3.0f;   // world units between consecutive decorations
-    float _relativeShift = 0.0f;    // height of the line above the screen bottom, fraction of H
+    float _objectDistance = 3.0f;  // world units between consecutive decorations
+    float _relativeShift = 0.0f;   // height of the line above the screen bottom, fraction of H
     std::vector<EnvironmentObject*> _templates;
 
     // Copies a template (chosen as described in the class comment) with its bottom on position;

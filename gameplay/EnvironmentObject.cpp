@@ -24,8 +24,8 @@ void EnvironmentObject::Start() {
     if (!_doNotScale) {
         const float h = bounds().height();
         if (h > 0) {
-            const float r = engine().Random().Range(_relativeHeight - _relativeHeightRange,
-                                                    _relativeHeight + _relativeHeightRange);
+            const float r =
+                engine().Random().Range(_relativeHeight - _relativeHeightRange, _relativeHeight + _relativeHeightRange);
             const float k = r * ScreenService::ScreenSizeWorld().y / h;
             const Vec3 s = t.localScale();
             t.SetLocalScale(Vec3{s.x * k, s.y * k, s.z});

@@ -30,7 +30,7 @@ public:
 
 private:
     GameController* _gameController = nullptr;  // service
-    float _speedCoeficient = 1.0f;  // set by the decoration line on its copy
+    float _speedCoeficient = 1.0f;              // set by the decoration line on its copy
 };
 
 }  // namespace puffkin

@@ -71,7 +71,8 @@ LevelSO* GameController::currentLevel() const {
     if (_run.selectedLevelIdx < 0) return _tutorial.get();
     if (!_pack) return nullptr;
     auto& songs = _pack->levelContainers();
-    if (std::size_t(_run.selectedLevelIdx) >= songs.size() || !songs[std::size_t(_run.selectedLevelIdx)]) return nullptr;
+    if (std::size_t(_run.selectedLevelIdx) >= songs.size() || !songs[std::size_t(_run.selectedLevelIdx)])
+        return nullptr;
     return songs[std::size_t(_run.selectedLevelIdx)]->GetLevel(_run.selectedDifficulty);
 }
 
@@ -80,12 +81,11 @@ const std::vector<std::shared_ptr<LevelContainerSO>>& GameController::levelConta
     return _pack ? _pack->levelContainers() : none;
 }
 
-float GameController::verticalPadding() const {
-    return ScreenService::ScreenSizeWorld().y * _relativeVerticalPadding;
-}
+float GameController::verticalPadding() const { return ScreenService::ScreenSizeWorld().y * _relativeVerticalPadding; }
 
 std::string GameController::currentLevelId() const {
-    if (_run.selectedLevelIdx < 0 || !_pack || std::size_t(_run.selectedLevelIdx) >= _pack->levelContainers().size()) return "";
+    if (_run.selectedLevelIdx < 0 || !_pack || std::size_t(_run.selectedLevelIdx) >= _pack->levelContainers().size())
+        return "";
     return _pack->levelContainers()[std::size_t(_run.selectedLevelIdx)]->GetUniqueId(_run.selectedDifficulty);
 }
 
@@ -198,8 +198,8 @@ void GameController::RampSpeed(float from, float to, Ease ease) {
     if (_run.speedTween) tweens.Cancel(_run.speedTween);
     _run.speed = from;
     _run.speedTween = tweens.Value(&gameObject(), from, to, kSpeedRampSeconds, [this](float v) { _run.speed = v; })
-                      .SetEase(ease)
-                      .id();
+                          .SetEase(ease)
+                          .id();
 }
 
 void GameController::DropPendingFailure() {
@@ -213,9 +213,7 @@ void GameController::AttachSteering() {
         [this](const std::vector<float>& pitchList, int samples, float db) { UpdatePuffkin(pitchList, samples, db); });
 }
 
-void GameController::DetachSteering() {
-    _pitch.Disconnect();
-}
+void GameController::DetachSteering() { _pitch.Disconnect(); }
 
 // ---- The scheduler ----
 
@@ -271,8 +269,7 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
         }
         break;
     }
-    case LevelSO::MarkType::Pause:
-        break;
+    case LevelSO::MarkType::Pause: break;
     case LevelSO::MarkType::Bonus: {
         if (_powerUpTemplate) {
             GameObject& copy = engine().Instantiate(*_powerUpTemplate);
@@ -296,15 +293,21 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
                 Engine* eng = &engine();
                 // Both calls outlive the level on purpose: a hint already announced still sounds
                 // after a restart or a skip. They only need the marker and the piano to exist.
-                eng->DelayedCall(kHintDelaySeconds, [eng, hintId, piano, midi, hintLength] {
-                    if (GameObject* obj = eng->FindById(hintId))
-                        if (auto* h = obj->GetComponent<SoundHint>()) h->Activate();
-                    piano->PlayMidi(midi, hintLength);
-                }, &gameObject());
-                eng->DelayedCall(double(hintLength) + kHintDelaySeconds, [eng, hintId] {
-                    if (GameObject* obj = eng->FindById(hintId))
-                        if (auto* h = obj->GetComponent<SoundHint>()) h->Hide();
-                }, &gameObject());
+                eng->DelayedCall(
+                    kHintDelaySeconds,
+                    [eng, hintId, piano, midi, hintLength] {
+                        if (GameObject* obj = eng->FindById(hintId))
+                            if (auto* h = obj->GetComponent<SoundHint>()) h->Activate();
+                        piano->PlayMidi(midi, hintLength);
+                    },
+                    &gameObject());
+                eng->DelayedCall(
+                    double(hintLength) + kHintDelaySeconds,
+                    [eng, hintId] {
+                        if (GameObject* obj = eng->FindById(hintId))
+                            if (auto* h = obj->GetComponent<SoundHint>()) h->Hide();
+                    },
+                    &gameObject());
                 hint->onMovableSpriteDestroyed +=
                     _lifetime.Guard([this](MovableSprite& s) { OnMovableSpriteDestroyed(s); });
                 _run.movables.push_back(hint);
@@ -312,8 +315,7 @@ void GameController::HandleMark(const LevelSO::Mark& mark) {
         }
         break;
     }
-    case LevelSO::MarkType::SoundPause:
-        break;
+    case LevelSO::MarkType::SoundPause: break;
     }
     // Before a passage of hints the travel time replaces the pause, so they are heard while
     // nothing new approaches.
@@ -350,8 +352,7 @@ void GameController::SaveGame() {
     const std::string id = currentLevelId();
     LevelSO* level = currentLevel();
     const std::int32_t stars =
-        level ? LevelStars(_puffkin->wasTouchedObstacleDuringGame(), _puffkin->bonusCounter(), level->bonusCount())
-              : 1;
+        level ? LevelStars(_puffkin->wasTouchedObstacleDuringGame(), _puffkin->bonusCounter(), level->bonusCount()) : 1;
     if (_saveGame->GetStarsForLevel(id) < stars) _saveGame->SetStarsForLevel(stars, id);
 }
 
@@ -368,7 +369,8 @@ void GameController::OnPuffkinCollided() {
     _run.failCall = engine().DelayedCall(delay, _lifetime.Guard([this] {
         _run.failCall = 0;
         onFailGame();
-    }), &gameObject());
+    }),
+                                         &gameObject());
 }
 
 void GameController::OnObstacleDestroyed(Obstacle& obstacle) {

@@ -10,8 +10,8 @@
 namespace puffkin {
 
 namespace {
-constexpr double kHintGap = 0.1;     // silence between two hint notes
-constexpr double kAfterHint = 0.6;   // before the phrase's first mark is handled
+constexpr double kHintGap = 0.1;    // silence between two hint notes
+constexpr double kAfterHint = 0.6;  // before the phrase's first mark is handled
 
 bool IsObstacle(const LevelSO::Mark& m) {
     return m.type == LevelSO::MarkType::Obstacle || m.type == LevelSO::MarkType::MovableObstacle;
@@ -67,7 +67,8 @@ void GameController::PlayPractice(std::int32_t fromMark) {
         // Quiet once the practice has been left (cancelled, restarted, another level).
         engine().DelayedCall(at, _lifetime.Guard([this, midi, length, fromMark] {
             if (isRunning() && _run.practiceFrom == fromMark) _piano->PlayMidi(midi, length);
-        }), &gameObject());
+        }),
+                             &gameObject());
         at += double(length) + kHintGap;
     }
     _run.beatRemainingTime += float(at + kAfterHint);

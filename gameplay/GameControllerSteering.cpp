@@ -145,10 +145,8 @@ std::int32_t GameController::GetBestMidiFromMidiList(const std::vector<int>& mid
     for (int v : midiList) {
         if (v <= 0) continue;
         auto it = std::find_if(counts.begin(), counts.end(), [v](const auto& e) { return e.first == v; });
-        if (it == counts.end())
-            counts.emplace_back(v, 1);
-        else
-            ++it->second;
+        if (it == counts.end()) counts.emplace_back(v, 1);
+        else ++it->second;
     }
     if (counts.empty()) {
         Debug::Log("Best midi invalid. Skip changing level");
@@ -157,8 +155,8 @@ std::int32_t GameController::GetBestMidiFromMidiList(const std::vector<int>& mid
     std::pair<int, int> best = counts.front();
     for (std::size_t i = 1; i < counts.size(); ++i)
         if (counts[i].second >= best.second) best = counts[i];
-    Debug::Log("Best midi: " + std::to_string(best.first) + "(after transposition: " +
-               std::to_string(best.first - _run.transposition) + "), as note: " +
+    Debug::Log("Best midi: " + std::to_string(best.first) +
+               "(after transposition: " + std::to_string(best.first - _run.transposition) + "), as note: " +
                RAPTPitchDetectorExtensions::MidiToNote(best.first) + ", with count: " + std::to_string(best.second));
     return best.first - _run.transposition;
 }
@@ -269,12 +267,9 @@ void GameController::FreeSwim(std::int32_t bestMidi) {
     const auto& lanes = level->levels();
     const std::int32_t n = std::int32_t(lanes.size());
     std::int32_t target;
-    if (bestMidi < std::int32_t(lanes.front().start))
-        target = -1;
-    else if (bestMidi > std::int32_t(lanes.back().end))
-        target = n;
-    else
-        target = MidiToSlot(bestMidi);
+    if (bestMidi < std::int32_t(lanes.front().start)) target = -1;
+    else if (bestMidi > std::int32_t(lanes.back().end)) target = n;
+    else target = MidiToSlot(bestMidi);
     _puffkin->ChangeLevel(target, n);
     _puffkin->ActivateParticle(Puffkin::Particle::BottomSparks, false);
     _puffkin->ActivateParticle(Puffkin::Particle::UpperSparks, false);

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "gameplay/GameController.h"
-#include "levels/LevelTiming.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
+#include "levels/LevelTiming.h"
 #include "platform/Container.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"

@@ -17,12 +17,12 @@ namespace {
 
 float SideAngle(ObstacleHalf::Side side) {
     switch (side) {
-        case ObstacleHalf::Side::LeftUp: return 0;
-        case ObstacleHalf::Side::RightUp: return 180;
-        case ObstacleHalf::Side::LeftDown: return 180;
-        case ObstacleHalf::Side::RightDown: return 0;
-        case ObstacleHalf::Side::Top: return 90;
-        case ObstacleHalf::Side::Bottom: return 90;
+    case ObstacleHalf::Side::LeftUp: return 0;
+    case ObstacleHalf::Side::RightUp: return 180;
+    case ObstacleHalf::Side::LeftDown: return 180;
+    case ObstacleHalf::Side::RightDown: return 0;
+    case ObstacleHalf::Side::Top: return 90;
+    case ObstacleHalf::Side::Bottom: return 90;
     }
     return 0;
 }
@@ -176,12 +176,12 @@ void ObstacleHalf::AddSpikes(Side side) {
 bool ObstacleHalf::IsInsideScreen(Vec2 position, Side side) const {
     const Rect block = _blockSpriteRenderer->bounds();
     switch (side) {
-        case Side::LeftUp:
-        case Side::RightUp: return position.y < (_run.isMovable ? block.yMax : _run.topRight.y);
-        case Side::LeftDown:
-        case Side::RightDown: return position.y > (_run.isMovable ? block.yMin : _run.bottomLeft.y);
-        case Side::Top:
-        case Side::Bottom: return position.x < block.xMax;
+    case Side::LeftUp:
+    case Side::RightUp: return position.y < (_run.isMovable ? block.yMax : _run.topRight.y);
+    case Side::LeftDown:
+    case Side::RightDown: return position.y > (_run.isMovable ? block.yMin : _run.bottomLeft.y);
+    case Side::Top:
+    case Side::Bottom: return position.x < block.xMax;
     }
     return false;
 }

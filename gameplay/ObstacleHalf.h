@@ -25,7 +25,7 @@ public:
 
     // The block's pictures and touching box, always set by the obstacle template.
     Sprite* _blockSpriteRenderer = nullptr;
-    Sprite* _stonesSpriteRenderer = nullptr;   // tiled: its drawing size follows the block
+    Sprite* _stonesSpriteRenderer = nullptr;  // tiled: its drawing size follows the block
     Sprite* _outlineSpriteRenderer = nullptr;
     TriggerArea* _boxCollider = nullptr;
     // Spike pictures used in turn along an edge; they live outside the obstacle (shared templates).

@@ -15,7 +15,7 @@ class AudioSource;
 class Piano : public ComponentOf<Piano> {
 public:
     struct NoteSound {
-        std::string note;        // the recorded pitch, e.g. "C4"
+        std::string note;  // the recorded pitch, e.g. "C4"
         ClipPtr sound;
         std::int32_t midi = -1;  // from note, at set-up
     };

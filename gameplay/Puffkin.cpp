@@ -4,9 +4,9 @@
 
 #include "gameplay/Bonus.h"
 #include "gameplay/GameController.h"
-#include "levels/LevelTiming.h"
 #include "gameplay/Obstacle.h"
 #include "gameplay/ScreenService.h"
+#include "levels/LevelTiming.h"
 #include "platform/AudioSource.h"
 #include "platform/Container.h"
 #include "platform/Engine.h"
@@ -69,9 +69,9 @@ bool Puffkin::isBouncing() const {
 void Puffkin::Update() {
     const float dt = engine().DeltaTime();
     switch (_run.state) {
-        case State::Pierced: return;
-        case State::Piercing: PiercingStep(dt); return;
-        default: LivingStep(dt); return;
+    case State::Pierced: return;
+    case State::Piercing: PiercingStep(dt); return;
+    default: LivingStep(dt); return;
     }
 }
 
@@ -89,7 +89,8 @@ void Puffkin::LivingStep(float dt) {
 
 void Puffkin::PiercingStep(float dt) {
     _run.pierceElapsedTime += dt;
-    const float rate = _run.pierceElapsedTime >= _pierceDuration * 0.5f ? _run.secondHalfPierceAngle : _run.firstHalfPierceAngle;
+    const float rate =
+        _run.pierceElapsedTime >= _pierceDuration * 0.5f ? _run.secondHalfPierceAngle : _run.firstHalfPierceAngle;
     transform().SetLocalRotation(transform().localRotation() + dt * rate);
     const float angle = transform().rotation() * kDegToRad;
     Vec3 p = transform().position();
@@ -108,17 +109,20 @@ void Puffkin::Explode() {
     tweens.Cancel(_run.alphaTween);
     _run.state = State::Exploding;
     const Vec3 from = transform().localScale();
-    _run.scaleTween = tweens.Value(&gameObject(), from, _run.explodeScaleVector, _explodeDuration, [this](Vec3 s) {
-                            transform().SetLocalScale(s);
-                            UpdateUnscalable(s);
-                        })
-                      .SetEase(Ease::InOutSine)
-                      .OnComplete([this] { _run.state = State::Exploded; })
-                      .id();
-    _run.alphaTween = tweens.Value(&gameObject(), _run.alpha, kInflatedAlpha, _explodeDuration,
-                               [this](float a) { UpdateDisappeares(a); })
-                      .SetEase(Ease::InOutSine)
-                      .id();
+    _run.scaleTween = tweens
+                          .Value(&gameObject(), from, _run.explodeScaleVector, _explodeDuration,
+                                 [this](Vec3 s) {
+                                     transform().SetLocalScale(s);
+                                     UpdateUnscalable(s);
+                                 })
+                          .SetEase(Ease::InOutSine)
+                          .OnComplete([this] { _run.state = State::Exploded; })
+                          .id();
+    _run.alphaTween = tweens
+                          .Value(&gameObject(), _run.alpha, kInflatedAlpha, _explodeDuration,
+                                 [this](float a) { UpdateDisappeares(a); })
+                          .SetEase(Ease::InOutSine)
+                          .id();
 }
 
 void Puffkin::TryExplode() {
@@ -133,17 +137,19 @@ void Puffkin::Implode() {
     tweens.Cancel(_run.alphaTween);
     _run.state = State::Imploding;
     const Vec3 from = transform().localScale();
-    _run.scaleTween = tweens.Value(&gameObject(), from, _run.implodeScaleVector, _implodeDuration, [this](Vec3 s) {
-                            transform().SetLocalScale(s);
-                            UpdateUnscalable(s);
-                        })
-                      .SetEase(Ease::InOutSine)
-                      .OnComplete([this] { _run.state = State::Imploded; })
-                      .id();
-    _run.alphaTween = tweens.Value(&gameObject(), _run.alpha, 0.0f, _implodeDuration,
-                               [this](float a) { UpdateDisappeares(a); })
-                      .SetEase(Ease::InOutSine)
-                      .id();
+    _run.scaleTween = tweens
+                          .Value(&gameObject(), from, _run.implodeScaleVector, _implodeDuration,
+                                 [this](Vec3 s) {
+                                     transform().SetLocalScale(s);
+                                     UpdateUnscalable(s);
+                                 })
+                          .SetEase(Ease::InOutSine)
+                          .OnComplete([this] { _run.state = State::Imploded; })
+                          .id();
+    _run.alphaTween =
+        tweens.Value(&gameObject(), _run.alpha, 0.0f, _implodeDuration, [this](float a) { UpdateDisappeares(a); })
+            .SetEase(Ease::InOutSine)
+            .id();
 }
 
 void Puffkin::UpdateUnscalable(Vec3 scale) {
@@ -226,21 +232,22 @@ void Puffkin::Pierce() {
     tweens.Cancel(_run.alphaTween);
     _run.state = State::Piercing;
     const Vec3 from = transform().localScale();
-    _run.scaleTween = tweens.Value(&gameObject(), from, Times(_run.implodeScaleVector, 0.1f), _pierceDuration,
-                               [this](Vec3 s) {
-                                   transform().SetLocalScale(s);
-                                   UpdateUnscalable(s);
-                               })
-                      .SetEase(Ease::OutSine)
-                      .OnComplete([this] {
-                          _run.state = State::Pierced;
-                          gameObject().SetActive(false);
-                      })
-                      .id();
-    _run.alphaTween = tweens.Value(&gameObject(), kInflatedAlpha, 0.0f, _pierceDuration,
-                               [this](float a) { UpdateDisappeares(a); })
-                      .SetEase(Ease::OutSine)
-                      .id();
+    _run.scaleTween = tweens
+                          .Value(&gameObject(), from, Times(_run.implodeScaleVector, 0.1f), _pierceDuration,
+                                 [this](Vec3 s) {
+                                     transform().SetLocalScale(s);
+                                     UpdateUnscalable(s);
+                                 })
+                          .SetEase(Ease::OutSine)
+                          .OnComplete([this] {
+                              _run.state = State::Pierced;
+                              gameObject().SetActive(false);
+                          })
+                          .id();
+    _run.alphaTween =
+        tweens.Value(&gameObject(), kInflatedAlpha, 0.0f, _pierceDuration, [this](float a) { UpdateDisappeares(a); })
+            .SetEase(Ease::OutSine)
+            .id();
     puffkin::Random& random = engine().Random();
     const float sign = random.Range(-10, 10) >= 0 ? 1.0f : -1.0f;
     _run.firstHalfPierceAngle = sign * random.Range(540.0f, 720.0f);

@@ -16,9 +16,9 @@ void PuffkinEyeLid::Update() {
     if (_run.blink && tweens.IsTweening(_run.blink)) tweens.Cancel(_run.blink);
     GameObject& lid = gameObject();
     _run.blink = tweens.CreateSequence(&lid)
-                 .Append(tweens.MoveLocalY(lid, 0.0f, kHalfBlinkSeconds).SetEase(Ease::OutSine))
-                 .Append(tweens.MoveLocalY(lid, _run.openEyePosition, kHalfBlinkSeconds).SetEase(Ease::InSine))
-                 .id();
+                     .Append(tweens.MoveLocalY(lid, 0.0f, kHalfBlinkSeconds).SetEase(Ease::OutSine))
+                     .Append(tweens.MoveLocalY(lid, _run.openEyePosition, kHalfBlinkSeconds).SetEase(Ease::InSine))
+                     .id();
 }
 
 }  // namespace puffkin

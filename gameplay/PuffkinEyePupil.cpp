@@ -21,18 +21,18 @@ PuffkinEyePupil::Side PuffkinEyePupil::NextSide(Side current, bool scrolling, in
     const bool low = r <= 4;
     if (scrolling) return low ? Side::Right : Side::Center;
     switch (current) {
-        case Side::Center: return low ? Side::Right : Side::Left;
-        case Side::Right: return low ? Side::Center : Side::Left;
-        case Side::Left: return low ? Side::Right : Side::Center;
+    case Side::Center: return low ? Side::Right : Side::Left;
+    case Side::Right: return low ? Side::Center : Side::Left;
+    case Side::Left: return low ? Side::Right : Side::Center;
     }
     return Side::Center;
 }
 
 float PuffkinEyePupil::PositionOf(Side side) const {
     switch (side) {
-        case Side::Left: return _leftPosition;
-        case Side::Right: return _rightPosition;
-        case Side::Center: return _run.centerPosition;
+    case Side::Left: return _leftPosition;
+    case Side::Right: return _rightPosition;
+    case Side::Center: return _run.centerPosition;
     }
     return _run.centerPosition;
 }

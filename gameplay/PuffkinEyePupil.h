@@ -18,8 +18,8 @@ public:
     static constexpr float kMaxWait = 2.0f;
     static constexpr double kMoveSeconds = 0.1;
 
-    float _leftPosition = -0.04f;   // local x when looking left
-    float _rightPosition = 0.04f;   // local x when looking right
+    float _leftPosition = -0.04f;  // local x when looking left
+    float _rightPosition = 0.04f;  // local x when looking right
 
     // Draws a new waiting time before the next glance.
     void RandomizeNextMovement();

@@ -46,8 +46,7 @@ float RunRecord::LaneCoordinate(float songMidi) const {
     if (n == 1) return 0.5f + (songMidi - float(lanes[0].note)) / 4.0f;
     auto note = [&](std::size_t i) { return float(lanes[i].note); };
     std::size_t i = 0;
-    if (songMidi >= note(n - 1))
-        i = n - 2;
+    if (songMidi >= note(n - 1)) i = n - 2;
     else
         while (i + 2 < n && songMidi >= note(i + 1)) ++i;
     const float span = std::max(1.0f, note(i + 1) - note(i));
@@ -134,10 +133,8 @@ std::string FormatLateness(const RunFigures& f) {
     if (f.changes == 0) return "-";
     char b[32];
     const double v = std::abs(f.lateness);
-    if (v < 0.005)
-        std::snprintf(b, sizeof b, "on time");
-    else
-        std::snprintf(b, sizeof b, "%.2f s %s", v, f.lateness > 0 ? "late" : "early");
+    if (v < 0.005) std::snprintf(b, sizeof b, "on time");
+    else std::snprintf(b, sizeof b, "%.2f s %s", v, f.lateness > 0 ? "late" : "early");
     return b;
 }
 
@@ -145,10 +142,8 @@ std::string FormatDeviation(const RunFigures& f) {
     if (!f.hasDeviation) return "-";
     char b[32];
     const int c = int(std::lround(f.deviationCents));
-    if (c == 0)
-        std::snprintf(b, sizeof b, "in tune");
-    else
-        std::snprintf(b, sizeof b, "%+d cents", c);
+    if (c == 0) std::snprintf(b, sizeof b, "in tune");
+    else std::snprintf(b, sizeof b, "%+d cents", c);
     return b;
 }
 

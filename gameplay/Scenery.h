@@ -18,10 +18,10 @@ class PuffkinFin;
 
 struct BackgroundLayerSettings {
     std::string name;
-    std::string image;           // content-relative path
-    Vec2 size{2, 1};             // picture size at scale 1: only its aspect matters once fitted
+    std::string image;  // content-relative path
+    Vec2 size{2, 1};    // picture size at scale 1: only its aspect matters once fitted
     bool keepAspectRatio = true;
-    float relativeHeight = 1.0f; // fraction of the screen height
+    float relativeHeight = 1.0f;  // fraction of the screen height
     bool snapToTop = false;
     float speedCoeficient = 0.1f;
     int sortingOrder = -40;
@@ -30,7 +30,7 @@ struct BackgroundLayerSettings {
 struct DecorationSettings {
     std::string name;
     std::string image;
-    Vec2 size{1, 1};             // world units when kept, else only the aspect matters
+    Vec2 size{1, 1};  // world units when kept, else only the aspect matters
     float relativeHeight = 0.15f;
     float relativeHeightRange = 0.03f;
     bool doNotScale = false;
@@ -49,7 +49,7 @@ const std::vector<DecorationSettings>& DefaultDecorations();
 
 struct Scenery {
     GameObject* root = nullptr;
-    std::vector<GameObject*> layers;                // the first tile of each layer
+    std::vector<GameObject*> layers;  // the first tile of each layer
     EnvironmentManager* decorations = nullptr;
     std::vector<EnvironmentObject*> decorationTemplates;
 };

@@ -50,7 +50,8 @@ void BuildHalf(GameObject& half, ObstacleHalf& component, const std::string& kin
     stonesSprite.tileSize = {2, 2};  // one world unit per tile at the layer's half scale
     component._stonesSpriteRenderer = &stonesSprite;
     GameObject& outline = half.CreateChild("Outline");
-    component._outlineSpriteRenderer = &AddSprite(outline, "art/obstacle-" + kind + "-outline.svg", {1, 1}, kObstacleOrder + 2);
+    component._outlineSpriteRenderer =
+        &AddSprite(outline, "art/obstacle-" + kind + "-outline.svg", {1, 1}, kObstacleOrder + 2);
     component._boxCollider = &TriggerArea::AddBox(half, {1, 1});
     component._spikeTemplates = spikes;
 }
@@ -223,8 +224,8 @@ Puffkin& BuildPuffkin(Engine& engine, GameObject* parent) {
 
 const std::vector<std::string>& PianoNoteNames() {
     // Every third semitone from C2 to C6: no note is more than one semitone from a recording.
-    static const std::vector<std::string> names = {"C2", "D#2", "F#2", "A2", "C3", "D#3", "F#3", "A3", "C4",
-                                                   "D#4", "F#4", "A4", "C5", "D#5", "F#5", "A5", "C6"};
+    static const std::vector<std::string> names = {"C2",  "D#2", "F#2", "A2", "C3",  "D#3", "F#3", "A3", "C4",
+                                                   "D#4", "F#4", "A4",  "C5", "D#5", "F#5", "A5",  "C6"};
     return names;
 }
 

@@ -11,7 +11,6 @@ namespace puffkin::sim {
 
 // Writes `path`; false with a message that names the file and what went wrong.
 bool WriteChartPicture(const RunRecord& record, const RunFigures& figures, const std::string& path,
-                       const std::filesystem::path& contentDir, std::string& error, int width = 1280,
-                       int height = 720);
+                       const std::filesystem::path& contentDir, std::string& error, int width = 1280, int height = 720);
 
 }  // namespace puffkin::sim

@@ -7,19 +7,19 @@
 #include <sstream>
 #include <utility>
 
-#include "headless/FrameWriter.h"
-#include "headless/SimCore.h"
 #include "gameplay/Bonus.h"
 #include "gameplay/GameController.h"
 #include "gameplay/Obstacle.h"
 #include "gameplay/ObstacleHalf.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
+#include "headless/FrameWriter.h"
+#include "headless/SimCore.h"
 #include "levels/SaveGame.h"
 #include "platform/CommandLine.h"
 #include "platform/Engine.h"
-#include "platform/Log.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "platform/Renderer.h"
 #include "platform/Widgets.h"
@@ -126,8 +126,7 @@ bool FirstStart(FlowRun& f) {
     if (!f.Wait([&] { return calibration.state() == UICalibration::State::HighestTone; }, 10.0, "the low tone"))
         return false;
     f.Hold(f.options.highTone);
-    if (!f.Wait([&] { return calibration.state() == UICalibration::State::Done; }, 10.0, "the high tone"))
-        return false;
+    if (!f.Wait([&] { return calibration.state() == UICalibration::State::Done; }, 10.0, "the high tone")) return false;
     f.Silence();
     f.Run(0.5);
     f.Click(*calibration._okButton);
@@ -181,12 +180,13 @@ std::string FlowJson(const FlowResult& r) {
 namespace {
 
 int FlowBad(const std::string& message) {
-    std::fprintf(stderr,
-                 "puffkin-sim: %s\n"
-                 "usage: puffkin-sim --flow NAME [--tones LOW HIGH] [--frames DIR] [--every SECONDS] [--content DIR] [--log]\n"
-                 "  NAME: first-start\n"
-                 "  --tones LOW HIGH  the notes (MIDI numbers) the bot holds in the calibration (default 48 64)\n",
-                 message.c_str());
+    std::fprintf(
+        stderr,
+        "puffkin-sim: %s\n"
+        "usage: puffkin-sim --flow NAME [--tones LOW HIGH] [--frames DIR] [--every SECONDS] [--content DIR] [--log]\n"
+        "  NAME: first-start\n"
+        "  --tones LOW HIGH  the notes (MIDI numbers) the bot holds in the calibration (default 48 64)\n",
+        message.c_str());
     return 2;
 }
 
@@ -217,9 +217,11 @@ int FlowMain(int argc, char** argv) {
         } else if (a == "--tones") {
             if (i + 2 >= argc) return FlowBad("--tones needs two MIDI numbers, LOW HIGH");
             std::string error;
-            if (!ReadIntArg(a, argv[++i], 24, 96, tones.first, error) || !ReadIntArg(a, argv[++i], 24, 96, tones.second, error))
+            if (!ReadIntArg(a, argv[++i], 24, 96, tones.first, error) ||
+                !ReadIntArg(a, argv[++i], 24, 96, tones.second, error))
                 return FlowBad(error);
-            if (tones.first > tones.second) return FlowBad("--tones wants two MIDI numbers with 24 <= LOW <= HIGH <= 96");
+            if (tones.first > tones.second)
+                return FlowBad("--tones wants two MIDI numbers with 24 <= LOW <= HIGH <= 96");
         } else if (a == "--log") {
             log = true;
         } else {
@@ -257,8 +259,9 @@ int FlowMain(int argc, char** argv) {
     }
     const FlowResult r = RunFlow(name, content, options);
     std::printf("%s\n", FlowJson(r).c_str());
-    if (!r.ok) std::fprintf(stderr, "puffkin-sim: the flow stuck in \"%s\", waiting for %s\n", r.stuck.c_str(),
-                            r.reason.c_str());
+    if (!r.ok)
+        std::fprintf(stderr, "puffkin-sim: the flow stuck in \"%s\", waiting for %s\n", r.stuck.c_str(),
+                     r.reason.c_str());
     return r.ok ? 0 : 1;
 }
 

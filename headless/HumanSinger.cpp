@@ -29,7 +29,7 @@ bool Joined(const SungNote& a, const SungNote& b) { return std::abs(a.end - b.st
 
 constexpr double kShortestNote = 0.1;  // a change never comes sooner than this after the last one
 constexpr double kRelease = 0.1;
-constexpr double kIntake = 0.35;       // a breath is heard this long before a phrase
+constexpr double kIntake = 0.35;  // a breath is heard this long before a phrase
 }  // namespace
 
 HumanStyle HumanStyle::Careless() {
@@ -129,7 +129,9 @@ double HumanVoice::Gauss() {
 
 float HumanVoice::Sample(double t) {
     constexpr double kRoom = 1e-4;
-    auto joinedAfter = [&](std::size_t c) { return c + 1 < _notes.size() && Joined(_notes[c].note, _notes[c + 1].note); };
+    auto joinedAfter = [&](std::size_t c) {
+        return c + 1 < _notes.size() && Joined(_notes[c].note, _notes[c + 1].note);
+    };
     while (_cursor < _notes.size() && t >= _notes[_cursor].note.end + (joinedAfter(_cursor) ? 0.0 : kRelease))
         ++_cursor;
     // Breath: aspiration while singing and an intake before each phrase, high-passed white noise.

@@ -38,11 +38,11 @@ struct HumanStyle {
 // One note of the performance and what it answers.
 struct HumanNote {
     SungNote note;
-    int item = -1;         // timeline index of the item this note is sung for
-    int after = -1;        // timeline index of the item whose leaving the change reacted to; -1 after a rest
+    int item = -1;   // timeline index of the item this note is sung for
+    int after = -1;  // timeline index of the item whose leaving the change reacted to; -1 after a rest
     double scoopCents = 0;
-    double attack = 0;     // onset length after a rest
-    double gainDb = 0;     // level of the note against full voice
+    double attack = 0;  // onset length after a rest
+    double gainDb = 0;  // level of the note against full voice
     double vibratoHz = 5.5;
 };
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "headless/SimCore.h"
 #include "gameplay/GameController.h"
 #include "gameplay/Puffkin.h"
+#include "headless/SimCore.h"
 #include "levels/SaveGame.h"
 #include "platform/CommandLine.h"
 #include "platform/Engine.h"
@@ -127,7 +127,8 @@ void Tour::Silence() { _mic.ClearSource(); }
 
 void Tour::SingCurrentLevel(int wrongObstacle) {
     GameController& gc = *_scene.gameplay.controller;
-    const auto timeline = sim::BuildTimeline(*gc.currentLevel(), gc.transposition(), sim::SceneGeometry(_scene.gameplay));
+    const auto timeline =
+        sim::BuildTimeline(*gc.currentLevel(), gc.transposition(), sim::SceneGeometry(_scene.gameplay));
     sim::BotPlan plan;
     plan.wrongObstacle = wrongObstacle;
     const auto sung = sim::PlanSingingForCurrentLevel(_scene.gameplay, timeline, plan);
@@ -254,8 +255,12 @@ bool Tour::Run(const std::function<void(Stop)>& atStop, Stop last) {
     if (stop(Stop::Success)) return true;
 
     ui.inGame()->quitButton()->Click();
-    if (!RunUntil([&] { return ui.levelTable()->isAtRest() && !_engine.Tweens().IsTweening(_scene.gameplay.puffkin->gameObject()); },
-                  10))
+    if (!RunUntil(
+            [&] {
+                return ui.levelTable()->isAtRest() &&
+                       !_engine.Tweens().IsTweening(_scene.gameplay.puffkin->gameObject());
+            },
+            10))
         return Fail("the menu after the level");
     Run(1.0);
     stop(Stop::MenuAfterLevel);

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "headless/HumanSinger.h"
 #include "gameplay/Bonus.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"
@@ -15,6 +14,7 @@
 #include "gameplay/Puffkin.h"
 #include "gameplay/RunRecorder.h"
 #include "gameplay/ScreenService.h"
+#include "headless/HumanSinger.h"
 #include "levels/LevelTiming.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
@@ -127,7 +127,9 @@ std::vector<SungNote> PlanSinging(const LevelSO& level, const std::vector<Timeli
         if (it.type != LevelSO::MarkType::Bonus) {
             ++obstacleCount;
             if (plan.wrongObstacle == obstacleCount) {
-                int off = it.lane + 2 < n ? it.lane + 2 : (it.lane - 2 >= 0 ? it.lane - 2 : (it.lane + 1 < n ? it.lane + 1 : it.lane - 1));
+                int off = it.lane + 2 < n
+                              ? it.lane + 2
+                              : (it.lane - 2 >= 0 ? it.lane - 2 : (it.lane + 1 < n ? it.lane + 1 : it.lane - 1));
                 if (off >= 0 && off < n) song = int(lanes[std::size_t(off)].note);
                 else song = int(lane.end) + 3;  // a single lane: well above its range
             }
@@ -171,8 +173,7 @@ std::vector<SungNote> PlanSinging(const LevelSO& level, const std::vector<Timeli
         }
         if (!notes.empty() && notes.back().midi == note.midi && notes.back().end >= note.start)
             notes.back().end = std::max(notes.back().end, note.end);
-        else
-            notes.push_back(note);
+        else notes.push_back(note);
         previous = &it;
     }
     return notes;
@@ -268,10 +269,8 @@ struct Session {
     }
 
     void Play(const RunOptions& o) {
-        if (o.tutorial)
-            scene.controller->PlayTutorial();
-        else
-            scene.controller->PlayLevel(songIndex, o.difficulty);
+        if (o.tutorial) scene.controller->PlayTutorial();
+        else scene.controller->PlayLevel(songIndex, o.difficulty);
         levelName = scene.controller->currentLevelName();
     }
 
@@ -329,7 +328,10 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     bool won = false, failed = false;
     double endedAt = -1;
     double t0 = 0;
-    gc.onWinGame += [&] { won = true; endedAt = s.engine.Time() - t0; };
+    gc.onWinGame += [&] {
+        won = true;
+        endedAt = s.engine.Time() - t0;
+    };
     gc.onFailGame += [&] { failed = true; };
     int events = 0;
     s.scene.pitchDetector->onPitchDetected += [&](const std::vector<float>&, int, float) {
@@ -338,7 +340,8 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     if (o.trace)
         s.scene.pitchDetector->onPitchDetected += [&](const std::vector<float>& hz, int, float db) {
             std::string heard;
-            for (float f : hz) heard += (f > 0 ? std::to_string(int(std::lround(12 * std::log2(f / 440.0) + 69))) : "-") + " ";
+            for (float f : hz)
+                heard += (f > 0 ? std::to_string(int(std::lround(12 * std::log2(f / 440.0) + 69))) : "-") + " ";
             const Vec3 p = puffkin.transform().position();
             // With a leak, what the speaker was playing: the loudest output sample of the last frame.
             char speaker[32] = "";

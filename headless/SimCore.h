@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/RunRecord.h"
+#include "headless/VoiceTone.h"
 #include "levels/ContentLoader.h"
 #include "levels/LevelContainerSO.h"
 #include "levels/LevelSO.h"
 #include "levels/LevelTiming.h"
 #include "platform/Json.h"
-#include "headless/VoiceTone.h"
-#include "gameplay/RunRecord.h"
 
 namespace puffkin {
 class Engine;
 struct GameplayScene;
-}
+}  // namespace puffkin
 
 namespace puffkin::sim {
 
@@ -38,15 +38,15 @@ struct TimelineGeometry {
 struct TimelineItem {
     int mark = 0;
     LevelSO::MarkType type = LevelSO::MarkType::Pause;
-    double handled = 0;      // seconds from PlayLevel
-    int lane = -1;           // obstacles and bonuses
+    double handled = 0;  // seconds from PlayLevel
+    int lane = -1;       // obstacles and bonuses
     int songMidi = 0;
-    int voiceMidi = 0;       // songMidi + transposition (hints: the note played)
-    double arrive = 0;       // left edge reaches the avatar's x
-    double leave = 0;        // right edge has passed it
-    double spawnTime = 0;    // obstacles and bonuses: when the item appeared
-    double play = 0;         // hints: when the piano starts
-    double length = 0;       // hints: how long it sounds
+    int voiceMidi = 0;     // songMidi + transposition (hints: the note played)
+    double arrive = 0;     // left edge reaches the avatar's x
+    double leave = 0;      // right edge has passed it
+    double spawnTime = 0;  // obstacles and bonuses: when the item appeared
+    double play = 0;       // hints: when the piano starts
+    double length = 0;     // hints: how long it sounds
     bool item() const {
         return type == LevelSO::MarkType::Obstacle || type == LevelSO::MarkType::MovableObstacle ||
                type == LevelSO::MarkType::Bonus;
@@ -69,16 +69,16 @@ struct SungNote {
 };
 
 struct BotPlan {
-    int wrongObstacle = 0;          // 1-based obstacle sung two lanes off; 0 for none
+    int wrongObstacle = 0;  // 1-based obstacle sung two lanes off; 0 for none
     // What the singer knows of the game, as a practised player does: a pitch event comes every
     // 0.18 s and carries only audio older than this (the tracker settles its frames that late).
     double settle = 0.15;
     // Start this long before an item reaches the avatar after a silence: a whole event late, then
     // the swim across the lane band.
     double lead = 1.6;
-    double tail = 0.3;              // keep going this long after the last item has passed
-    double legato = 0.6;            // join notes whose silence would be shorter than this
-    double anticipate = 0;          // move on to the next note this much earlier than the rule says
+    double tail = 0.3;      // keep going this long after the last item has passed
+    double legato = 0.6;    // join notes whose silence would be shorter than this
+    double anticipate = 0;  // move on to the next note this much earlier than the rule says
 };
 // The notes to sing for a level, in time order, without overlaps.
 std::vector<SungNote> PlanSinging(const LevelSO& level, const std::vector<TimelineItem>& timeline, int transposition,

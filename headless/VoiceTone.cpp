@@ -15,7 +15,9 @@ double VoiceTone::Next(double midi) {
     const double f0 = MidiToHz(midi);
     if (std::abs(midi - _gainMidi) > 0.1) {
         // Vowel "ah": three formants over a falling source spectrum.
-        struct Formant { double f, bw, gain; };
+        struct Formant {
+            double f, bw, gain;
+        };
         const Formant formants[] = {{750, 90, 1.0}, {1150, 110, 0.6}, {2800, 170, 0.25}};
         _harmonicGains.clear();
         double total = 0;

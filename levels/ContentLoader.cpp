@@ -103,8 +103,8 @@ void ContentLoader::Warning(std::string line) {
 bool ContentLoader::IsValidSongId(const std::string& id) {
     if (id.empty()) return false;
     for (unsigned char c : id) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!ok) return false;
     }
     return true;
@@ -122,8 +122,8 @@ bool ParseText(const std::string& file, Parsed& out, std::string& error) {
         out.table = toml::parse(std::string_view(out.text), std::string_view(file));
     } catch (const toml::parse_error& e) {
         const auto& b = e.source().begin;
-        error = file + ":" + std::to_string(b.line) + ":" + std::to_string(b.column) + ": " +
-                std::string(e.description());
+        error =
+            file + ":" + std::to_string(b.line) + ":" + std::to_string(b.column) + ": " + std::string(e.description());
         return false;
     }
     return true;
@@ -147,13 +147,12 @@ public:
 
     // Reads one level table; returns nullptr with `error` set when it is broken.
     std::shared_ptr<LevelSO> Read(const toml::table& table, const std::string& where,
-                                  const std::set<std::string>& extraKeys, LevelSource& source,
-                                  std::string& error) {
+                                  const std::set<std::string>& extraKeys, LevelSource& source, std::string& error) {
         auto level = std::make_shared<LevelSO>();
         std::vector<const toml::node*> slotNodes;
-        static const std::set<std::string> known = {"speed", "noteLength", "pauseLength",
-                                                    "soundLength", "soundPauseLength",
-                                                    "afterMovablePauseLength", "slots", "notation"};
+        static const std::set<std::string> known = {"speed",       "noteLength",       "pauseLength",
+                                                    "soundLength", "soundPauseLength", "afterMovablePauseLength",
+                                                    "slots",       "notation"};
         for (const auto& [key, node] : table) {
             const std::string k(key.str());
             if (!known.count(k) && !extraKeys.count(k))
@@ -184,8 +183,7 @@ public:
                 error = At(_file, *node) + s.key + where + " must be a number";
                 return nullptr;
             }
-            const bool bad = !std::isfinite(value) || (s.mustBePositive ? value <= 0 : value < 0) ||
-                             value > 1000;
+            const bool bad = !std::isfinite(value) || (s.mustBePositive ? value <= 0 : value < 0) || value > 1000;
             if (bad) {
                 std::ostringstream os;
                 os << At(_file, *node) << s.key << where << " is " << value << "; it must be "
@@ -220,14 +218,14 @@ public:
                     const toml::node* value = slot->get(names[f]);
                     const auto str = value ? value->value<std::string>() : std::nullopt;
                     if (!str) {
-                        error = At(_file, value ? *value : item) + "slot " + std::to_string(index) +
-                                where + " needs " + names[f] + " as a note name such as \"C4\"";
+                        error = At(_file, value ? *value : item) + "slot " + std::to_string(index) + where + " needs " +
+                                names[f] + " as a note name such as \"C4\"";
                         return nullptr;
                     }
                     const auto midi = LevelSO::NoteMidi(*str);
                     if (midi < 0 || midi > 127) {
-                        error = At(_file, *value) + "slot " + std::to_string(index) + where + ": " +
-                                names[f] + " " + Quote(*str) +
+                        error = At(_file, *value) + "slot " + std::to_string(index) + where + ": " + names[f] + " " +
+                                Quote(*str) +
                                 " is not a note (write a name C, C#, D ... B and an octave, e.g. \"F#3\")";
                         return nullptr;
                     }
@@ -269,9 +267,8 @@ public:
 
 private:
     // The game never starts a level it cannot play: it is refused here, naming the line at fault.
-    bool Playable(const LevelSO& authored, const std::vector<const toml::node*>& slots,
-                  const toml::node& notation, int notationLine, const std::string& where,
-                  std::string& error) const {
+    bool Playable(const LevelSO& authored, const std::vector<const toml::node*>& slots, const toml::node& notation,
+                  int notationLine, const std::string& where, std::string& error) const {
         const int first = notationLine > 0 ? notationLine : 1;
         std::vector<std::pair<int, std::string>> marks;  // file line and text of each compiled mark
         for (const NotationLine& line : ExplainNotation(authored._notation)) {
@@ -288,12 +285,12 @@ private:
         if (faults.empty()) return true;
         const LevelSO::Fault& f = faults.front();
         if (f.lane >= 0 && std::size_t(f.lane) < slots.size())
-            error = At(_file, *slots[std::size_t(f.lane)]) + "slot " + std::to_string(f.lane + 1) + where + ": " + f.reason;
+            error =
+                At(_file, *slots[std::size_t(f.lane)]) + "slot " + std::to_string(f.lane + 1) + where + ": " + f.reason;
         else if (f.mark >= 0 && std::size_t(f.mark) < marks.size())
             error = _file + ":" + std::to_string(marks[std::size_t(f.mark)].first) + ": " +
                     Quote(marks[std::size_t(f.mark)].second) + where + ": " + f.reason;
-        else
-            error = At(_file, notation) + "notation" + where + ": " + f.reason;
+        else error = At(_file, notation) + "notation" + where + ": " + f.reason;
         return false;
     }
 
@@ -336,8 +333,7 @@ std::optional<LoadedSong> ContentLoader::ReadSong(const std::string& file, const
         return std::nullopt;
     }
     if (!IsValidSongId(*id)) {
-        Error(At(file, *root.get("id")) + "song id " + Quote(*id) +
-              " may hold only letters, digits, \"-\" and \"_\"");
+        Error(At(file, *root.get("id")) + "song id " + Quote(*id) + " may hold only letters, digits, \"-\" and \"_\"");
         return std::nullopt;
     }
     const auto name = root["name"].value<std::string>();
@@ -352,8 +348,7 @@ std::optional<LoadedSong> ContentLoader::ReadSong(const std::string& file, const
     static const std::set<std::string> topKeys = {"id", "name", "kids", "normal", "maestro"};
     for (const auto& [key, node] : root) {
         if (!topKeys.count(std::string(key.str())))
-            warnings.push_back(At(file, node) + "unknown key " + Quote(key.str()) +
-                               " is ignored (check its spelling)");
+            warnings.push_back(At(file, node) + "unknown key " + Quote(key.str()) + " is ignored (check its spelling)");
     }
 
     LoadedSong loaded;
@@ -364,7 +359,8 @@ std::optional<LoadedSong> ContentLoader::ReadSong(const std::string& file, const
         const std::string tableName = kDifficultyTables[d];
         const toml::node* node = root.get(tableName);
         if (!node) {
-            Error(file + ": the song has no [" + tableName + "] level; every song needs [kids], [normal] and [maestro]");
+            Error(file + ": the song has no [" + tableName +
+                  "] level; every song needs [kids], [normal] and [maestro]");
             return std::nullopt;
         }
         const toml::table* table = node->as_table();
@@ -385,8 +381,7 @@ std::optional<LoadedSong> ContentLoader::ReadSong(const std::string& file, const
     return loaded;
 }
 
-std::shared_ptr<LevelSO> ContentLoader::LoadLevelFile(const fs::path& path, LevelSource* source,
-                                                      std::string* name) {
+std::shared_ptr<LevelSO> ContentLoader::LoadLevelFile(const fs::path& path, LevelSource* source, std::string* name) {
     const std::string file = path.string();
     Parsed parsed;
     std::string error;
@@ -438,8 +433,8 @@ SceneSettings ContentLoader::LoadSettings(const fs::path& path) {
         const auto value = node->value<double>();
         if (!value || !(*value > v.low && *value < v.high)) {
             std::ostringstream os;
-            os << At(file, *node) << v.key << " must be a number above " << v.low << " and below "
-               << v.high << "; using the built-in value";
+            os << At(file, *node) << v.key << " must be a number above " << v.low << " and below " << v.high
+               << "; using the built-in value";
             Error(os.str());
             continue;
         }
@@ -458,8 +453,9 @@ LoadedContent ContentLoader::LoadContent(const fs::path& dir) {
     Parsed pack;
     std::string error;
     if (!ParseFile(packPath, pack, error)) {
-        content.fatalError = error + ". The song pack is needed to start: reinstall the game, or set "
-                                     "PUFFKIN_CONTENT_DIR to the folder that holds pack.toml.";
+        content.fatalError = error +
+                             ". The song pack is needed to start: reinstall the game, or set "
+                             "PUFFKIN_CONTENT_DIR to the folder that holds pack.toml.";
         Error(content.fatalError);
     }
 
@@ -469,7 +465,8 @@ LoadedContent ContentLoader::LoadContent(const fs::path& dir) {
         const auto tutorialFile = tutorialNode ? tutorialNode->value<std::string>() : std::nullopt;
         fs::path tutorialPath;
         if (!tutorialFile) {
-            content.fatalError = packPath.string() + ": no tutorial = \"tutorial.toml\"; the tutorial level is needed to start.";
+            content.fatalError =
+                packPath.string() + ": no tutorial = \"tutorial.toml\"; the tutorial level is needed to start.";
         } else {
             const fs::path rel(*tutorialFile);
             bool inside = !rel.empty() && rel.is_relative();
@@ -477,8 +474,7 @@ LoadedContent ContentLoader::LoadContent(const fs::path& dir) {
             if (!inside)
                 content.fatalError = At(packPath.string(), *tutorialNode) + "tutorial " + Quote(*tutorialFile) +
                                      " must be a file name inside the content folder.";
-            else
-                tutorialPath = dir / rel;
+            else tutorialPath = dir / rel;
         }
         if (!content.ok()) {
             Error(content.fatalError);
@@ -489,8 +485,9 @@ LoadedContent ContentLoader::LoadContent(const fs::path& dir) {
             content.tutorial = LoadLevelFile(tutorialPath, &content.tutorialSource, &content.tutorialName);
             _log = log;
             if (!content.tutorial) {
-                content.fatalError = _errors.back() + ". The tutorial level is needed to start: fix that "
-                                                      "file or reinstall the game.";
+                content.fatalError = _errors.back() +
+                                     ". The tutorial level is needed to start: fix that "
+                                     "file or reinstall the game.";
                 _errors.back() = content.fatalError;
                 if (_log) Debug::Log(content.fatalError);
             }

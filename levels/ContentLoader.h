@@ -26,8 +26,8 @@ struct SceneSettings {
 // Where a level came from, so that tools can point at file lines.
 struct LevelSource {
     std::string file;
-    std::string table;      // "kids", "normal", "maestro", or "" for a level at top level
-    int notationLine = 0;   // file line holding the notation's first line; 0 when unknown
+    std::string table;     // "kids", "normal", "maestro", or "" for a level at top level
+    int notationLine = 0;  // file line holding the notation's first line; 0 when unknown
 };
 
 struct LoadedSong {
@@ -66,8 +66,7 @@ public:
     std::optional<LoadedSong> LoadSongText(std::string text, const std::string& file);
 
     // A file holding one level at top level (the tutorial's form); name receives its "name".
-    std::shared_ptr<LevelSO> LoadLevelFile(const std::filesystem::path& file, LevelSource* source,
-                                           std::string* name);
+    std::shared_ptr<LevelSO> LoadLevelFile(const std::filesystem::path& file, LevelSource* source, std::string* name);
 
     // settings.toml; defaults (and one line) when it is missing or wrong.
     SceneSettings LoadSettings(const std::filesystem::path& file);

@@ -16,12 +16,12 @@ using MarkType = LevelSO::MarkType;
 
 const char* KindName(MarkType t) {
     switch (t) {
-        case MarkType::Obstacle: return "obstacle";
-        case MarkType::MovableObstacle: return "movable obstacle";
-        case MarkType::Pause: return "pause";
-        case MarkType::Bonus: return "bonus";
-        case MarkType::Sound: return "hint";
-        case MarkType::SoundPause: return "hint pause";
+    case MarkType::Obstacle: return "obstacle";
+    case MarkType::MovableObstacle: return "movable obstacle";
+    case MarkType::Pause: return "pause";
+    case MarkType::Bonus: return "bonus";
+    case MarkType::Sound: return "hint";
+    case MarkType::SoundPause: return "hint pause";
     }
     return "mark";
 }
@@ -55,8 +55,7 @@ std::string ExplainNote(std::string_view note) {
     std::string_view name = note.size() == 1 ? note : note.substr(0, note[1] == '#' ? 2 : 1);
     std::string_view octaveText = note.size() == 1 ? std::string_view() : note.substr(name.size());
     if (NameIndex(name) < 0) {
-        if (first >= 'a' && first <= 'g')
-            return Q(name) + " is lower case; note names are C, C#, D ... B";
+        if (first >= 'a' && first <= 'g') return Q(name) + " is lower case; note names are C, C#, D ... B";
         if (first == 'H') return "H is not a note name; write B";
         if (name == "E#") return "\"E#\" is not written; use F";
         if (name == "B#") return "\"B#\" is not written; use C of the octave above";
@@ -66,17 +65,15 @@ std::string ExplainNote(std::string_view note) {
     if (note.size() > 1) {
         if (!octaveText.empty() && octaveText.front() == 'b') {
             const int below = (NameIndex(name) + 11) % 12;
-            return "flats are not written; " + Q(std::string(name) + "b") + " is " +
-                   Q(LevelSO::notes[below]) + (NameIndex(name) == 0 ? " of the octave below" : "");
+            return "flats are not written; " + Q(std::string(name) + "b") + " is " + Q(LevelSO::notes[below]) +
+                   (NameIndex(name) == 0 ? " of the octave below" : "");
         }
         if (octaveText.find('*') != std::string_view::npos)
             return "a bonus takes no stars, and stars go only at the end of a note";
         if (LevelSO::CleanLine(octaveText).empty())
             return "no octave after " + Q(name) + " (write e.g. " + Q(std::string(name) + "4") + ")";
-        if (!LevelSO::ParseOctave(octaveText, octave))
-            return "the octave " + Q(octaveText) + " is not a number";
-        if (octave < -1 || octave > 9)
-            return "the octave " + std::to_string(octave) + " is outside -1 to 9";
+        if (!LevelSO::ParseOctave(octaveText, octave)) return "the octave " + Q(octaveText) + " is not a number";
+        if (octave < -1 || octave > 9) return "the octave " + std::to_string(octave) + " is outside -1 to 9";
     }
     const std::int32_t midi = LevelSO::NoteMidi(note);
     if (midi > 127) return Q(note) + " is MIDI " + std::to_string(midi) + ", above the highest note G9 (127)";
@@ -107,23 +104,22 @@ std::vector<NotationLine> ExplainNotation(std::string_view notation) {
         const LevelSO::Mark& mark = out.mark;
         const std::string_view note = reading.note;
         switch (mark.type) {
-            case MarkType::Pause:
-                if (mark.length == 0)
-                    out.warning = "a pause whose last character is not \"-\" lasts 0; write only dashes";
-                else if (s.find_first_not_of('-') != std::string_view::npos)
-                    out.warning = "only the dashes at the end count; the rest of the line is ignored";
-                break;
-            case MarkType::Bonus:
-                if (!out.kept && !note.empty() && note.back() == '*') out.reason = "a bonus takes no stars";
-                break;
-            case MarkType::MovableObstacle:
-                if (out.kept && s.back() == '*') out.warning = "a movable obstacle is always 1 long; its stars are ignored";
-                break;
-            case MarkType::SoundPause:
-                if (s.size() > 2 && s.find_first_not_of('*', 2) != std::string_view::npos)
-                    out.warning = "a hint pause is lengthened with \"*\", not \"-\"; the rest is ignored";
-                break;
-            default: break;
+        case MarkType::Pause:
+            if (mark.length == 0) out.warning = "a pause whose last character is not \"-\" lasts 0; write only dashes";
+            else if (s.find_first_not_of('-') != std::string_view::npos)
+                out.warning = "only the dashes at the end count; the rest of the line is ignored";
+            break;
+        case MarkType::Bonus:
+            if (!out.kept && !note.empty() && note.back() == '*') out.reason = "a bonus takes no stars";
+            break;
+        case MarkType::MovableObstacle:
+            if (out.kept && s.back() == '*') out.warning = "a movable obstacle is always 1 long; its stars are ignored";
+            break;
+        case MarkType::SoundPause:
+            if (s.size() > 2 && s.find_first_not_of('*', 2) != std::string_view::npos)
+                out.warning = "a hint pause is lengthened with \"*\", not \"-\"; the rest is ignored";
+            break;
+        default: break;
         }
         if (!out.kept) {
             const MarkType kind = out.mark.type;
@@ -187,7 +183,8 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const LevelGeo
             report.warnings.push_back("line " + std::to_string(fileLine) + " " + Q(line.text) + ": " + line.warning);
     }
     if (kept != level.notation()) {
-        report.warnings.push_back("the checker reads this notation differently from the compiler; line numbers may be off");
+        report.warnings.push_back(
+            "the checker reads this notation differently from the compiler; line numbers may be off");
         markLines.assign(level.notation().size(), 0);
         markTexts.assign(level.notation().size(), "");
     }
@@ -196,10 +193,12 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const LevelGeo
     for (std::size_t i = 0; i < lanes.size(); ++i) {
         const auto& l = lanes[i];
         if (l.note > 127 || l.start > 127 || l.end > 127)
-            report.warnings.push_back("lane " + std::to_string(i) + " has a slot that is not a note; no sung note matches it");
+            report.warnings.push_back("lane " + std::to_string(i) +
+                                      " has a slot that is not a note; no sung note matches it");
         else if (l.start > l.note || l.note > l.end)
-            report.warnings.push_back("lane " + std::to_string(i) + " (" + MidiName(l.note) + ") does not lie inside its range " +
-                                      MidiName(l.start) + " to " + MidiName(l.end));
+            report.warnings.push_back("lane " + std::to_string(i) + " (" + MidiName(l.note) +
+                                      ") does not lie inside its range " + MidiName(l.start) + " to " +
+                                      MidiName(l.end));
         if (i > 0 && lanes[i - 1].note >= l.note && l.note <= 127)
             report.warnings.push_back("lane " + std::to_string(i) + " (" + MidiName(l.note) +
                                       ") is not above the lane below it; write the slots from low to high");
@@ -233,8 +232,9 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const LevelGeo
         out.fromLane = p.fromLane;
         out.toLane = p.toLane;
         out.time = p.fromMark == Passage::kStart ? p.arrive : p.leave;
-        out.distance = p.fromLane < 0 ? std::abs(LaneCentre(g.laneTop, g.laneBottom, int(lanes.size()), p.toLane) - g.startY)
-                                      : laneHeight * float(std::abs(p.fromLane - p.toLane));
+        out.distance = p.fromLane < 0
+                           ? std::abs(LaneCentre(g.laneTop, g.laneBottom, int(lanes.size()), p.toLane) - g.startY)
+                           : laneHeight * float(std::abs(p.fromLane - p.toLane));
         out.available = float(std::max(0.0, p.available));
         out.needed = float(p.needed);
         out.afterRest = p.afterRest;
@@ -258,8 +258,8 @@ std::string FormatText(const CheckRun& run) {
     for (const auto& r : run.levels) {
         if (r.failed()) ++failed;
         os << (r.failed() ? "FAIL " : "ok   ") << Title(r) << "\n";
-        os << "     marks " << r.marks << ", bonuses " << r.bonusCount << ", playing time "
-           << Num(r.playingTime, 1) << " s, tones ";
+        os << "     marks " << r.marks << ", bonuses " << r.bonusCount << ", playing time " << Num(r.playingTime, 1)
+           << " s, tones ";
         if (r.lowestTone <= r.highestTone) os << MidiName(r.lowestTone) << " to " << MidiName(r.highestTone);
         else os << "none";
         os << "\n     lanes " << r.lanes.size() << ":";
@@ -276,16 +276,17 @@ std::string FormatText(const CheckRun& run) {
             os << "     cannot be sung: " << Title(r) << " at " << Num(p.time, 1) << " s: ";
             if (p.fromLane < 0) os << "from the start";
             else os << "line " << p.fromLine << " \"" << p.fromText << "\" (lane " << p.fromLane << ")";
-            os << " to line " << p.toLine << " \"" << p.toText << "\" (lane " << p.toLane << "), "
-               << Num(p.distance) << " units" << (p.afterRest ? " after a rest" : "") << ": needs " << Num(p.needed)
-               << " s, has " << Num(p.available) << " s, " << Num(p.missing()) << " s missing\n";
+            os << " to line " << p.toLine << " \"" << p.toText << "\" (lane " << p.toLane << "), " << Num(p.distance)
+               << " units" << (p.afterRest ? " after a rest" : "") << ": needs " << Num(p.needed) << " s, has "
+               << Num(p.available) << " s, " << Num(p.missing()) << " s missing\n";
         }
         for (const auto& w : r.warnings) os << "     note: " << w << "\n";
     }
     // Side by side per song, so the rise from Kids to Maestro shows at a glance.
     std::vector<std::string> songs;
     for (const auto& r : run.levels)
-        if (!r.songId.empty() && std::find(songs.begin(), songs.end(), r.songId) == songs.end()) songs.push_back(r.songId);
+        if (!r.songId.empty() && std::find(songs.begin(), songs.end(), r.songId) == songs.end())
+            songs.push_back(r.songId);
     if (!songs.empty()) os << "lane changes a minute and the tightest passage (s to spare), Kids / Normal / Maestro:\n";
     for (const auto& id : songs) {
         os << "     " << id << ":";
@@ -303,8 +304,7 @@ std::string FormatText(const CheckRun& run) {
     }
     for (const auto& e : run.errors) os << "error: " << e << "\n";
     for (const auto& w : run.warnings) os << "warning: " << w << "\n";
-    os << run.levels.size() << " levels, " << failed << " failing, " << run.errors.size()
-       << " unreadable\n";
+    os << run.levels.size() << " levels, " << failed << " failing, " << run.errors.size() << " unreadable\n";
     return os.str();
 }
 
@@ -329,8 +329,7 @@ std::string FormatJson(const CheckRun& run) {
                                   {"highest", r.highestTone},
                                   {"lowestName", MidiName(r.lowestTone)},
                                   {"highestName", MidiName(r.highestTone)}};
-        else
-            level["toneRange"] = nullptr;
+        else level["toneRange"] = nullptr;
         Json& lanes = level["lanes"] = Json::array();
         for (const auto& l : r.lanes)
             lanes.push_back({{"note", l.note}, {"name", MidiName(l.note)}, {"start", l.start}, {"end", l.end}});

@@ -15,8 +15,8 @@ namespace puffkin {
 
 // One non-blank notation line as the compiler reads it.
 struct NotationLine {
-    int index = 0;              // 0-based line number inside the notation text
-    std::string text;           // the line as written
+    int index = 0;     // 0-based line number inside the notation text
+    std::string text;  // the line as written
     bool kept = false;
     LevelSO::Mark mark;         // when kept
     std::string reason;         // when dropped
@@ -54,19 +54,19 @@ struct ImpossiblePassage {
 
 struct LevelReport {
     std::string file;
-    std::string songId;       // "" for the tutorial or a lone level file
+    std::string songId;  // "" for the tutorial or a lone level file
     std::string songName;
-    std::string difficulty;   // "Kids", "Normal", "Maestro" or "Tutorial"
+    std::string difficulty;  // "Kids", "Normal", "Maestro" or "Tutorial"
     std::size_t marks = 0;
     std::vector<LevelSO::Level> lanes;
     std::uint32_t lowestTone = 127, highestTone = 0;
     std::int32_t bonusCount = 0;
-    float speed = 0;          // scroll speed, world units per second
-    double playingTime = 0;   // seconds from the start until the last obstacle or bonus has passed
+    float speed = 0;         // scroll speed, world units per second
+    double playingTime = 0;  // seconds from the start until the last obstacle or bonus has passed
     std::vector<DroppedLine> dropped;
     std::vector<ImpossiblePassage> impossible;
     std::vector<std::string> warnings;
-    LevelDemand demand;       // lane changes and the tightest passage, at a careful singer's pace
+    LevelDemand demand;  // lane changes and the tightest passage, at a careful singer's pace
     int tightestLine = 0;
 
     bool failed() const { return !dropped.empty() || !impossible.empty(); }
@@ -78,7 +78,7 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const LevelGeo
 
 struct CheckRun {
     std::vector<LevelReport> levels;
-    std::vector<std::string> errors;    // unreadable or broken content
+    std::vector<std::string> errors;  // unreadable or broken content
     std::vector<std::string> warnings;
 };
 

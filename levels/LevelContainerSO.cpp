@@ -10,17 +10,17 @@ void LevelContainerSO::InitForGame() {
 
 LevelSO* LevelContainerSO::GetLevel(Difficulty difficulty) const {
     switch (difficulty) {
-        case Difficulty::Normal: return _normalLevel.get();
-        case Difficulty::Kids: return _kidsLevel.get();
-        default: return _maestroLevel.get();
+    case Difficulty::Normal: return _normalLevel.get();
+    case Difficulty::Kids: return _kidsLevel.get();
+    default: return _maestroLevel.get();
     }
 }
 
 const char* LevelContainerSO::DifficultyName(Difficulty difficulty) {
     switch (difficulty) {
-        case Difficulty::Kids: return "Kids";
-        case Difficulty::Normal: return "Normal";
-        default: return "Maestro";
+    case Difficulty::Kids: return "Kids";
+    case Difficulty::Normal: return "Normal";
+    default: return "Maestro";
     }
 }
 

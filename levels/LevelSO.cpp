@@ -9,9 +9,7 @@ namespace puffkin {
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -56,8 +54,7 @@ std::int32_t LevelSO::NoteMidi(std::string_view rawNote) {
         if (octave < -1 || octave > 9) return -1;
     }
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        if (notes[i].substr(0, name.size()) == name)
-            return static_cast<std::int32_t>(i) + 12 * octave + 12;
+        if (notes[i].substr(0, name.size()) == name) return static_cast<std::int32_t>(i) + 12 * octave + 12;
     }
     return -1;
 }
@@ -93,7 +90,8 @@ std::size_t LevelSO::LaneOf(std::uint32_t midi) const {
 std::vector<LevelSO::Fault> LevelSO::Faults() const {
     std::vector<Fault> faults;
     if (_compiledLevels.empty())
-        faults.push_back({-1, -1, "the level has no obstacle or bonus, so it has no lanes; write at least one note to sing"});
+        faults.push_back(
+            {-1, -1, "the level has no obstacle or bonus, so it has no lanes; write at least one note to sing"});
     std::vector<bool> laneFaulty(_compiledLevels.size(), true);
     for (std::size_t i = 0; i < _compiledLevels.size(); ++i) {
         const Level& l = _compiledLevels[i];
@@ -104,22 +102,21 @@ std::vector<LevelSO::Fault> LevelSO::Faults() const {
             faults.push_back({lane, -1, "the lane's start is above its end; write the lower note as start"});
         else if (l.note < l.start || l.note > l.end)
             faults.push_back({lane, -1, "the lane's note lies outside its own range from start to end"});
-        else
-            laneFaulty[i] = false;
+        else laneFaulty[i] = false;
     }
     for (std::size_t i = 0; i < _compiledNotation.size(); ++i) {
         const Mark& m = _compiledNotation[i];
         if (IsPitched(m.type) && !_compiledLevels.empty() && !laneFaulty[LaneOf(m.midi)]) {
             const Level& l = _compiledLevels[LaneOf(m.midi)];
             if (m.midi < l.start || m.midi > l.end)
-                faults.push_back({-1, static_cast<std::int32_t>(i),
-                                  "the note has no lane of its own and lies outside the top lane's range; add a slot for it"});
+                faults.push_back(
+                    {-1, static_cast<std::int32_t>(i),
+                     "the note has no lane of its own and lies outside the top lane's range; add a slot for it"});
         }
         double seconds = 0;
         if (m.type == MarkType::Obstacle || m.type == MarkType::MovableObstacle)
             seconds = double(_noteLength) * m.length;
-        else if (m.type == MarkType::Sound)
-            seconds = double(_soundLength) * m.length;
+        else if (m.type == MarkType::Sound) seconds = double(_soundLength) * m.length;
         if (seconds > kLongestNoteSeconds + 1e-3)  // 0.6 x 50 is a whole 30 s
             faults.push_back({-1, static_cast<std::int32_t>(i),
                               "the note lasts " + std::to_string(static_cast<long long>(seconds)) +

@@ -44,8 +44,8 @@ public:
         std::string end;
     };
 
-    static constexpr std::array<std::string_view, 12> notes = {
-        "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    static constexpr std::array<std::string_view, 12> notes = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                               "F#", "G",  "G#", "A",  "A#", "B"};
     // Half-width in semitones of an automatically made lane.
     static constexpr std::uint32_t _tollerance = 1;
     static constexpr std::uint32_t kHighestMidi = 127;

@@ -25,10 +25,10 @@ NotationLineReading ReadNotationLine(std::string_view cleanLine);
 
 // ---- The scheduler ----
 
-inline constexpr int kFrameRate = 60;               // the game's target frame rate
-inline constexpr float kSpeedRampSeconds = 1.0f;    // the scroll speed eases in (and out) this long
-inline constexpr double kHintDelaySeconds = 0.5;    // a hint's note starts this long after its marker
-inline constexpr float kAfterHintSeconds = 0.1f;    // added to a hint's own length
+inline constexpr int kFrameRate = 60;             // the game's target frame rate
+inline constexpr float kSpeedRampSeconds = 1.0f;  // the scroll speed eases in (and out) this long
+inline constexpr double kHintDelaySeconds = 0.5;  // a hint's note starts this long after its marker
+inline constexpr float kAfterHintSeconds = 0.1f;  // added to a hint's own length
 
 bool IsItem(LevelSO::MarkType type);  // obstacles, movable obstacles and bonuses
 
@@ -75,11 +75,11 @@ struct LevelGeometry {
     float obstacleMargin = 0.36f;       // spikes add this to an obstacle's block width (both ends)
     float bonusWidth = 0.6f;
     float rampSeconds = kSpeedRampSeconds;
-    float moveSpeed = 10.0f;            // the avatar's vertical swimming speed
-    float fishHeight = 0.5f;            // the deflated avatar
-    float holeSize = 1.1f;              // the gap of an obstacle
-    float startY = 1.5f;                // where the avatar waits when a level starts
-    float deflateSeconds = 0.1f;        // inflated to small
+    float moveSpeed = 10.0f;      // the avatar's vertical swimming speed
+    float fishHeight = 0.5f;      // the deflated avatar
+    float holeSize = 1.1f;        // the gap of an obstacle
+    float startY = 1.5f;          // where the avatar waits when a level starts
+    float deflateSeconds = 0.1f;  // inflated to small
 
     // The band between the screen's edges less the padding (a fraction of H) above and below.
     void SetPadding(float relativeVerticalPadding);

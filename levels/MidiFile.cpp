@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <system_error>
-#include <filesystem>
 
 namespace puffkin {
 

@@ -21,7 +21,7 @@ struct MidiNote {
 };
 
 struct MidiTrack {
-    std::string name;  // the first track-name event, as UTF-8; "" when there is none
+    std::string name;             // the first track-name event, as UTF-8; "" when there is none
     std::vector<MidiNote> notes;  // in order of their start
 };
 
@@ -32,15 +32,15 @@ struct MidiTempo {
 
 class MidiFile {
 public:
-    static constexpr std::size_t kMaxBytes = 8u << 20;      // larger files are refused
-    static constexpr std::size_t kMaxNotes = 500000;        // over all tracks
+    static constexpr std::size_t kMaxBytes = 8u << 20;  // larger files are refused
+    static constexpr std::size_t kMaxNotes = 500000;    // over all tracks
     static constexpr std::size_t kMaxTracks = 1024;
 
     int format = 0;
-    int ticksPerQuarter = 0;  // 0 when the division is in SMPTE frames
+    int ticksPerQuarter = 0;    // 0 when the division is in SMPTE frames
     double secondsPerTick = 0;  // SMPTE division only: the fixed length of a tick
     std::vector<MidiTrack> tracks;
-    std::vector<MidiTempo> tempos;  // sorted by tick; empty means 120 quarters a minute throughout
+    std::vector<MidiTempo> tempos;      // sorted by tick; empty means 120 quarters a minute throughout
     std::vector<std::string> warnings;  // read, but not quite as the standard says
 
     // Seconds from the start of the file to `tick`, following the tempo changes.

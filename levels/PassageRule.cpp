@@ -61,12 +61,14 @@ std::vector<Passage> Passages(const LevelSO& level, const LevelGeometry& g, cons
         const bool maySingOn = previous && gap - pace.leadMax - pace.tailMax < pace.breath;
         p.available = gap;
         p.needed = 0;
-        if (maySingOn && p.fromLane != p.toLane) p.needed = pace.reaction + kTrackerSettleSeconds + swim + front + pace.margin;
+        if (maySingOn && p.fromLane != p.toLane)
+            p.needed = pace.reaction + kTrackerSettleSeconds + swim + front + pace.margin;
         if (mayRest) {
             // The fish has waited inflated on the lane it last sang: the first settled event turns and
             // deflates it, then it swims.
             const double lead = std::min(pace.leadMin, p.arrive);
-            const double needed = kTrackerSettleSeconds + std::max(swim, double(g.deflateSeconds)) + front + pace.margin;
+            const double needed =
+                kTrackerSettleSeconds + std::max(swim, double(g.deflateSeconds)) + front + pace.margin;
             if (!maySingOn || needed - lead > p.needed - p.available) {
                 p.afterRest = true;
                 p.available = lead;

@@ -28,10 +28,10 @@ struct SingerPace {
     double reaction = 0.35;  // s after the fish has left a gap until the note changes
     double leadMin = 1.0;    // a phrase after a rest starts this long before its first item arrives
     double leadMax = 1.5;
-    double tailMin = 0.2;    // the last note of a phrase is held this long after its gap
+    double tailMin = 0.2;  // the last note of a phrase is held this long after its gap
     double tailMax = 0.5;
-    double breath = 0.6;     // a shorter silence between two notes is sung through
-    double margin = 0.1;     // kept in hand on every passage
+    double breath = 0.6;  // a shorter silence between two notes is sung through
+    double margin = 0.1;  // kept in hand on every passage
 
     // Kids: a careless player (twice the spreads); Normal: a careful one, both at the slow end;
     // Maestro: a careful player with nothing kept in hand.
@@ -62,10 +62,10 @@ std::vector<Passage> BrokenPassages(const LevelSO& level, const LevelGeometry& g
 
 // What a level asks of the singer, so difficulties can be compared.
 struct LevelDemand {
-    double playingTime = 0;         // s from the start until the last item has passed
-    int laneChanges = 0;            // passages between two different lanes
+    double playingTime = 0;  // s from the start until the last item has passed
+    int laneChanges = 0;     // passages between two different lanes
     double laneChangesPerMinute = 0;
-    double tightestSlack = 0;       // the smallest slack of any lane change (0 without one)
+    double tightestSlack = 0;  // the smallest slack of any lane change (0 without one)
     std::size_t tightestToMark = 0;
 };
 LevelDemand MeasureDemand(const LevelSO& level, const LevelGeometry& g, const std::vector<Passage>& passages);

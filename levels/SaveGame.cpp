@@ -53,12 +53,9 @@ SaveGame::Range SaveGame::GetRange() const {
     const std::int32_t high = Get(kRangeHighestTone, -1);
     if (low == -1 && high == -1) return {-1, -1};
     const char* fault = nullptr;
-    if (low == -1 || high == -1)
-        fault = "is incomplete";
-    else if (low < 0 || low > 127 || high < 0 || high > 127)
-        fault = "is outside MIDI 0..127";
-    else if (low > high)
-        fault = "is inverted";
+    if (low == -1 || high == -1) fault = "is incomplete";
+    else if (low < 0 || low > 127 || high < 0 || high > 127) fault = "is outside MIDI 0..127";
+    else if (low > high) fault = "is inverted";
     else if (high < HearingBand::kLowestMidi || low > HearingBand::kHighestMidi)
         fault = "lies outside the notes the tracker hears";
     if (!fault) return {low, high};
@@ -107,12 +104,8 @@ void SaveGame::KeepBestFigures(const std::string& levelId, const BestFigures& ru
     if (changed) onLevelStarsChanged.Invoke();
 }
 
-bool SaveGame::WasCalibrationQuestionAsked() const {
-    return Get(kCalibrationQuestionInactive, 0) == 1;
-}
+bool SaveGame::WasCalibrationQuestionAsked() const { return Get(kCalibrationQuestionInactive, 0) == 1; }
 
-void SaveGame::SetCalibrationQuestionAsked(bool asked) {
-    Set(kCalibrationQuestionInactive, asked ? 1 : 0);
-}
+void SaveGame::SetCalibrationQuestionAsked(bool asked) { Set(kCalibrationQuestionInactive, asked ? 1 : 0); }
 
 }  // namespace puffkin

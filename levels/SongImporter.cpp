@@ -171,7 +171,7 @@ struct Style {
     double mergeShorterThan;  // seconds of the file; 0 keeps every note
     bool mergeRepeats;        // the same note again becomes one longer note
     Hints hints;
-    int bonusEveryPhrases;    // a bonus in every n-th phrase
+    int bonusEveryPhrases;  // a bonus in every n-th phrase
     int maxBonuses;
     bool movables;
 };
@@ -217,8 +217,8 @@ std::vector<Phrase> SplitPhrases(const std::vector<Note>& notes) {
     std::vector<Phrase> phrases;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const bool rest = i > 0 && notes[i].start - notes[i - 1].end >= kPhraseRest;
-        const bool held = i > 0 && phrases.back().size() >= 4 && usual > 0 &&
-                          notes[i].start - notes[i - 1].start >= 2 * usual;
+        const bool held =
+            i > 0 && phrases.back().size() >= 4 && usual > 0 && notes[i].start - notes[i - 1].start >= 2 * usual;
         if (i == 0 || rest || held) phrases.emplace_back();
         phrases.back().push_back(notes[i]);
     }
@@ -294,7 +294,8 @@ Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style) {
         std::vector<int> pitches;
         for (const auto& n : phrase) pitches.push_back(n.pitch);
         const bool fresh = std::find(hinted.begin(), hinted.end(), pitches) == hinted.end();
-        const bool hints = p == 0 || (style.hints == Hints::EveryPhrase && fresh && phrase.front().start - lastHint >= 30.0);
+        const bool hints =
+            p == 0 || (style.hints == Hints::EveryPhrase && fresh && phrase.front().start - lastHint >= 30.0);
         if (hints) {
             hinted.push_back(pitches);
             lastHint = phrase.front().start;
@@ -302,7 +303,7 @@ Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style) {
         if (hints) {
             b.lines.push_back(std::string("; hints") + (p == 0 ? "" : " of phrase " + std::to_string(p + 1)));
             const std::size_t count = style.hints == Hints::Opening ? std::min<std::size_t>(3, phrase.size())
-                                                                     : std::min<std::size_t>(12, phrase.size());
+                                                                    : std::min<std::size_t>(12, phrase.size());
             for (std::size_t i = 0; i < count; ++i) {
                 const double length = (i + 1 < phrase.size() ? phrase[i + 1].start : phrase[i].end) - phrase[i].start;
                 const double sounding = phrase[i].end - phrase[i].start;
@@ -452,8 +453,9 @@ bool MakeSingable(Built& built, const Style& style, LevelContainerSO::Difficulty
         }
         if (round >= limit) break;
         if (std::chrono::steady_clock::now() > deadline) {
-            error = "the melody takes too long to make singable (it is very long or very quick); import a shorter "
-                    "file or another part";
+            error =
+                "the melody takes too long to make singable (it is very long or very quick); import a shorter "
+                "file or another part";
             return false;
         }
 
@@ -483,7 +485,8 @@ bool MakeSingable(Built& built, const Style& style, LevelContainerSO::Difficulty
             const std::size_t ident = lines.size() - at;
             std::size_t before = at;
             while (before > 0 && LevelSO::CleanLine(lines[before - 1]).empty()) --before;
-            if (!p.afterRest || p.fromLane < 0 || before == 0 || !IsPauseLine(lines[before - 1]) || shortened.count(ident))
+            if (!p.afterRest || p.fromLane < 0 || before == 0 || !IsPauseLine(lines[before - 1]) ||
+                shortened.count(ident))
                 continue;
             std::string& rest = lines[before - 1];
             rest.erase(rest.find('-'), 1);
@@ -606,7 +609,8 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
                         std::to_string(parts.size()) + " (see --list)");
         chosen = &parts[std::size_t(options.part - 1)];
         if (chosen->drums)
-            return fail("part " + std::to_string(options.part) + " is the drum channel (10); drums have no melody to sing");
+            return fail("part " + std::to_string(options.part) +
+                        " is the drum channel (10); drums have no melody to sing");
     } else {
         bool anyPitched = false;
         for (const auto& p : parts) {
@@ -619,8 +623,9 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         }
         if (!anyPitched) return fail("the file holds only drums (channel 10); there is no melody to sing");
         if (!chosen)
-            return fail("the file holds only chords, no melody line; pick a part to sing its top notes "
-                        "(puffkin-import FILE --list, then --track N)");
+            return fail(
+                "the file holds only chords, no melody line; pick a part to sing its top notes "
+                "(puffkin-import FILE --list, then --track N)");
     }
     result.part = *chosen;
 
@@ -644,8 +649,8 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         }
     }
     if (ornaments)
-        result.changes.push_back(std::to_string(ornaments) + " ornament notes shorter than " +
-                                 Fixed(kOrnament, 1) + " s merged into the note they lead to");
+        result.changes.push_back(std::to_string(ornaments) + " ornament notes shorter than " + Fixed(kOrnament, 1) +
+                                 " s merged into the note they lead to");
     if (int(melody.size()) < kMinNotes)
         return fail("the melody has only " + std::to_string(melody.size()) + " notes; a song needs at least " +
                     std::to_string(kMinNotes));
@@ -665,7 +670,8 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
             while (n.pitch < low) n.pitch += 12;
             while (n.pitch > low + kSingableSpan) n.pitch -= 12;
         }
-        result.changes.push_back(std::to_string(outside) + " notes moved by an octave to keep the melody within two octaves");
+        result.changes.push_back(std::to_string(outside) +
+                                 " notes moved by an octave to keep the melody within two octaves");
     }
     // The key stays; whole octaves bring the melody to where the tracker hears every note, so
     // that it can be sung before any calibration.
@@ -678,9 +684,9 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         if (shift != 0) {
             for (auto& n : melody) n.pitch += shift;
             result.changes.push_back(std::string("the melody moved ") + (shift > 0 ? "up " : "down ") +
-                                     std::to_string(std::abs(shift) / 12) + " octave" + (std::abs(shift) > 12 ? "s" : "") +
-                                     " (to " + NoteName(lo + shift) + ".." + NoteName(hi + shift) +
-                                     "), where the pitch tracker hears every note");
+                                     std::to_string(std::abs(shift) / 12) + " octave" +
+                                     (std::abs(shift) > 12 ? "s" : "") + " (to " + NoteName(lo + shift) + ".." +
+                                     NoteName(hi + shift) + "), where the pitch tracker hears every note");
         }
     }
     result.melodySeconds = melody.back().end - melody.front().start;
@@ -701,13 +707,14 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
     result.songId = ImportedSongId(options.fileName.empty() ? name : options.fileName);
 
     std::ostringstream toml;
-    toml << "# Imported from the MIDI file " << TomlString(Stem(options.fileName))
-         << ": part " << chosen->number << " (track " << chosen->track << ", channel " << chosen->channel << ")\n";
+    toml << "# Imported from the MIDI file " << TomlString(Stem(options.fileName)) << ": part " << chosen->number
+         << " (track " << chosen->track << ", channel " << chosen->channel << ")\n";
     toml << "id = " << TomlString(result.songId) << "\n";
     toml << "name = " << TomlString(result.songName) << "\n";
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                                  std::chrono::duration<double>(options.maxSeconds));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(options.maxSeconds));
     const auto phrasesAsWritten = SplitPhrases(melody);
     for (int d = 0; d < 3; ++d) {
         const Style& style = kStyles[d];
@@ -752,7 +759,8 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         toml << "afterMovablePauseLength = " << Fixed(style.afterMovable, 2) << "\n";
         toml << "slots = [\n";
         for (const auto& slot : built.slots)
-            toml << "    { note = \"" << slot.note << "\", start = \"" << slot.start << "\", end = \"" << slot.end << "\" },\n";
+            toml << "    { note = \"" << slot.note << "\", start = \"" << slot.start << "\", end = \"" << slot.end
+                 << "\" },\n";
         toml << "]\n";
         toml << "notation = '''\n" << Join(built.lines) << "'''\n";
     }

@@ -20,15 +20,15 @@ namespace puffkin {
 
 // One voice of the file: the notes of one channel in one track.
 struct MidiPart {
-    int number = 0;   // 1-based, what --track takes
-    int track = 0;    // 1-based track of the file
-    int channel = 0;  // 1-based MIDI channel (10 is the drums)
-    std::string name;        // the track's name
-    int notes = 0;           // every note of the part
-    int melodyNotes = 0;     // notes left after chords are reduced to their top note
-    int chordOnsets = 0;     // onsets at which more than one note starts
+    int number = 0;                 // 1-based, what --track takes
+    int track = 0;                  // 1-based track of the file
+    int channel = 0;                // 1-based MIDI channel (10 is the drums)
+    std::string name;               // the track's name
+    int notes = 0;                  // every note of the part
+    int melodyNotes = 0;            // notes left after chords are reduced to their top note
+    int chordOnsets = 0;            // onsets at which more than one note starts
     int lowest = 127, highest = 0;  // of the melody notes
-    int singableNotes = 0;   // melody notes inside the best two-octave window
+    int singableNotes = 0;          // melody notes inside the best two-octave window
     bool drums = false;
 
     bool chordsOnly() const { return melodyNotes > 0 && chordOnsets * 5 >= melodyNotes * 4; }
@@ -44,29 +44,29 @@ struct ImportOptions {
 };
 
 struct ImportedLevel {
-    std::string difficulty;   // "Kids", "Normal", "Maestro"
+    std::string difficulty;  // "Kids", "Normal", "Maestro"
     int obstacles = 0;
     int lanes = 0;
     int bonuses = 0;
     int movables = 0;
-    double playingTime = 0;   // seconds
+    double playingTime = 0;  // seconds
     int pausesLengthened = 0;
     double secondsAdded = 0;  // by lengthened pauses
     int notesMerged = 0;
-    int restsShortened = 0;   // phrases after a rest sung on from the note before
-    int leadIns = 0;          // notes added before a phrase that starts out of reach
+    int restsShortened = 0;  // phrases after a rest sung on from the note before
+    int leadIns = 0;         // notes added before a phrase that starts out of reach
 };
 
 struct ImportResult {
     bool ok = false;
-    std::string error;        // when !ok: one sentence naming the problem and a way forward
+    std::string error;  // when !ok: one sentence naming the problem and a way forward
     std::string songId;
     std::string songName;
-    MidiPart part;            // the melody used
-    double melodySeconds = 0; // from the first note to the end of the last, as the file plays it
+    MidiPart part;             // the melody used
+    double melodySeconds = 0;  // from the first note to the end of the last, as the file plays it
     std::array<ImportedLevel, 3> levels;
     std::vector<std::string> changes;  // what was changed to make the song singable, one line each
-    std::string toml;         // the song file
+    std::string toml;                  // the song file
 };
 
 // Song ids of imported songs: "my-" and the file name's stem in lower case, with a short hash of

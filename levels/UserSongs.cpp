@@ -17,8 +17,9 @@ void UserSongs::AddTo(LoadedContent& content, const ITextStore& store, std::vect
         ContentLoader loader(false);
         auto song = loader.LoadSongText(std::move(*text), store.Where(name));
         if (!song) {
-            errors.push_back((loader.errors().empty() ? store.Where(name) + ": cannot be read" : loader.errors().back()) +
-                             "; the song is left out (import its MIDI file again)");
+            errors.push_back(
+                (loader.errors().empty() ? store.Where(name) + ": cannot be read" : loader.errors().back()) +
+                "; the song is left out (import its MIDI file again)");
             continue;
         }
         const std::string& id = song->song->_uniqueId;
@@ -49,7 +50,8 @@ int UserSongs::Store(PackSO& pack, std::size_t firstUserSong, ITextStore& store,
     for (std::size_t i = 0; i < songs.size(); ++i) {
         if (songs[i]->_uniqueId != imported.songId) continue;
         if (i < firstUserSong) {
-            error = "the id \"" + imported.songId + "\" belongs to a built-in song; rename the file and import it again";
+            error =
+                "the id \"" + imported.songId + "\" belongs to a built-in song; rename the file and import it again";
             return -1;
         }
         index = i;

@@ -55,8 +55,7 @@ void Ext::MinAndIndex(const std::vector<float>& data, int& idx, float& minVal, i
 }
 
 namespace {
-template <typename T>
-bool AllSameImpl(const std::vector<T>& data, int length) {
+template <typename T> bool AllSameImpl(const std::vector<T>& data, int length) {
     const int n = std::min(length, static_cast<int>(data.size()));
     if (n < 2) return true;
     const T first = data[0];
@@ -70,8 +69,7 @@ bool Ext::AllSame(const std::vector<int>& data, int length) { return AllSameImpl
 bool Ext::AllSame(const std::vector<float>& data, int length) { return AllSameImpl(data, length); }
 
 void Ext::PartialReverse(std::vector<float>& data, int start, int length) {
-    if (start < 0 || length < 2 || static_cast<long long>(start) + length > static_cast<long long>(data.size()))
-        return;
+    if (start < 0 || length < 2 || static_cast<long long>(start) + length > static_cast<long long>(data.size())) return;
     std::reverse(data.begin() + start, data.begin() + start + length);
 }
 
@@ -105,7 +103,8 @@ void Ext::SortBoth(float* peaks, int* locations, int count) {
 bool Ext::IsPeak(const std::vector<float>& data, int idx, float threshold) {
     if (idx < 1 || idx + 1 >= static_cast<int>(data.size())) return false;
     const float v = data[static_cast<std::size_t>(idx)];
-    return v > threshold && v >= data[static_cast<std::size_t>(idx - 1)] && v >= data[static_cast<std::size_t>(idx + 1)];
+    return v > threshold && v >= data[static_cast<std::size_t>(idx - 1)] &&
+           v >= data[static_cast<std::size_t>(idx + 1)];
 }
 
 std::string Ext::FormatFloat(float v) {

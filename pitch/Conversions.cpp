@@ -61,10 +61,8 @@ std::vector<int> Ext::GetDominantValues(const std::vector<int>& data, int count)
     std::vector<std::pair<int, int>> seen;  // value, occurrences, in order of first occurrence
     for (int v : data) {
         auto it = std::find_if(seen.begin(), seen.end(), [v](const auto& p) { return p.first == v; });
-        if (it == seen.end())
-            seen.emplace_back(v, 1);
-        else
-            ++it->second;
+        if (it == seen.end()) seen.emplace_back(v, 1);
+        else ++it->second;
     }
     std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     std::vector<int> out;
@@ -113,8 +111,7 @@ std::vector<int> Ext::GetAverageBuckets(const std::vector<int>& data, int numBuc
 float Ext::GetAverageDelta(const std::vector<int>& data) {
     if (data.empty()) return 2147483648.0f;
     long long sum = 0;
-    for (std::size_t i = 0; i + 1 < data.size(); ++i)
-        sum += std::llabs(static_cast<long long>(data[i + 1]) - data[i]);
+    for (std::size_t i = 0; i + 1 < data.size(); ++i) sum += std::llabs(static_cast<long long>(data[i + 1]) - data[i]);
     return static_cast<float>(sum) / static_cast<float>(data.size());
 }
 

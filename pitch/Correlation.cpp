@@ -70,8 +70,8 @@ void RAPTPitchDetector::crossf(const std::vector<float>& data, int doff, int siz
     }
 }
 
-void RAPTPitchDetector::crossfi(const std::vector<float>& data, int doff, int nlags, Cross& cp,
-                                const PeakData* locs, int nlocs) {
+void RAPTPitchDetector::crossfi(const std::vector<float>& data, int doff, int nlags, Cross& cp, const PeakData* locs,
+                                int nlocs) {
     const int S = par.size();
     const int start = par.start();
     const int N = std::min(par.nlags(), static_cast<int>(cp.correl.size()));

@@ -9,9 +9,9 @@
 
 namespace puffkin {
 
-bool Downsample::GetDownsampledData(const std::vector<float>& fdata, int buffsize, int nframes,
-                                    int decimate, float /*toFreq*/, const Params& par, bool first,
-                                    bool last_time, std::vector<float>& out) {
+bool Downsample::GetDownsampledData(const std::vector<float>& fdata, int buffsize, int nframes, int decimate,
+                                    float /*toFreq*/, const Params& par, bool first, bool last_time,
+                                    std::vector<float>& out) {
     out.clear();
     if (decimate < 1) {
         Debug::LogWarning("downsample failed");
@@ -19,16 +19,16 @@ bool Downsample::GetDownsampledData(const std::vector<float>& fdata, int buffsiz
     }
     int samsds = (par.step() * (nframes - 1) + par.ncomp()) / decimate;
     if (samsds < 1) return false;
-    if (!Apply(&fdata, buffsize, out, par.sdstep(), static_cast<double>(par.freq()), samsds, decimate,
-               first, last_time)) {
+    if (!Apply(&fdata, buffsize, out, par.sdstep(), static_cast<double>(par.freq()), samsds, decimate, first,
+               last_time)) {
         Debug::LogWarning("downsample failed");
         return false;
     }
     return true;
 }
 
-bool Downsample::Apply(const std::vector<float>* input, int buff_size, std::vector<float>& foutput,
-                       int state_idx, double freq, int& samsds, int decimate, bool first, bool last_time) {
+bool Downsample::Apply(const std::vector<float>* input, int buff_size, std::vector<float>& foutput, int state_idx,
+                       double freq, int& samsds, int decimate, bool first, bool last_time) {
     foutput.clear();
     if (input == nullptr || buff_size < 1 || decimate < 1) return false;
     if (decimate == 1) return true;  // the block itself serves
@@ -72,8 +72,8 @@ void Downsample::lc_lin_fir(float fc, int& nf, float* coef) {
     }
 }
 
-void Downsample::doFFIR(const std::vector<float>& input, int insize, std::vector<float>& output,
-                        int& outsize, int state_idx, int ncoef, const float* fc, int skip, int init) {
+void Downsample::doFFIR(const std::vector<float>& input, int insize, std::vector<float>& output, int& outsize,
+                        int state_idx, int ncoef, const float* fc, int skip, int init) {
     const int T = 2 * ncoef - 1;
     if (FFIR_fsize < ncoef) {
         FFIR_co.assign(static_cast<std::size_t>(2 * ncoef + 2), 0.0f);
@@ -100,8 +100,8 @@ void Downsample::doFFIR(const std::vector<float>& input, int insize, std::vector
     const int flush = (init & 2) ? std::max(0, (insize - outsize * skip) / skip) : 0;
     const int total = outsize + flush;
     const long long lastRead = static_cast<long long>(ncoef) + static_cast<long long>(outsize) * skip;
-    const std::size_t workLen = static_cast<std::size_t>(ncoef - 1) + static_cast<std::size_t>(total) * skip +
-                                static_cast<std::size_t>(T);
+    const std::size_t workLen =
+        static_cast<std::size_t>(ncoef - 1) + static_cast<std::size_t>(total) * skip + static_cast<std::size_t>(T);
     if (work.size() < workLen) work.resize(workLen);
     float* X = work.data();
     for (int i = 0; i < ncoef - 1; ++i) X[i] = mem[i];

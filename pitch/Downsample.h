@@ -22,21 +22,20 @@ public:
 
     // Fills out with a pool array (the caller hands it back) and returns true, or returns false
     // when there is nothing to produce or the filter refused the block.
-    bool GetDownsampledData(const std::vector<float>& fdata, int buffsize, int nframes, int decimate,
-                            float toFreq, const Params& par, bool first, bool last_time,
-                            std::vector<float>& out);
+    bool GetDownsampledData(const std::vector<float>& fdata, int buffsize, int nframes, int decimate, float toFreq,
+                            const Params& par, bool first, bool last_time, std::vector<float>& out);
 
     // input == nullptr stands for an absent block. With decimate 1 nothing is filtered or copied:
     // foutput is left empty and the caller uses the input block itself.
-    bool Apply(const std::vector<float>* input, int buff_size, std::vector<float>& foutput, int state_idx,
-               double freq, int& samsds, int decimate, bool first, bool last_time);
+    bool Apply(const std::vector<float>* input, int buff_size, std::vector<float>& foutput, int state_idx, double freq,
+               int& samsds, int decimate, bool first, bool last_time);
 
     // Designs a half filter into coef (coef[0] is the centre tap); nf is made odd.
     static void lc_lin_fir(float fc, int& nf, float* coef);
 
     // init: bit 0 = first block of a stream, bit 1 = last block of a stream.
-    void doFFIR(const std::vector<float>& input, int insize, std::vector<float>& output, int& outsize,
-                int state_idx, int ncoef, const float* fc, int skip, int init);
+    void doFFIR(const std::vector<float>& input, int insize, std::vector<float>& output, int& outsize, int state_idx,
+                int ncoef, const float* fc, int skip, int init);
 
     std::size_t ScratchFloats() const { return work.size(); }
 

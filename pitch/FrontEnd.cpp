@@ -86,12 +86,9 @@ void RAPTPitchDetector::getPitch(const std::vector<float>& wav, int start, int& 
 
     const long long L = static_cast<long long>(wav.size());
     long long a;
-    if (start == 0 && end == L)
-        a = L;
-    else if (L == 0)
-        a = 0;
-    else
-        a = ((static_cast<long long>(end) - start) % L + L) % L;
+    if (start == 0 && end == L) a = L;
+    else if (L == 0) a = 0;
+    else a = ((static_cast<long long>(end) - start) % L + L) % L;
     // The same count as RequiredSampleCount, from this tracker's own frame step and window.
     const float need = (2.0f * par.frame_step() + par.wind_dur()) * sampleRate;
     if (static_cast<double>(a) < std::trunc(static_cast<double>(need))) {

@@ -11,8 +11,7 @@ namespace puffkin::kernels {
 typedef float v4 __attribute__((vector_size(16)));
 
 // acc[l] = sum over m < len of x[m] * y[l + m], for l < 4 * V.
-template <int V>
-inline void LagGroup(const float* x, const float* y, int len, float* acc) {
+template <int V> inline void LagGroup(const float* x, const float* y, int len, float* acc) {
     v4 a[V];
     for (int v = 0; v < V; ++v) a[v] = v4{0.0f, 0.0f, 0.0f, 0.0f};
     for (int m = 0; m < len; ++m) {
@@ -44,10 +43,10 @@ inline int GroupWidth(int left, long room) {
 
 inline void RunGroup(int W, const float* x, const float* y, int len, float* acc) {
     switch (W) {
-        case 16: LagGroup<4>(x, y, len, acc); break;
-        case 8: LagGroup<2>(x, y, len, acc); break;
-        case 4: LagGroup<1>(x, y, len, acc); break;
-        default: LagOne(x, y, len, acc); break;
+    case 16: LagGroup<4>(x, y, len, acc); break;
+    case 8: LagGroup<2>(x, y, len, acc); break;
+    case 4: LagGroup<1>(x, y, len, acc); break;
+    default: LagOne(x, y, len, acc); break;
     }
 }
 
@@ -78,8 +77,7 @@ inline void AutocorrLags(const float* s, int wsize, int j0, int nl, float* out) 
         const int jfirst = j0 + q0;
         const int common = wsize - (jfirst + W - 1);  // samples every lane of the group uses
         const int real = left < W ? left : W;
-        if (common > 0)
-            RunGroup(W, s, s + jfirst, common, acc);
+        if (common > 0) RunGroup(W, s, s + jfirst, common, acc);
         else
             for (int q = 0; q < W; ++q) acc[q] = 0.0f;
         for (int q = 0; q < real; ++q) {

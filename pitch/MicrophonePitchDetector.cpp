@@ -87,7 +87,8 @@ Routine MicrophonePitchDetector::RecordingLoop() {
                 // back by themselves (the desktop's device-added event): wait for either.
                 const bool opened = mic.Start(1, micSampleRate);
                 const double until = engine().Time() + (opened ? kFirstSoundSeconds : kReopenSeconds);
-                co_await WaitUntil([this, back, until] { return back() || !_run.recording || engine().Time() >= until; });
+                co_await WaitUntil(
+                    [this, back, until] { return back() || !_run.recording || engine().Time() >= until; });
                 if (back()) break;
             }
             _run.lost = false;
@@ -108,8 +109,8 @@ Routine MicrophonePitchDetector::RecordingLoop() {
         mic.GetData(readBuffer);
         float db = 0.0f;
         try {
-            Detector().getPitch(readBuffer, prevRecPos, pos, db, static_cast<float>(micSampleRate), true, !_run.recording,
-                                pitchList);
+            Detector().getPitch(readBuffer, prevRecPos, pos, db, static_cast<float>(micSampleRate), true,
+                                !_run.recording, pitchList);
         } catch (const std::invalid_argument& e) {
             // Only a capture rate the tracker cannot work with gets here; it will not improve.
             Debug::LogWarning(std::string("Pitch detection stopped: ") + e.what() + " (microphone rate " +

@@ -27,8 +27,7 @@ Params::Params() : Params(16000.0f, 50.0f, 800.0f) {}
 
 Params::Params(float minf0, float maxf0) : Params(16000.0f, minf0, maxf0) {}
 
-Params::Params(float sampleRate, float minf0, float maxf0)
-    : _freq(sampleRate), _maxf0(maxf0), _minf0(minf0) {
+Params::Params(float sampleRate, float minf0, float maxf0) : _freq(sampleRate), _maxf0(maxf0), _minf0(minf0) {
     RecalculateParams();
 }
 
@@ -47,10 +46,8 @@ void Params::RecalculateParams() {
     _pad = std::max(_statwsize + _ind, _ncomp) + (Truncated(_freq * Downsample::filterLength) + 1) / 2;
     const int R = Truncated(READ_SIZE * _freq);
     if (_step < 1) Invalid();  // the frame count below divides by it
-    if (_ncomp >= _step)
-        _nframes = (R - _ncomp) / _step + 1;
-    else
-        _nframes = R / _step;
+    if (_ncomp >= _step) _nframes = (R - _ncomp) / _step + 1;
+    else _nframes = R / _step;
     const long long sd = static_cast<long long>(_nframes) * _step;
     const long long bs = sd + _pad;
     if (sd > 2147483647LL || bs > 2147483647LL) Invalid();

@@ -26,19 +26,40 @@ public:
 
     // Settable values: every setter stores and recalculates.
     float freq() const { return _freq; }
-    void freq(float v) { _freq = v; RecalculateParams(); }
+    void freq(float v) {
+        _freq = v;
+        RecalculateParams();
+    }
     float maxF0() const { return _maxf0; }
-    void maxF0(float v) { _maxf0 = v; RecalculateParams(); }
+    void maxF0(float v) {
+        _maxf0 = v;
+        RecalculateParams();
+    }
     float minF0() const { return _minf0; }
-    void minF0(float v) { _minf0 = v; RecalculateParams(); }
+    void minF0(float v) {
+        _minf0 = v;
+        RecalculateParams();
+    }
     float frame_step() const { return _framestep; }
-    void frame_step(float v) { _framestep = v; RecalculateParams(); }
+    void frame_step(float v) {
+        _framestep = v;
+        RecalculateParams();
+    }
     float wind_dur() const { return _winddur; }
-    void wind_dur(float v) { _winddur = v; RecalculateParams(); }
+    void wind_dur(float v) {
+        _winddur = v;
+        RecalculateParams();
+    }
     float lag_weight() const { return _lagweight; }
-    void lag_weight(float v) { _lagweight = v; RecalculateParams(); }
+    void lag_weight(float v) {
+        _lagweight = v;
+        RecalculateParams();
+    }
     double freq_weight() const { return _freqweight; }
-    void freq_weight(double v) { _freqweight = v; RecalculateParams(); }
+    void freq_weight(double v) {
+        _freqweight = v;
+        RecalculateParams();
+    }
 
     // Derived values.
     int step() const { return _step; }

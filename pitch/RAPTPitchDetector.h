@@ -24,7 +24,11 @@ public:
         float stat = 0.0f;
         float rms = 0.0f;
         float rms_ratio = 0.0f;
-        void Set(float s, float r, float ratio) { stat = s; rms = r; rms_ratio = ratio; }
+        void Set(float s, float r, float ratio) {
+            stat = s;
+            rms = r;
+            rms_ratio = ratio;
+        }
     };
 
     struct WindowStat {
@@ -33,7 +37,11 @@ public:
         std::vector<float> rho;  // pool array of BIGSORD + 1
         WindowStat(float e, float r, std::vector<float>&& rh) : err(e), rms(r), rho(std::move(rh)) {}
         // Hands out the values; rho moves to the caller, who puts it back into the pool.
-        void Get(float& e, float& r, std::vector<float>& rh) { e = err; r = rms; rh = std::move(rho); }
+        void Get(float& e, float& r, std::vector<float>& rh) {
+            e = err;
+            r = rms;
+            rh = std::move(rho);
+        }
     };
 
     struct Cross {
@@ -50,8 +58,14 @@ public:
         static constexpr double ln2 = 0.6931471805599453;
         float value = 0.0f;
         int location = 0;
-        void Set(float val, int loc) { value = val; location = loc; }
-        void Set(const PeakData& other) { value = other.value; location = other.location; }
+        void Set(float val, int loc) {
+            value = val;
+            location = loc;
+        }
+        void Set(const PeakData& other) {
+            value = other.value;
+            location = other.location;
+        }
         // Cost of moving from prev (previous frame) to this hypothesis; counts the transition.
         float TransitionCost(const PeakData& prev, const Stat& stationarity, const Params& parameters) const;
         float VoicedTransition(const PeakData& prev, const Params& parameters) const;
@@ -105,17 +119,17 @@ public:
 
     // Analyses wav[start .. end) read circularly; on return end is the first sample not
     // consumed and db the level of the consumed samples. Returns the settled F0 values in Hz.
-    std::vector<float> getPitch(const std::vector<float>& wav, int start, int& end, float& db,
-                                float sampleRate, bool streaming, bool last);
+    std::vector<float> getPitch(const std::vector<float>& wav, int start, int& end, float& db, float sampleRate,
+                                bool streaming, bool last);
     // The whole array in one non-streaming call.
     std::vector<float> getPitch(const std::vector<float>& wav, float& db, float sampleRate);
     // Same as the circular form, writing into a list the caller keeps (cleared first), so that
     // steady streaming allocates nothing.
-    void getPitch(const std::vector<float>& wav, int start, int& end, float& db, float sampleRate,
-                  bool streaming, bool last, std::vector<float>& result);
+    void getPitch(const std::vector<float>& wav, int start, int& end, float& db, float sampleRate, bool streaming,
+                  bool last, std::vector<float>& result);
 
-    void loadData(const std::vector<float>& wav, int start, std::vector<float>& fdata, int pos,
-                  long long nsamples, float& sum);
+    void loadData(const std::vector<float>& wav, int start, std::vector<float>& fdata, int pos, long long nsamples,
+                  float& sum);
 
     // Correlation and candidates.
     void crossf(const std::vector<float>& data, int doff, int size, int start, int nlags, Cross& cp);
@@ -124,8 +138,8 @@ public:
                          int capacity = 1 << 30);
     static void peak(const float* y, int idx, float& xp, float& yp);
     static float peak(const float* arr, int idx);
-    void getFastCands(const std::vector<float>& fdata, const std::vector<float>& fdsdata, int ind, int dec,
-                      Cross& cp, PeakData* peaks, int& ncand, const Params& par, int capacity = -1);
+    void getFastCands(const std::vector<float>& fdata, const std::vector<float>& fdsdata, int ind, int dec, Cross& cp,
+                      PeakData* peaks, int& ncand, const Params& par, int capacity = -1);
 
     // Stationarity.
     std::vector<Stat>& getStationarity(const std::vector<float>& fdata, int fidx, int buff_size, int nframes,
@@ -133,8 +147,8 @@ public:
     Stat getSimilarity(int order, int size, const std::vector<float>& data, int dprev, int dcur, float preemp,
                        float stab, bool init);
     static float windEnergy(const float* data, int didx, int size);
-    static void xlpc(int lpc_ord, float lpc_stabl, int wsize, const float* data, int didx, float* lpca,
-                     float* ar, float& normerr, float preemp);
+    static void xlpc(int lpc_ord, float lpc_stabl, int wsize, const float* data, int didx, float* lpca, float* ar,
+                     float& normerr, float preemp);
     static void xautoc(int wsize, const float* s, int p, float* r);
     static void xdurbin(const float* r, float* a, int p, float& ex);
     static void xaToaca(const float* a, float* b, float& c, int p);

@@ -48,8 +48,7 @@ void Window::ApplyHanning(const float* din, int didx, float* dout, int n, float 
     }
 }
 
-void Window::ApplyHanning(const std::vector<float>& din, int didx, std::vector<float>& dout, int n,
-                          float preemp) {
+void Window::ApplyHanning(const std::vector<float>& din, int didx, std::vector<float>& dout, int n, float preemp) {
     ApplyHanning(din.data(), didx, dout.data(), n, preemp);
 }
 

@@ -14,8 +14,7 @@ public:
     static const std::vector<float>& Hanning(int n);
     // Writes n windowed samples into dout[0..n-1]; with a non-zero preemp it reads din[didx..didx+n].
     static void ApplyHanning(const float* din, int didx, float* dout, int n, float preemp);
-    static void ApplyHanning(const std::vector<float>& din, int didx, std::vector<float>& dout, int n,
-                             float preemp);
+    static void ApplyHanning(const std::vector<float>& din, int didx, std::vector<float>& dout, int n, float preemp);
     static std::vector<float> CreateHanning(int n);
 
 private:

@@ -37,8 +37,8 @@ std::vector<RAPTPitchDetector::Stat>& RAPTPitchDetector::getStationarity(const s
 
     const int order = std::min(100, static_cast<int>(par.freq() / 1000.0f + 2.0f));
     // Windows are only taken from inside the array, whatever block length a caller claims.
-    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(fidx) + buff_size,
-                                                         static_cast<long long>(fdata.size())));
+    const int end = static_cast<int>(
+        std::min<long long>(static_cast<long long>(fidx) + buff_size, static_cast<long long>(fdata.size())));
     for (int i = 0; i < nframes; ++i) {
         const int dcur = ind + fidx + i * frame_step;
         const int dprev = dcur - agap;
@@ -48,8 +48,7 @@ std::vector<RAPTPitchDetector::Stat>& RAPTPitchDetector::getStationarity(const s
         } else if (isFirst) {
             if (dcur >= fidx && dprev < fidx && dcur + sw <= end)
                 st = getSimilarity(order, sw, fdata, -1, dcur, 0.4f, 30.0f, true);
-            else
-                st.Set(0.020000001f, 0.0f, 1.0f);
+            else st.Set(0.020000001f, 0.0f, 1.0f);
         } else if (dprev < fidx && dcur + sw <= end) {
             st = getSimilarity(order, sw, mem, 0, ind + half, 0.4f, 30.0f, false);
             if (dcur + frame_step - agap < fidx) {
@@ -76,8 +75,8 @@ std::vector<RAPTPitchDetector::Stat>& RAPTPitchDetector::getStationarity(const s
     return statArray;
 }
 
-RAPTPitchDetector::Stat RAPTPitchDetector::getSimilarity(int order, int size, const std::vector<float>& data,
-                                                         int dprev, int dcur, float preemp, float stab, bool init) {
+RAPTPitchDetector::Stat RAPTPitchDetector::getSimilarity(int order, int size, const std::vector<float>& data, int dprev,
+                                                         int dcur, float preemp, float stab, bool init) {
     const float rms = windEnergy(data.data(), dcur, size);
     std::vector<float> lpca = ArrayPool::Take(kVec);
     std::vector<float> ar = ArrayPool::Take(kVec);
@@ -105,12 +104,9 @@ RAPTPitchDetector::Stat RAPTPitchDetector::getSimilarity(int order, int size, co
         const float itak = xitakura(order, bv.data(), c, rho_prev.data(), 1, err_prev);
         ArrayPool::PutBack(std::move(rho_prev));
         ArrayPool::PutBack(std::move(bv));
-        if (rms_prev > 0.0f)
-            rms_ratio = (rms + 0.001f) / rms_prev;
-        else if (rms > 0.0f)
-            rms_ratio = 2.0f;
-        else
-            rms_ratio = 1.0f;
+        if (rms_prev > 0.0f) rms_ratio = (rms + 0.001f) / rms_prev;
+        else if (rms > 0.0f) rms_ratio = 2.0f;
+        else rms_ratio = 1.0f;
         stat = 0.2f / (itak - 0.8f);
     }
     ArrayPool::PutBack(std::move(lpca));
@@ -151,8 +147,8 @@ void RAPTPitchDetector::xlpc(int lpc_ord, float lpc_stabl, int wsize, const floa
     xautoc(wsize, dwind.data(), lpc_ord, rho);
     ArrayPool::PutBack(std::move(dwind));
     if (lpc_stabl > 1.0f) {
-        const float f = static_cast<float>(
-            1.0 / (1.0 + std::exp((static_cast<double>(lpc_stabl) / -20.0) * 2.302585092994046)));
+        const float f =
+            static_cast<float>(1.0 / (1.0 + std::exp((static_cast<double>(lpc_stabl) / -20.0) * 2.302585092994046)));
         for (int i = 1; i <= lpc_ord; ++i) rho[i] *= f;
     }
     xdurbin(rho, a, lpc_ord, normerr);

@@ -27,8 +27,8 @@ std::string RAPTPitchDetector::Statistics::ToString() const {
         return Ext::FormatFloat(den > 0 ? static_cast<float>(num) / static_cast<float>(den) : 0.0f);
     };
     const int v = voicedTransition, u = unvoicedTransition;
-    return "path found:" + ratio(bestPathFound, findBestPath) + " freq found:" +
-           ratio(framesWithFreqFound, totalFramesAnalyzed) + " voiced transitions:" + ratio(v, v + u);
+    return "path found:" + ratio(bestPathFound, findBestPath) +
+           " freq found:" + ratio(framesWithFreqFound, totalFramesAnalyzed) + " voiced transitions:" + ratio(v, v + u);
 }
 
 // ---- transition costs ----------------------------------------------------------------
@@ -70,10 +70,8 @@ float RAPTPitchDetector::PeakData::TransitionCost(const PeakData& prev, const St
 // ---- DPRecord / DPFrame ------------------------------------------------------------------
 
 RAPTPitchDetector::DPRecord::DPRecord(int n)
-    : peaks(static_cast<std::size_t>(std::max(n, 0))),
-      mpvals(static_cast<std::size_t>(std::max(n, 0)), 0.0f),
-      prept(static_cast<std::size_t>(std::max(n, 0)), 0),
-      dpvals(static_cast<std::size_t>(std::max(n, 0)), 0.0f) {}
+    : peaks(static_cast<std::size_t>(std::max(n, 0))), mpvals(static_cast<std::size_t>(std::max(n, 0)), 0.0f),
+      prept(static_cast<std::size_t>(std::max(n, 0)), 0), dpvals(static_cast<std::size_t>(std::max(n, 0)), 0.0f) {}
 
 void RAPTPitchDetector::DPRecord::Clear() {
     ncands = 0;
@@ -264,8 +262,7 @@ RAPTPitchDetector::DPFrame* RAPTPitchDetector::TraceBackBestPath(bool& checkpath
     return nullptr;
 }
 
-bool RAPTPitchDetector::dpF0(const std::vector<float>& fdata, int buffsize, std::vector<float>& f0p,
-                             bool last_time) {
+bool RAPTPitchDetector::dpF0(const std::vector<float>& fdata, int buffsize, std::vector<float>& f0p, bool last_time) {
     const int decimate = static_cast<int>(par.freq() / 2000.0f);
     if (decimate < 1) return false;
     const int step = par.step();

@@ -105,8 +105,8 @@ bool ReadMonoAudio(const std::string& path, int targetRate, std::vector<float>& 
             std::size_t idone = 0, odone = 0;
             const std::size_t left = n - used;
             resampled.resize(std::size_t(std::ceil(double(left) * ratio)) + 64);
-            soxr_error_t err = soxr_process(resampler.get(), in ? in + used : nullptr, left, &idone,
-                                            resampled.data(), resampled.size(), &odone);
+            soxr_error_t err = soxr_process(resampler.get(), in ? in + used : nullptr, left, &idone, resampled.data(),
+                                            resampled.size(), &odone);
             if (err) {
                 error = std::string("resampling failed: ") + err;
                 return false;

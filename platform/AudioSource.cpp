@@ -30,6 +30,8 @@ void AudioSource::Stop() {
     _playing.voice = 0;
 }
 
-bool AudioSource::IsPlaying() const { return _playing.voice && attached() && engine().GetMixer().IsPlaying(_playing.voice); }
+bool AudioSource::IsPlaying() const {
+    return _playing.voice && attached() && engine().GetMixer().IsPlaying(_playing.voice);
+}
 
 }  // namespace puffkin

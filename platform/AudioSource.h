@@ -15,9 +15,9 @@ public:
     bool playOnAwake = false;
 
     float volume() const { return _volume; }
-    void SetVolume(float v);   // also changes the sound playing
+    void SetVolume(float v);  // also changes the sound playing
     float pitch() const { return _pitch; }
-    void SetPitch(float p);    // playback rate, 1 = original
+    void SetPitch(float p);  // playback rate, 1 = original
     void Play();
     void Stop();
     bool IsPlaying() const;

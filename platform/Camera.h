@@ -13,8 +13,8 @@ public:
     float orthographicSize = 5;
     Color background{0.05f, 0.2f, 0.35f, 1};
 
-    float Aspect() const;            // pixel width / height of the backend
-    Vec2 VisibleSize() const;        // world width and height
+    float Aspect() const;      // pixel width / height of the backend
+    Vec2 VisibleSize() const;  // world width and height
     // Viewport point (0..1 on each axis, origin bottom left) at a distance `depth` in front of the
     // camera, to world x, y. Takes the camera's position and rotation into account.
     Vec2 ViewportToWorld(float vx, float vy, float depth = 0) const;
@@ -23,7 +23,7 @@ public:
     // is drawn) unless withRotation is set.
     Vec2 ScreenToWorld(float px, float py, bool withRotation = false) const;
     Vec2 WorldToScreen(Vec2 world) const;
-    Rect VisibleRect() const;        // unrotated visible rectangle
+    Rect VisibleRect() const;  // unrotated visible rectangle
     CameraView View() const;
 };
 

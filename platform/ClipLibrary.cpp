@@ -89,7 +89,8 @@ std::shared_ptr<AudioClip> ClipLibrary::ReadFile(const std::string& fullPath, st
             }
             for (std::size_t i = 0; i < count; ++i) {  // more than stereo: mix down to mono
                 float s = 0;
-                for (int c = 0; c < format.channels; ++c) s += frames[i * std::size_t(format.channels) + std::size_t(c)];
+                for (int c = 0; c < format.channels; ++c)
+                    s += frames[i * std::size_t(format.channels) + std::size_t(c)];
                 clip->samples.push_back(s / float(format.channels));
             }
             return true;

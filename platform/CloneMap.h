@@ -21,15 +21,13 @@ public:
         return it == _objects.end() ? p : it->second;
     }
     Transform* operator()(Transform* p) const;
-    template <typename T>
-    T* operator()(T* p) const {
+    template <typename T> T* operator()(T* p) const {
         static_assert(std::is_base_of_v<Component, T>, "only objects, transforms and components are remapped");
         auto it = _components.find(static_cast<const Component*>(p));
         return it == _components.end() ? p : static_cast<T*>(it->second);
     }
     // Remaps a pointer in place.
-    template <typename T>
-    void Remap(T*& p) const { p = (*this)(p); }
+    template <typename T> void Remap(T*& p) const { p = (*this)(p); }
 
     bool Contains(const GameObject* p) const { return _objects.count(p) != 0; }
     std::size_t ObjectCount() const { return _objects.size(); }

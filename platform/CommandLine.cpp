@@ -29,8 +29,8 @@ extern "C" void OnStopSignal(int signo) { stopSignal = signo; }
 
 }  // namespace
 
-bool ReadWholeNumberArg(std::string_view option, std::string_view text, long long low, long long high,
-                        long long& out, std::string& error) {
+bool ReadWholeNumberArg(std::string_view option, std::string_view text, long long low, long long high, long long& out,
+                        std::string& error) {
     long long v = 0;
     const char* first = text.data();
     const char* last = text.data() + text.size();
@@ -61,7 +61,8 @@ bool ReadRealArg(std::string_view option, std::string_view text, double low, dou
     errno = 0;
     const double v = s.empty() || std::isspace(static_cast<unsigned char>(s[0])) ? NAN : std::strtod(s.c_str(), &end);
     if (s.empty() || !end || *end || errno == ERANGE || !std::isfinite(v) || v < low || v > high) {
-        error = std::string(option) + " needs a number from " + Real(low) + " to " + Real(high) + ", not " + Quoted(text);
+        error =
+            std::string(option) + " needs a number from " + Real(low) + " to " + Real(high) + ", not " + Quoted(text);
         return false;
     }
     out = v;

@@ -8,8 +8,8 @@
 
 namespace puffkin {
 
-bool ReadWholeNumberArg(std::string_view option, std::string_view text, long long low, long long high,
-                        long long& out, std::string& error);
+bool ReadWholeNumberArg(std::string_view option, std::string_view text, long long low, long long high, long long& out,
+                        std::string& error);
 bool ReadIntArg(std::string_view option, std::string_view text, int low, int high, int& out, std::string& error);
 bool ReadRealArg(std::string_view option, std::string_view text, double low, double high, double& out,
                  std::string& error);

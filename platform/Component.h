@@ -76,8 +76,7 @@ private:
 };
 
 // CRTP helper: gives a component its Clone() from its copy constructor.
-template <typename Derived, typename Base = Component>
-class ComponentOf : public Base {
+template <typename Derived, typename Base = Component> class ComponentOf : public Base {
 public:
     using Base::Base;
     std::unique_ptr<Component> Clone() const override {

@@ -16,8 +16,7 @@ namespace puffkin {
 class Component;
 
 // A service the component works without; null when the scene has none.
-template <typename T>
-using OptionalService = T*;
+template <typename T> using OptionalService = T*;
 
 // A required service was missing when a component was wired.
 class WiringError : public std::runtime_error {
@@ -30,33 +29,25 @@ std::string TypeName(const std::type_info& type);
 
 class Container {
 public:
-    template <typename T>
-    void Bind(T& instance) { _bindings[std::type_index(typeid(T))] = &instance; }
-    template <typename T>
-    void Unbind() { _bindings.erase(std::type_index(typeid(T))); }
+    template <typename T> void Bind(T& instance) { _bindings[std::type_index(typeid(T))] = &instance; }
+    template <typename T> void Unbind() { _bindings.erase(std::type_index(typeid(T))); }
     // The bound instance, or nullptr.
-    template <typename T>
-    T* Resolve() const {
+    template <typename T> T* Resolve() const {
         auto it = _bindings.find(std::type_index(typeid(T)));
         return it == _bindings.end() ? nullptr : static_cast<T*>(it->second);
     }
     // Same as Resolve; says at the call that a missing service is fine.
-    template <typename T>
-    OptionalService<T> Optional() const { return Resolve<T>(); }
+    template <typename T> OptionalService<T> Optional() const { return Resolve<T>(); }
     // The bound instance; throws WiringError naming `who` and T when there is none.
-    template <typename T>
-    T& Require(const Component& who) const {
+    template <typename T> T& Require(const Component& who) const {
         if (T* p = Resolve<T>()) return *p;
         throw WiringError(MissingMessage(who, typeid(T)));
     }
     // Into a member: `c.Require(_gameController, *this);`
-    template <typename T>
-    void Require(T*& member, const Component& who) const { member = &Require<T>(who); }
-    template <typename T>
-    bool IsBound() const { return _bindings.count(std::type_index(typeid(T))) != 0; }
+    template <typename T> void Require(T*& member, const Component& who) const { member = &Require<T>(who); }
+    template <typename T> bool IsBound() const { return _bindings.count(std::type_index(typeid(T))) != 0; }
     // Resolve into a member: `c.Fill(_gameController);`
-    template <typename T>
-    void Fill(T*& member) const { member = Resolve<T>(); }
+    template <typename T> void Fill(T*& member) const { member = Resolve<T>(); }
     std::size_t Count() const { return _bindings.size(); }
     void Clear() { _bindings.clear(); }
 

@@ -1,8 +1,8 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "platform/Camera.h"
@@ -62,7 +62,8 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
 
 GameObject& Engine::CreateTemplate(std::string name) { return NewObject(std::move(name), nullptr, true); }
 
-GameObject& Engine::CopySubtree(const GameObject& src, GameObject* parent, CloneMap& map, std::vector<GameObject*>& made) {
+GameObject& Engine::CopySubtree(const GameObject& src, GameObject* parent, CloneMap& map,
+                                std::vector<GameObject*>& made) {
     const bool tmpl = parent ? parent->_template : false;
     GameObject& dst = NewObject(src._name, parent, tmpl);
     // Built inactive so that nothing wakes before the whole copy exists and is remapped.
@@ -278,49 +279,49 @@ void Engine::ProcessInput() {
     for (std::size_t i = 0; i < _events.size(); ++i) {
         const InputEvent& e = _events[i];
         switch (e.type) {
-            case InputEvent::Type::Quit: _quit = true; break;
-            case InputEvent::Type::Resize: _relayoutDue = true; break;
-            case InputEvent::Type::KeyDown:
-                _keysThisFrame.push_back(e.key);
-                if (e.key == Key::F11) _backend.SetFullscreen(!_backend.IsFullscreen());
-                onKeyDown(e.key);
-                break;
-            case InputEvent::Type::PointerMove: _pointerWorld = _camera->ScreenToWorld(e.x, e.y); break;
-            case InputEvent::Type::PointerDown: {
-                _pointerWorld = _camera->ScreenToWorld(e.x, e.y);
-                _pointerHeld = true;
-                Vec2 rotated = _camera->ScreenToWorld(e.x, e.y, true);
-                // The topmost live button under the pointer takes the press.
-                Button* best = nullptr;
-                std::pair<int, std::uint64_t> bestKey{0, 0};
-                for (Button* b : _buttons) {
-                    if (!b->isActiveAndEnabled() || !b->interactable || b->gameObject().isDestroyed()) continue;
-                    if (!b->HitTest(b->screenSpace ? _pointerWorld : rotated)) continue;
-                    int order = 0;
-                    if (auto* r = b->gameObject().GetComponent<Renderer>()) order = r->sortingOrder();
-                    std::pair<int, std::uint64_t> key{order, b->gameObject()._serial};
-                    if (!best || key > bestKey) {
-                        best = b;
-                        bestKey = key;
-                    }
+        case InputEvent::Type::Quit: _quit = true; break;
+        case InputEvent::Type::Resize: _relayoutDue = true; break;
+        case InputEvent::Type::KeyDown:
+            _keysThisFrame.push_back(e.key);
+            if (e.key == Key::F11) _backend.SetFullscreen(!_backend.IsFullscreen());
+            onKeyDown(e.key);
+            break;
+        case InputEvent::Type::PointerMove: _pointerWorld = _camera->ScreenToWorld(e.x, e.y); break;
+        case InputEvent::Type::PointerDown: {
+            _pointerWorld = _camera->ScreenToWorld(e.x, e.y);
+            _pointerHeld = true;
+            Vec2 rotated = _camera->ScreenToWorld(e.x, e.y, true);
+            // The topmost live button under the pointer takes the press.
+            Button* best = nullptr;
+            std::pair<int, std::uint64_t> bestKey{0, 0};
+            for (Button* b : _buttons) {
+                if (!b->isActiveAndEnabled() || !b->interactable || b->gameObject().isDestroyed()) continue;
+                if (!b->HitTest(b->screenSpace ? _pointerWorld : rotated)) continue;
+                int order = 0;
+                if (auto* r = b->gameObject().GetComponent<Renderer>()) order = r->sortingOrder();
+                std::pair<int, std::uint64_t> key{order, b->gameObject()._serial};
+                if (!best || key > bestKey) {
+                    best = b;
+                    bestKey = key;
                 }
-                _pressedButton = best;
-                onPointerDown(_pointerWorld);
-                break;
             }
-            case InputEvent::Type::PointerUp: {
-                _pointerWorld = _camera->ScreenToWorld(e.x, e.y);
-                _pointerHeld = false;
-                Button* b = _pressedButton;
-                _pressedButton = nullptr;
-                if (b && b->isActiveAndEnabled() && b->interactable && !b->gameObject().isDestroyed()) {
-                    Vec2 p = b->screenSpace ? _pointerWorld : _camera->ScreenToWorld(e.x, e.y, true);
-                    if (b->HitTest(p)) b->Click();
-                }
-                break;
+            _pressedButton = best;
+            onPointerDown(_pointerWorld);
+            break;
+        }
+        case InputEvent::Type::PointerUp: {
+            _pointerWorld = _camera->ScreenToWorld(e.x, e.y);
+            _pointerHeld = false;
+            Button* b = _pressedButton;
+            _pressedButton = nullptr;
+            if (b && b->isActiveAndEnabled() && b->interactable && !b->gameObject().isDestroyed()) {
+                Vec2 p = b->screenSpace ? _pointerWorld : _camera->ScreenToWorld(e.x, e.y, true);
+                if (b->HitTest(p)) b->Click();
             }
-            case InputEvent::Type::Wheel: onWheel(_pointerWorld, e.wheelY); break;
-            case InputEvent::Type::FileDrop: onFileDropped(e.path); break;
+            break;
+        }
+        case InputEvent::Type::Wheel: onWheel(_pointerWorld, e.wheelY); break;
+        case InputEvent::Type::FileDrop: onFileDropped(e.path); break;
         }
     }
 }

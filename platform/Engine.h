@@ -129,8 +129,8 @@ private:
     GameObject& CopySubtree(const GameObject& src, GameObject* parent, CloneMap& map, std::vector<GameObject*>& made);
     void Register(Component& c);
     void Unregister(Component& c);
-    void MakeLive(Component& c);       // inject (when due), Awake, OnEnable
-    void MakeDormant(Component& c);    // OnDisable
+    void MakeLive(Component& c);     // inject (when due), Awake, OnEnable
+    void MakeDormant(Component& c);  // OnDisable
     void ProcessInput();
     void UpdateComponents();
     void UpdateTriggers();
@@ -143,8 +143,8 @@ private:
     IBackend& _backend;
     std::vector<std::unique_ptr<GameObject>> _roots;
     std::vector<std::unique_ptr<GameObject>> _templates;
-    std::unordered_map<ObjectId, GameObject*> _objects;   // live scene objects
-    std::vector<Component*> _components;                  // registered, creation order
+    std::unordered_map<ObjectId, GameObject*> _objects;  // live scene objects
+    std::vector<Component*> _components;                 // registered, creation order
     std::vector<Renderer*> _renderers;
     std::vector<TriggerArea*> _triggers;
     std::vector<LayoutRect*> _layouts;
@@ -155,7 +155,10 @@ private:
     bool _renderersDirty = false;
 
     // Trigger overlap state: pairs of trigger serials, sorted.
-    struct TriggerProxy { Rect bounds; std::uint32_t index; };
+    struct TriggerProxy {
+        Rect bounds;
+        std::uint32_t index;
+    };
     std::vector<TriggerProxy> _proxies;
     std::vector<std::uint64_t> _overlaps, _previousOverlaps;
     std::unordered_map<std::uint32_t, TriggerArea*> _triggerBySerial;

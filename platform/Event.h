@@ -61,8 +61,7 @@ private:
     std::size_t _id = 0;
 };
 
-template <typename... Args>
-class Event {
+template <typename... Args> class Event {
 public:
     using Handler = std::function<void(Args...)>;
 

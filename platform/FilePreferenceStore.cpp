@@ -2,19 +2,19 @@
 
 #include "platform/AtomicFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -231,7 +231,8 @@ bool FilePreferenceStore::LoadLocked() {
         _lastWriteOk = false;
         Debug::LogWarning("Preference file " + _path + " cannot be read (" + why +
                           "); it is left as it is and nothing is saved in this run. Make it readable and "
-                          "writable (chmod u+rw " + _path + ") to keep your progress");
+                          "writable (chmod u+rw " +
+                          _path + ") to keep your progress");
         return false;
     case ReadResult::Read: break;
     }
@@ -253,8 +254,7 @@ bool FilePreferenceStore::LoadLocked() {
                           ec.message() + "); kept its " + kept);
     } else {
         _movedAside = aside;
-        Debug::LogWarning("Preference file " + _path + " was damaged; moved it to " + aside + " and kept its " +
-                          kept);
+        Debug::LogWarning("Preference file " + _path + " was damaged; moved it to " + aside + " and kept its " + kept);
     }
     if (_values.empty() || ec) return false;
     for (auto& [k, v] : _values) _changed.insert(k);

@@ -9,8 +9,7 @@
 
 namespace puffkin {
 
-template <typename State>
-struct FreshOnCopy : State {
+template <typename State> struct FreshOnCopy : State {
     FreshOnCopy() = default;
     // Checked here, not at class scope: a State nested in its component is complete only here.
     FreshOnCopy(const FreshOnCopy&) : State() {

@@ -69,7 +69,8 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::RefreshActive() {
-    const bool should = !_template && !_engine->_tearingDown && _activeSelf && (!_parent || _parent->_activeInHierarchy);
+    const bool should =
+        !_template && !_engine->_tearingDown && _activeSelf && (!_parent || _parent->_activeInHierarchy);
     const bool changed = should != _activeInHierarchy;
     _activeInHierarchy = should;
     if (changed) {

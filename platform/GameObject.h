@@ -60,43 +60,37 @@ public:
     bool IsDescendantOf(const GameObject& ancestor) const;
     GameObject* FindChild(const std::string& name) const;  // direct children only
 
-    template <typename T, typename... Args>
-    T& AddComponent(Args&&... args) {
+    template <typename T, typename... Args> T& AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
         Attach(std::move(c));
         return ref;
     }
-    template <typename T>
-    T* GetComponent() const {
+    template <typename T> T* GetComponent() const {
         for (auto& c : _components)
             if (auto* p = dynamic_cast<T*>(c.get())) return p;
         return nullptr;
     }
-    template <typename T>
-    void GetComponents(std::vector<T*>& out) const {
+    template <typename T> void GetComponents(std::vector<T*>& out) const {
         for (auto& c : _components)
             if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
     }
     // This object first, then its ancestors.
-    template <typename T>
-    T* GetComponentInParent() const {
+    template <typename T> T* GetComponentInParent() const {
         for (const GameObject* o = this; o; o = o->_parent)
             if (auto* p = o->GetComponent<T>()) return p;
         return nullptr;
     }
     // This object first, then its descendants depth first.
-    template <typename T>
-    T* GetComponentInChildren(bool includeInactive = false) const {
+    template <typename T> T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !_activeInHierarchy && !_template) return nullptr;
         if (auto* p = GetComponent<T>()) return p;
         for (auto& ch : _children)
             if (auto* p = ch->GetComponentInChildren<T>(includeInactive)) return p;
         return nullptr;
     }
-    template <typename T>
-    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    template <typename T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !_activeInHierarchy && !_template) return;
         GetComponents<T>(out);
         for (auto& ch : _children) ch->GetComponentsInChildren<T>(out, includeInactive);

@@ -61,10 +61,10 @@ void HeadlessMicrophone::ClearSource() {
 
 bool HeadlessMicrophone::SourceExhausted() const {
     switch (_source) {
-        case Source::None: return true;
-        case Source::Generator: return false;
-        case Source::File: return _rate > 0 && _readIndex >= _fileResampled.size();
-        case Source::Pushed: return _readIndex >= _pushed.size();
+    case Source::None: return true;
+    case Source::Generator: return false;
+    case Source::File: return _rate > 0 && _readIndex >= _fileResampled.size();
+    case Source::Pushed: return _readIndex >= _pushed.size();
     }
     return true;
 }
@@ -85,7 +85,8 @@ bool HeadlessMicrophone::Start(int lengthSeconds, int sampleRate) {
     _written = 0;
     if (_source == Source::File) {
         if (!PrepareFile(sampleRate)) {
-            Debug::LogWarning("Could not read microphone input file " + _filePath + " (" + _fileError + "); recording silence");
+            Debug::LogWarning("Could not read microphone input file " + _filePath + " (" + _fileError +
+                              "); recording silence");
             ClearSource();
         }
         _readIndex = 0;
@@ -112,10 +113,10 @@ void HeadlessMicrophone::GetData(std::vector<float>& target) const { target = _b
 
 float HeadlessMicrophone::NextSample() {
     switch (_source) {
-        case Source::None: return 0;
-        case Source::Generator: return _generator(double(_generatorBase + _written) / double(_rate));
-        case Source::File: return _readIndex < _fileResampled.size() ? _fileResampled[_readIndex++] : 0.0f;
-        case Source::Pushed: return _readIndex < _pushed.size() ? _pushed[_readIndex++] : 0.0f;
+    case Source::None: return 0;
+    case Source::Generator: return _generator(double(_generatorBase + _written) / double(_rate));
+    case Source::File: return _readIndex < _fileResampled.size() ? _fileResampled[_readIndex++] : 0.0f;
+    case Source::Pushed: return _readIndex < _pushed.size() ? _pushed[_readIndex++] : 0.0f;
     }
     return 0;
 }

@@ -71,11 +71,11 @@ private:
 
     Source _source = Source::None;
     std::string _filePath, _fileError;
-    int _fileRate = 0;                 // rate of _fileResampled, 0 when not read
+    int _fileRate = 0;  // rate of _fileResampled, 0 when not read
     std::vector<float> _fileResampled;
     std::function<float(double)> _generator;
     std::vector<float> _pushed;
-    std::size_t _readIndex = 0;       // next sample of file or pushed data
+    std::size_t _readIndex = 0;  // next sample of file or pushed data
 
     std::vector<float> _buffer;
     int _rate = 0;

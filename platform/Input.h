@@ -10,9 +10,9 @@ enum class Key : std::uint8_t { None, Enter, Space, Escape, Left, Right, Up, Dow
 struct InputEvent {
     enum class Type : std::uint8_t { PointerDown, PointerMove, PointerUp, Wheel, KeyDown, Resize, Quit, FileDrop };
     Type type = Type::PointerMove;
-    float x = 0, y = 0;    // pointer position in pixels
-    float wheelY = 0;      // wheel steps, positive away from the user
-    int pointerId = 0;     // 0 for the mouse, finger ids for touch
+    float x = 0, y = 0;  // pointer position in pixels
+    float wheelY = 0;    // wheel steps, positive away from the user
+    int pointerId = 0;   // 0 for the mouse, finger ids for touch
     Key key = Key::None;
     int width = 0, height = 0;  // Resize: new size in pixels
     std::string path = {};      // FileDrop: the file dropped on the window

@@ -10,8 +10,6 @@ double JsonRounded(double v, int decimals) {
     return std::round(v * scale) / scale;
 }
 
-std::string JsonText(const Json& j, int indent) {
-    return j.dump(indent, ' ', false, Json::error_handler_t::replace);
-}
+std::string JsonText(const Json& j, int indent) { return j.dump(indent, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace puffkin

@@ -14,8 +14,7 @@ public:
     Lifetime& operator=(const Lifetime&) { return *this; }
     ~Lifetime() = default;
 
-    template <typename F>
-    auto Guard(F f) const {
+    template <typename F> auto Guard(F f) const {
         return [token = std::weak_ptr<const char>(_token), f = std::move(f)](auto&&... args) {
             if (!token.expired()) f(std::forward<decltype(args)>(args)...);
         };

@@ -29,20 +29,18 @@ void Write(std::string_view prefix, std::string_view line, bool debug = false) {
     std::lock_guard lock(s.mutex);
     if (debug && !s.debugLines && s.sink != Sink::Capture) return;
     switch (s.sink) {
-        case Sink::Silent: return;
-        case Sink::Capture:
-            s.captured.append(prefix).append(line).push_back('\n');
+    case Sink::Silent: return;
+    case Sink::Capture: s.captured.append(prefix).append(line).push_back('\n'); return;
+    case Sink::File:
+        if (s.file) {
+            std::fprintf(s.file, "%.*s%.*s\n", int(prefix.size()), prefix.data(), int(line.size()), line.data());
+            std::fflush(s.file);
             return;
-        case Sink::File:
-            if (s.file) {
-                std::fprintf(s.file, "%.*s%.*s\n", int(prefix.size()), prefix.data(), int(line.size()), line.data());
-                std::fflush(s.file);
-                return;
-            }
-            [[fallthrough]];
-        case Sink::Stderr:
-            std::fprintf(stderr, "%.*s%.*s\n", int(prefix.size()), prefix.data(), int(line.size()), line.data());
-            return;
+        }
+        [[fallthrough]];
+    case Sink::Stderr:
+        std::fprintf(stderr, "%.*s%.*s\n", int(prefix.size()), prefix.data(), int(line.size()), line.data());
+        return;
     }
 }
 

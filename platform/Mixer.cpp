@@ -13,7 +13,7 @@ enum class VoiceState : std::uint8_t { Free, Playing, Stopping };
 // Audio side: what Render needs to mix one voice.
 struct Mixer::Voice {
     VoiceState state = VoiceState::Free;
-    std::uint8_t front = 2;       // the mailbox buffer this side holds
+    std::uint8_t front = 2;  // the mailbox buffer this side holds
     VoiceId id = 0;
     const float* data = nullptr;  // the game side's slot (or its retired list) keeps the clip alive
     long frames = 0;
@@ -22,10 +22,10 @@ struct Mixer::Voice {
     double baseStep = 1;  // clip frames per output frame at rate 1
     float rate = 1;
     float volume = 1;
-    float gainNow = 1;    // smoothed towards volume
+    float gainNow = 1;  // smoothed towards volume
     bool loop = false;
-    int age = 0;          // output frames rendered, for the fade-in
-    float stopGain = 1;   // falls to 0 while stopping
+    int age = 0;         // output frames rendered, for the fade-in
+    float stopGain = 1;  // falls to 0 while stopping
 };
 
 // Game side: what the game thread knows of a slot. It learns that a voice fell silent from the
@@ -63,7 +63,7 @@ struct Mixer::Shared {
     std::atomic<VoiceId> stopUpTo{0};      // game: voices here up to this id fade out
     std::atomic<std::uint64_t> volume{0};  // game: id << 32 | bits of the float
     std::atomic<std::uint64_t> rate{0};
-    std::atomic<VoiceId> ended{0};         // audio: the last voice here that fell silent
+    std::atomic<VoiceId> ended{0};  // audio: the last voice here that fell silent
 };
 
 struct Mixer::Retired {
@@ -115,21 +115,16 @@ inline float Cubic(float xm1, float x0, float x1, float x2, float t) {
 }  // namespace
 
 Mixer::Mixer(int outputRate, int maxVoices)
-    : _outputRate(outputRate > 0 ? outputRate : 48000),
-      _maxVoices(std::max(1, maxVoices)),
-      _fadeIn(std::max(1, _outputRate / 500)),    // 2 ms
-      _fadeOut(std::max(1, _outputRate / 200)),   // 5 ms
-      _slots(std::size_t(_maxVoices) * 2),
-      _voices(_slots.size()),
-      _shared(std::make_unique<Shared[]>(_slots.size())) {
+    : _outputRate(outputRate > 0 ? outputRate : 48000), _maxVoices(std::max(1, maxVoices)),
+      _fadeIn(std::max(1, _outputRate / 500)),   // 2 ms
+      _fadeOut(std::max(1, _outputRate / 200)),  // 5 ms
+      _slots(std::size_t(_maxVoices) * 2), _voices(_slots.size()), _shared(std::make_unique<Shared[]>(_slots.size())) {
     _retired.reserve(_slots.size());
 }
 
 Mixer::~Mixer() = default;
 
-bool Mixer::Ended(std::size_t i) const {
-    return _shared[i].ended.load(std::memory_order_acquire) == _slots[i].id;
-}
+bool Mixer::Ended(std::size_t i) const { return _shared[i].ended.load(std::memory_order_acquire) == _slots[i].id; }
 
 void Mixer::Stopping(std::size_t i) {
     Slot& s = _slots[i];
@@ -169,16 +164,16 @@ Mixer::VoiceId Mixer::Play(ClipPtr clip, float volume, float rate, bool loop) {
             s.clip.reset();  // the audio side is done with it; let go of the data here
         }
         switch (s.state) {
-            case VoiceState::Free:
-                if (free == kNone) free = i;
-                break;
-            case VoiceState::Playing:
-                ++playing;
-                if (oldest == kNone || s.serial < _slots[oldest].serial) oldest = i;
-                break;
-            case VoiceState::Stopping:
-                if (quietest == kNone || s.stoppedAt < _slots[quietest].stoppedAt) quietest = i;
-                break;
+        case VoiceState::Free:
+            if (free == kNone) free = i;
+            break;
+        case VoiceState::Playing:
+            ++playing;
+            if (oldest == kNone || s.serial < _slots[oldest].serial) oldest = i;
+            break;
+        case VoiceState::Stopping:
+            if (quietest == kNone || s.stoppedAt < _slots[quietest].stoppedAt) quietest = i;
+            break;
         }
     }
     if (playing >= _maxVoices && oldest != kNone) Stopping(oldest);
@@ -234,16 +229,16 @@ bool Mixer::IsPlaying(VoiceId id) const {
 }
 
 void Mixer::SetVolume(VoiceId id, float volume) {
-    if (const auto i = Find(id); i != kNone) _shared[i].volume.store(Pack(id, ClampVolume(volume)), std::memory_order_relaxed);
+    if (const auto i = Find(id); i != kNone)
+        _shared[i].volume.store(Pack(id, ClampVolume(volume)), std::memory_order_relaxed);
 }
 
 void Mixer::SetRate(VoiceId id, float rate) {
-    if (const auto i = Find(id); i != kNone) _shared[i].rate.store(Pack(id, ClampRate(rate)), std::memory_order_relaxed);
+    if (const auto i = Find(id); i != kNone)
+        _shared[i].rate.store(Pack(id, ClampRate(rate)), std::memory_order_relaxed);
 }
 
-void Mixer::SetMasterVolume(float volume) {
-    _master.store(ClampVolume(volume), std::memory_order_relaxed);
-}
+void Mixer::SetMasterVolume(float volume) { _master.store(ClampVolume(volume), std::memory_order_relaxed); }
 
 int Mixer::ActiveVoices() const {
     int n = 0;

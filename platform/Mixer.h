@@ -30,7 +30,7 @@ public:
     // rate: playback speed, 1 = original pitch. Returns 0 when clip is empty.
     // With maxVoices voices already sounding, the oldest one is faded out to make room.
     VoiceId Play(ClipPtr clip, float volume = 1.0f, float rate = 1.0f, bool loop = false);
-    void Stop(VoiceId id);           // fades out over a few milliseconds, no click
+    void Stop(VoiceId id);  // fades out over a few milliseconds, no click
     void StopAll();
     // False once the voice has ended, was stopped (even while it still fades) or was stolen.
     bool IsPlaying(VoiceId id) const;
@@ -73,8 +73,8 @@ private:
     // Twice maxVoices slots, allocated once: voices fading out after Stop or after being stolen do
     // not block new ones. Slot i is _slots[i] on the game side, _voices[i] on the audio side and
     // _shared[i] between them.
-    std::vector<Slot> _slots;          // game thread only: ids, clips, start order
-    std::vector<Voice> _voices;        // audio side only: positions, gains
+    std::vector<Slot> _slots;           // game thread only: ids, clips, start order
+    std::vector<Voice> _voices;         // audio side only: positions, gains
     std::unique_ptr<Shared[]> _shared;  // atomics, written by one side each
 
     // Game thread only.

@@ -51,7 +51,8 @@ int Random::Range(int a, int b) {
     // Rejection sampling keeps every value equally likely.
     const std::uint64_t limit = (std::uint64_t(1) << 32) - ((std::uint64_t(1) << 32) % span);
     std::uint64_t v;
-    do v = NextUInt(); while (v >= limit);
+    do v = NextUInt();
+    while (v >= limit);
     return int(std::int64_t(a) + std::int64_t(v % span));
 }
 

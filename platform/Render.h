@@ -18,13 +18,13 @@ struct DrawItem {
     float x = 0, y = 0, width = 1, height = 1;
     float rotation = 0;
     bool flipX = false;
-    Color color;             // tint, alpha includes opacity
-    std::string image;       // Sprite: content-relative path of the art (SVG or PNG)
-    float tileWidth = 0;     // Sprite: > 0 repeats the image every tileWidth world units
+    Color color;          // tint, alpha includes opacity
+    std::string image;    // Sprite: content-relative path of the art (SVG or PNG)
+    float tileWidth = 0;  // Sprite: > 0 repeats the image every tileWidth world units
     float tileHeight = 0;
-    std::string text;        // Text: the string, centred on (x, y) unless align says otherwise
-    float fontSize = 0.5f;   // Text: line height in world units
-    int align = 0;           // Text: -1 left, 0 centre, 1 right
+    std::string text;          // Text: the string, centred on (x, y) unless align says otherwise
+    float fontSize = 0.5f;     // Text: line height in world units
+    int align = 0;             // Text: -1 left, 0 centre, 1 right
     bool screenSpace = false;  // drawn without the camera's rotation (UI)
     std::uint64_t owner = 0;   // id of the object that drew it, for checks of the drawn frame
     // When clip is set, only the part inside this world rectangle is drawn (rows of a scrolling
@@ -34,9 +34,9 @@ struct DrawItem {
 };
 
 struct CameraView {
-    float x = 0, y = 0;          // centre in world units
-    float halfHeight = 5;        // orthographic size: half the visible height
-    float rotation = 0;          // degrees about the screen axis
+    float x = 0, y = 0;    // centre in world units
+    float halfHeight = 5;  // orthographic size: half the visible height
+    float rotation = 0;    // degrees about the screen axis
     Color clear{0.05f, 0.2f, 0.35f, 1};
 };
 

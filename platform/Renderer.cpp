@@ -30,8 +30,8 @@ Color Renderer::DrawColor() const {
 namespace {
 Rect BoundsOf(const Affine2& m, Vec2 center, Vec2 size) {
     Vec2 h = size / 2;
-    Vec2 p[4] = {m.Apply(center + Vec2{-h.x, -h.y}), m.Apply(center + Vec2{h.x, -h.y}), m.Apply(center + Vec2{h.x, h.y}),
-                 m.Apply(center + Vec2{-h.x, h.y})};
+    Vec2 p[4] = {m.Apply(center + Vec2{-h.x, -h.y}), m.Apply(center + Vec2{h.x, -h.y}),
+                 m.Apply(center + Vec2{h.x, h.y}), m.Apply(center + Vec2{-h.x, h.y})};
     Rect r{p[0].x, p[0].y, p[0].x, p[0].y};
     for (int i = 1; i < 4; ++i) {
         r.xMin = std::min(r.xMin, p[i].x);

@@ -43,9 +43,9 @@ private:
 class Sprite : public ComponentOf<Sprite, Renderer> {
 public:
     enum class DrawMode : std::uint8_t { Simple, Tiled };
-    std::string image;         // content-relative path of the art
+    std::string image;  // content-relative path of the art
     Vec2 size{1, 1};
-    Vec2 offset{0, 0};         // centre of the picture in the object's local space
+    Vec2 offset{0, 0};  // centre of the picture in the object's local space
     DrawMode drawMode = DrawMode::Simple;
     Vec2 tileSize{1, 1};
     bool flipX = false;

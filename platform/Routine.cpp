@@ -44,10 +44,10 @@ void RoutineScheduler::Resume(std::size_t i) {
 bool RoutineScheduler::Due(const Entry& e) const {
     auto& p = e.handle.promise();
     switch (p.wait) {
-        case Routine::Wait::NextFrame: return _frame > e.suspendFrame;
-        case Routine::Wait::Seconds: return e.suspendPass < _pass && _time >= e.wakeTime - 1e-9;
-        case Routine::Wait::Predicate: return e.suspendPass < _pass && (!p.predicate || p.predicate());
-        case Routine::Wait::None: return e.suspendPass < _pass;
+    case Routine::Wait::NextFrame: return _frame > e.suspendFrame;
+    case Routine::Wait::Seconds: return e.suspendPass < _pass && _time >= e.wakeTime - 1e-9;
+    case Routine::Wait::Predicate: return e.suspendPass < _pass && (!p.predicate || p.predicate());
+    case Routine::Wait::None: return e.suspendPass < _pass;
     }
     return false;
 }

@@ -54,7 +54,9 @@ public:
     }
     Routine(const Routine&) = delete;
     Routine& operator=(const Routine&) = delete;
-    ~Routine() { if (_h) _h.destroy(); }
+    ~Routine() {
+        if (_h) _h.destroy();
+    }
 
     bool valid() const { return bool(_h); }
     Handle Release() { return std::exchange(_h, {}); }
@@ -113,7 +115,10 @@ public:
     std::size_t Count() const;
 
     // Called by the engine at the start of each frame and for each routine step.
-    void SetClock(std::int64_t frame, double time) { _frame = frame; _time = time; }
+    void SetClock(std::int64_t frame, double time) {
+        _frame = frame;
+        _time = time;
+    }
     void Tick(std::int64_t frame, double time);
 
 private:

@@ -10,8 +10,8 @@ namespace puffkin {
 
 namespace {
 
-constexpr float kStopVelocity = 5;        // layout units per second: below this a glide has ended
-constexpr double kVelocityWindow = 0.1;   // seconds of drag samples a fling's speed is taken from
+constexpr float kStopVelocity = 5;       // layout units per second: below this a glide has ended
+constexpr double kVelocityWindow = 0.1;  // seconds of drag samples a fling's speed is taken from
 constexpr float kRubber = 0.55f;
 
 // Critically damped spring towards target; stable for any frame time and never overshoots.
@@ -236,13 +236,15 @@ void ScrollList::Reload(float scrollFactor) {
     const int count = listRowCount();
     _run.starts.assign(std::size_t(count) + 1, paddingTop);
     for (int k = 0; k < count; ++k)
-        _run.starts[std::size_t(k) + 1] = _run.starts[std::size_t(k)] + _run.sizes[std::size_t(k % _run.rowCount)] + spacing;
+        _run.starts[std::size_t(k) + 1] =
+            _run.starts[std::size_t(k)] + _run.sizes[std::size_t(k % _run.rowCount)] + spacing;
 
     if (lastRowReachesTop && _run.rowCount > 0 && !_run.looping)
         _spacer.SetMinHeight(std::max(0.0f, view - _run.sizes.back() - paddingBottom));
 
     float f = std::isfinite(scrollFactor) ? std::clamp(scrollFactor, 0.0f, 1.0f) : 0;
-    float p = _run.looping ? paddingTop + period * (1 + f) : f * std::max(0.0f, CachedContentSize() + _spacer.height() - view);
+    float p = _run.looping ? paddingTop + period * (1 + f)
+                           : f * std::max(0.0f, CachedContentSize() + _spacer.height() - view);
     _run.position = p;  // set quietly, announced below once
     ApplyLoopJump();
     if (_run.dragging) _run.dragStartPosition = RawFromDisplayed(_run.position) - _run.lastDragDelta;

@@ -124,23 +124,23 @@ enum class LoopJumpDirection : std::uint8_t { Closest, Up, Down };
 class ScrollList : public ComponentOf<ScrollList, ClipArea> {
 public:
     // Settings.
-    float unitsPerWorld = 100;         // layout units per world unit
-    Vec2 viewportSize{4, 6};           // world units, used when the object has no LayoutRect
-    float spacing = 0;                 // between rows
+    float unitsPerWorld = 100;  // layout units per world unit
+    Vec2 viewportSize{4, 6};    // world units, used when the object has no LayoutRect
+    float spacing = 0;          // between rows
     float paddingTop = 0, paddingBottom = 0;
-    float lookAheadBefore = 0;         // rows kept ready above the viewport
-    float lookAheadAfter = 0;          // and below it
+    float lookAheadBefore = 0;  // rows kept ready above the viewport
+    float lookAheadAfter = 0;   // and below it
     bool loop = false;
     bool suspendLoopJumps = false;
-    bool lastRowReachesTop = false;    // on reload, size the end spacer so the last row can reach the top
-    bool elastic = true;               // rubber-band past the ends while dragging, then spring back
-    float elasticity = 0.1f;           // spring-back time in seconds
+    bool lastRowReachesTop = false;  // on reload, size the end spacer so the last row can reach the top
+    bool elastic = true;             // rubber-band past the ends while dragging, then spring back
+    float elasticity = 0.1f;         // spring-back time in seconds
     bool inertia = true;
-    float decelerationRate = 0.135f;   // velocity kept after one second of gliding
-    float maxFlingVelocity = 12000;    // layout units per second
-    float wheelStep = 120;             // layout units per wheel step
-    float dragThreshold = 0.12f;       // world units the pointer moves before a press becomes a drag
-    bool handlePointer = true;         // follow the engine's pointer by itself
+    float decelerationRate = 0.135f;  // velocity kept after one second of gliding
+    float maxFlingVelocity = 12000;   // layout units per second
+    float wheelStep = 120;            // layout units per wheel step
+    float dragThreshold = 0.12f;      // world units the pointer moves before a press becomes a drag
+    bool handlePointer = true;        // follow the engine's pointer by itself
 
     FreshOnCopy<Event<float>> onScrolled;  // the new scroll position; a copy has no listeners
 
@@ -154,8 +154,9 @@ public:
     void RefreshActiveRowViews();
     // A view made from templ: a pooled one when there is one, else a new copy under the list.
     ScrollRowView& GetRowView(const ScrollRowView& templ);
-    template <typename T>
-    T& GetRowView(const T& templ) { return static_cast<T&>(GetRowView(static_cast<const ScrollRowView&>(templ))); }
+    template <typename T> T& GetRowView(const T& templ) {
+        return static_cast<T&>(GetRowView(static_cast<const ScrollRowView&>(templ)));
+    }
 
     int numberOfRows() const { return _run.rowCount; }
     int listRowCount() const { return loopActive() ? _run.rowCount * 3 : _run.rowCount; }
@@ -168,9 +169,9 @@ public:
     void SetScrollPosition(float position);
     float normalizedScrollPosition() const;
     void SetNormalizedScrollPosition(float f);
-    float visibleSize() const;         // the viewport's height
-    float contentSize() const;         // rows, spacing, padding and end spacer as laid out now
-    float scrollSize() const;          // the largest position: max(0, contentSize - visibleSize)
+    float visibleSize() const;  // the viewport's height
+    float contentSize() const;  // rows, spacing, padding and end spacer as laid out now
+    float scrollSize() const;   // the largest position: max(0, contentSize - visibleSize)
     float velocity() const { return _run.velocity; }
     bool isDragging() const { return _run.dragging; }
     bool isJumping() const { return _run.jumpTween != 0; }
@@ -219,7 +220,7 @@ public:
     bool OnWheel(Vec2 world, float steps);
     void OnWheel(float steps);
 
-    Rect ViewportRect() const;         // world units
+    Rect ViewportRect() const;  // world units
     Rect ClipRect() const override { return ViewportRect(); }
 
     void OnEnable() override;
@@ -243,16 +244,16 @@ private:
     };
 
     bool loopActive() const;
-    float periodLength() const;        // one copy of the rows, with spacing
+    float periodLength() const;  // one copy of the rows, with spacing
     float CachedContentSize() const;
     float LiveHeight(const Slot& s) const;
     float OutOfBounds() const;         // < 0 above the start, > 0 past the end, 0 inside
     float Displayed(float raw) const;  // drag position with the elastic edge applied
     float RawFromDisplayed(float p) const;
     bool HitsButton(const ScrollRowView& view, Vec2 world) const;
-    void HoldRowButtons();             // a drag is no click: rows' buttons wait until it ends
+    void HoldRowButtons();  // a drag is no click: rows' buttons wait until it ends
     void ReleaseRowButtons();
-    void SetPositionRaw(float p);      // no clamping
+    void SetPositionRaw(float p);  // no clamping
     void ApplyLoopJump();
     void Bind(int listPosition, std::vector<Slot>& into);
     void Release(Slot& s);
@@ -263,37 +264,43 @@ private:
     void OnElementChanged();
     int FirstListPositionEndingAfter(float y) const;
 
-    struct Sample { double time; float position; };
-    struct HeldButton { ObjectId object; Button* button; };
+    struct Sample {
+        double time;
+        float position;
+    };
+    struct HeldButton {
+        ObjectId object;
+        Button* button;
+    };
 
     ScrollSpacer _spacer;
     // Everything that changes while the list runs; a copy has no data source, rows or views.
     struct Run {
         IScrollListDataSource* dataSource = nullptr;
         int rowCount = 0;
-        std::vector<float> sizes;         // per data row
-        std::vector<float> starts;        // per list position, plus one past the end
-        std::vector<Slot> slots;          // bound, in list order, consecutive list positions
-        int firstBound = 0;               // list position of slots[0]
+        std::vector<float> sizes;   // per data row
+        std::vector<float> starts;  // per list position, plus one past the end
+        std::vector<Slot> slots;    // bound, in list order, consecutive list positions
+        int firstBound = 0;         // list position of slots[0]
         std::vector<ScrollRowView*> views;
         std::vector<Slot> pool;
         std::size_t created = 0;
 
         float position = 0;
         float velocity = 0;
-        float liveExtra = 0;              // live heights minus cached ones, over the bound rows
+        float liveExtra = 0;  // live heights minus cached ones, over the bound rows
         bool layingOut = false;
         bool wheelGlide = false;
-        bool looping = false;             // loop set and the rows are longer than the viewport
+        bool looping = false;  // loop set and the rows are longer than the viewport
         std::vector<Slot> scratch;
 
         // Jump.
-        TweenId jumpTween = 0;            // loop jumps wait while it runs
+        TweenId jumpTween = 0;  // loop jumps wait while it runs
 
         // Pointer.
         bool pressed = false, dragging = false, tapCandidate = false;
         Vec2 pressWorld{0, 0};
-        float dragStartPosition = 0;      // unclamped position the drag started from
+        float dragStartPosition = 0;  // unclamped position the drag started from
         float dragStartY = 0;
         float lastDragDelta = 0;
         bool pressFromEngine = false;

@@ -21,8 +21,8 @@ bool System::IsWebUrl(const std::string& url) {
 namespace {
 
 bool Unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_' || c == '.' || c == '~' || c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == '~' || c == '/';
 }
 
 int HexValue(char c) {
@@ -86,7 +86,8 @@ bool System::IsContentPageUrl(const std::string& url) {
 
 bool System::OpenUrl(const std::string& url) {
     if (!IsWebUrl(url) && !IsContentPageUrl(url)) {
-        Debug::LogWarning("Not opening \"" + url + "\": only http and https addresses and pages shipped with the game are opened");
+        Debug::LogWarning("Not opening \"" + url +
+                          "\": only http and https addresses and pages shipped with the game are opened");
         return false;
     }
     if (!_engine.backend().OpenUrl(url)) {

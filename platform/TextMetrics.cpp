@@ -24,7 +24,7 @@ struct Wide {
     float advance;
 };
 constexpr Wide kOthers[] = {
-    {0xe0, 0.5262f}, {0xe7, 0.4721f}, {0xe8, 0.5279f}, {0xe9, 0.5279f}, {0xea, 0.5279f}, {0xf4, 0.5253f},
+    {0xe0, 0.5262f}, {0xe7, 0.4721f},   {0xe8, 0.5279f},   {0xe9, 0.5279f},   {0xea, 0.5279f},   {0xf4, 0.5253f},
     {0xfc, 0.5442f}, {0x2013, 0.4292f}, {0x2014, 0.8584f}, {0x2019, 0.2730f}, {0x2026, 0.8584f}, {0x266a, 0.5476f},
 };
 constexpr float kUnknown = 0.6f;  // wider than most letters: an unlisted one is not underestimated

@@ -15,8 +15,8 @@ struct Affine2 {
     Vec2 Apply(Vec2 p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty}; }
     Vec2 ApplyVector(Vec2 v) const { return {a * v.x + b * v.y, c * v.x + d * v.y}; }
     Affine2 operator*(const Affine2& o) const {
-        return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d,
-                a * o.tx + b * o.ty + tx, c * o.tx + d * o.ty + ty};
+        return {a * o.a + b * o.c, a * o.b + b * o.d,        c * o.a + d * o.c,
+                c * o.b + d * o.d, a * o.tx + b * o.ty + tx, c * o.tx + d * o.ty + ty};
     }
     Affine2 Inverse() const;
     float Determinant() const { return a * d - b * c; }
@@ -34,10 +34,16 @@ public:
     // Local values (relative to the parent).
     Vec3 localPosition() const { return _localPosition; }
     void SetLocalPosition(Vec3 p) { _localPosition = p; }
-    void SetLocalPosition(float x, float y) { _localPosition.x = x; _localPosition.y = y; }
+    void SetLocalPosition(float x, float y) {
+        _localPosition.x = x;
+        _localPosition.y = y;
+    }
     Vec3 localScale() const { return _localScale; }
     void SetLocalScale(Vec3 s) { _localScale = s; }
-    void SetLocalScale(float x, float y) { _localScale.x = x; _localScale.y = y; }
+    void SetLocalScale(float x, float y) {
+        _localScale.x = x;
+        _localScale.y = y;
+    }
     Vec3 localEulerAngles() const { return _localEuler; }
     void SetLocalEulerAngles(Vec3 e) { _localEuler = e; }
     float localRotation() const { return _localEuler.z; }  // about the screen axis
@@ -47,11 +53,11 @@ public:
     Vec3 position() const;
     void SetPosition(Vec3 world);
     void SetPosition(float x, float y) { SetPosition(Vec3{x, y, position().z}); }
-    Vec2 lossyScale() const;          // world scale along the object's own axes
-    float rotation() const;           // world rotation about the screen axis, degrees
+    Vec2 lossyScale() const;  // world scale along the object's own axes
+    float rotation() const;   // world rotation about the screen axis, degrees
 
     Affine2 LocalMatrix() const;
-    Affine2 WorldMatrix() const;      // local-to-world
+    Affine2 WorldMatrix() const;  // local-to-world
     Vec2 TransformPoint(Vec2 local) const { return WorldMatrix().Apply(local); }
     Vec2 InverseTransformPoint(Vec2 world) const { return WorldMatrix().Inverse().Apply(world); }
 

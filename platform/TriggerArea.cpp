@@ -8,8 +8,8 @@ namespace puffkin {
 
 namespace {
 struct Obb {
-    Vec2 c, u, v;   // centre, unit axes
-    float hu, hv;   // half extents along u and v
+    Vec2 c, u, v;  // centre, unit axes
+    float hu, hv;  // half extents along u and v
 };
 struct Circle {
     Vec2 c;

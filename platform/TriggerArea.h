@@ -12,14 +12,14 @@ class TriggerArea : public ComponentOf<TriggerArea> {
 public:
     enum class Shape : std::uint8_t { Box, Circle };
     Shape shape = Shape::Box;
-    Vec2 size{1, 1};     // box, local units
-    float radius = 0.5f; // circle, local units (scaled by the larger world scale)
-    Vec2 offset{0, 0};   // centre in local space
+    Vec2 size{1, 1};      // box, local units
+    float radius = 0.5f;  // circle, local units (scaled by the larger world scale)
+    Vec2 offset{0, 0};    // centre in local space
 
     static TriggerArea& AddBox(GameObject& obj, Vec2 size, Vec2 offset = {0, 0});
     static TriggerArea& AddCircle(GameObject& obj, float radius, Vec2 offset = {0, 0});
 
-    Rect bounds() const;   // world axis-aligned bounds
+    Rect bounds() const;  // world axis-aligned bounds
     bool Overlaps(const TriggerArea& other) const;
     bool ContainsPoint(Vec2 world) const;
 

@@ -10,16 +10,31 @@ namespace puffkin {
 float Evaluate(Ease ease, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InSine: return 1.0f - std::cos(t * kPi / 2);
-        case Ease::OutSine: return std::sin(t * kPi / 2);
-        case Ease::InOutSine: return -(std::cos(kPi * t) - 1.0f) / 2;
+    case Ease::Linear: return t;
+    case Ease::InSine: return 1.0f - std::cos(t * kPi / 2);
+    case Ease::OutSine: return std::sin(t * kPi / 2);
+    case Ease::InOutSine: return -(std::cos(kPi * t) - 1.0f) / 2;
     }
     return t;
 }
 
 namespace {
-enum Channel : int { kNone, kValue1, kValue3, kPosX, kPosY, kPosXY, kLocalX, kLocalY, kLocalXY, kScale, kRotZ, kEuler, kOpacity, kSequence };
+enum Channel : int {
+    kNone,
+    kValue1,
+    kValue3,
+    kPosX,
+    kPosY,
+    kPosXY,
+    kLocalX,
+    kLocalY,
+    kLocalXY,
+    kScale,
+    kRotZ,
+    kEuler,
+    kOpacity,
+    kSequence
+};
 constexpr double kEps = 1e-9;  // elapsed time is a sum of frame times
 
 std::uint32_t IndexOf(TweenId id) { return std::uint32_t(id & 0xffffffffu) - 1; }
@@ -34,7 +49,7 @@ struct TweenManager::Record {
     bool started = false;
     bool fromSet = false;
     int channel = kNone;
-    int legs = 1;          // -1 endless
+    int legs = 1;  // -1 endless
     GameObject* target = nullptr;
     GameObject* owner = nullptr;
     Vec3 from, to;
@@ -45,7 +60,7 @@ struct TweenManager::Record {
     std::function<void(float)> onUpdate;
     std::function<void(Vec3)> onUpdateVector;
     struct Step {
-        TweenId tween = 0;               // 0: a callback step
+        TweenId tween = 0;  // 0: a callback step
         std::function<void()> callback;
     };
     std::vector<Step> steps;
@@ -92,7 +107,8 @@ TweenManager::Record& TweenManager::Create(int channel, GameObject* target, Game
 
 // ---- builders ---------------------------------------------------------------------------------
 
-Tween TweenManager::Value(GameObject* owner, float from, float to, double duration, std::function<void(float)> onUpdate) {
+Tween TweenManager::Value(GameObject* owner, float from, float to, double duration,
+                          std::function<void(float)> onUpdate) {
     Record& r = Create(kValue1, nullptr, owner, duration);
     r.from = {from, 0, 0};
     r.to = {to, 0, 0};
@@ -110,11 +126,11 @@ Tween TweenManager::Value(GameObject* owner, Vec3 from, Vec3 to, double duration
     return Tween(this, r.id);
 }
 
-#define PUFFKIN_OBJECT_TWEEN(Name, Ch, Type, Assign)                                  \
-    Tween TweenManager::Name(GameObject& obj, Type to, double duration) {            \
-        Record& r = Create(Ch, &obj, &obj, duration);                                \
-        Assign;                                                                      \
-        return Tween(this, r.id);                                                    \
+#define PUFFKIN_OBJECT_TWEEN(Name, Ch, Type, Assign)                      \
+    Tween TweenManager::Name(GameObject& obj, Type to, double duration) { \
+        Record& r = Create(Ch, &obj, &obj, duration);                     \
+        Assign;                                                           \
+        return Tween(this, r.id);                                         \
     }
 PUFFKIN_OBJECT_TWEEN(MoveX, kPosX, float, r.to = Vec3(to, 0, 0))
 PUFFKIN_OBJECT_TWEEN(MoveY, kPosY, float, r.to = Vec3(to, 0, 0))
@@ -267,17 +283,17 @@ void TweenManager::CaptureFrom(Record& r) {
     if (r.fromSet || !r.target) return;
     Transform& t = r.target->transform();
     switch (r.channel) {
-        case kPosX: r.from = {t.position().x, 0, 0}; break;
-        case kPosY: r.from = {t.position().y, 0, 0}; break;
-        case kPosXY: r.from = t.position(); break;
-        case kLocalX: r.from = {t.localPosition().x, 0, 0}; break;
-        case kLocalY: r.from = {t.localPosition().y, 0, 0}; break;
-        case kLocalXY: r.from = t.localPosition(); break;
-        case kScale: r.from = t.localScale(); break;
-        case kRotZ: r.from = {t.localRotation(), 0, 0}; break;
-        case kEuler: r.from = t.localEulerAngles(); break;
-        case kOpacity: r.from = {r.target->opacity(), 0, 0}; break;
-        default: break;
+    case kPosX: r.from = {t.position().x, 0, 0}; break;
+    case kPosY: r.from = {t.position().y, 0, 0}; break;
+    case kPosXY: r.from = t.position(); break;
+    case kLocalX: r.from = {t.localPosition().x, 0, 0}; break;
+    case kLocalY: r.from = {t.localPosition().y, 0, 0}; break;
+    case kLocalXY: r.from = t.localPosition(); break;
+    case kScale: r.from = t.localScale(); break;
+    case kRotZ: r.from = {t.localRotation(), 0, 0}; break;
+    case kEuler: r.from = t.localEulerAngles(); break;
+    case kOpacity: r.from = {r.target->opacity(), 0, 0}; break;
+    default: break;
     }
 }
 
@@ -286,17 +302,49 @@ void TweenManager::Apply(Record& r, float eased) {
     if (r.target) {
         Transform& t = r.target->transform();
         switch (r.channel) {
-            case kPosX: { Vec3 p = t.position(); p.x = v.x; t.SetPosition(p); break; }
-            case kPosY: { Vec3 p = t.position(); p.y = v.x; t.SetPosition(p); break; }
-            case kPosXY: { Vec3 p = t.position(); p.x = v.x; p.y = v.y; t.SetPosition(p); break; }
-            case kLocalX: { Vec3 p = t.localPosition(); p.x = v.x; t.SetLocalPosition(p); break; }
-            case kLocalY: { Vec3 p = t.localPosition(); p.y = v.x; t.SetLocalPosition(p); break; }
-            case kLocalXY: { Vec3 p = t.localPosition(); p.x = v.x; p.y = v.y; t.SetLocalPosition(p); break; }
-            case kScale: t.SetLocalScale(v); break;
-            case kRotZ: t.SetLocalRotation(v.x); break;
-            case kEuler: t.SetLocalEulerAngles(v); break;
-            case kOpacity: r.target->SetOpacity(v.x); break;
-            default: break;
+        case kPosX: {
+            Vec3 p = t.position();
+            p.x = v.x;
+            t.SetPosition(p);
+            break;
+        }
+        case kPosY: {
+            Vec3 p = t.position();
+            p.y = v.x;
+            t.SetPosition(p);
+            break;
+        }
+        case kPosXY: {
+            Vec3 p = t.position();
+            p.x = v.x;
+            p.y = v.y;
+            t.SetPosition(p);
+            break;
+        }
+        case kLocalX: {
+            Vec3 p = t.localPosition();
+            p.x = v.x;
+            t.SetLocalPosition(p);
+            break;
+        }
+        case kLocalY: {
+            Vec3 p = t.localPosition();
+            p.y = v.x;
+            t.SetLocalPosition(p);
+            break;
+        }
+        case kLocalXY: {
+            Vec3 p = t.localPosition();
+            p.x = v.x;
+            p.y = v.y;
+            t.SetLocalPosition(p);
+            break;
+        }
+        case kScale: t.SetLocalScale(v); break;
+        case kRotZ: t.SetLocalRotation(v.x); break;
+        case kEuler: t.SetLocalEulerAngles(v); break;
+        case kOpacity: r.target->SetOpacity(v.x); break;
+        default: break;
         }
     }
     TweenId id = r.id;

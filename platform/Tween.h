@@ -41,8 +41,8 @@ public:
     Tween& SetPingPong(int legs = -1);
     Tween& SetOwner(GameObject* owner);
     Tween& OnStart(std::function<void()> f);
-    Tween& OnUpdate(std::function<void(float)> f);        // the current value (x for vector tweens)
-    Tween& OnUpdateVector(std::function<void(Vec3)> f);   // the current value as a vector
+    Tween& OnUpdate(std::function<void(float)> f);       // the current value (x for vector tweens)
+    Tween& OnUpdateVector(std::function<void(Vec3)> f);  // the current value as a vector
     Tween& OnComplete(std::function<void()> f);
 
 private:
@@ -58,7 +58,7 @@ class Sequence {
 public:
     Sequence() = default;
     TweenId id() const { return _id; }
-    Sequence& Append(Tween t);                       // the tween is now driven by the sequence
+    Sequence& Append(Tween t);  // the tween is now driven by the sequence
     Sequence& AppendCallback(std::function<void()> f);
     Sequence& AppendInterval(double seconds);
     Sequence& OnComplete(std::function<void()> f);
@@ -88,17 +88,17 @@ public:
     Tween MoveLocalX(GameObject& obj, float to, double duration);
     Tween MoveLocalY(GameObject& obj, float to, double duration);
     Tween MoveLocal(GameObject& obj, Vec2 to, double duration);
-    Tween Scale(GameObject& obj, Vec3 to, double duration);       // local scale
-    Tween Rotate(GameObject& obj, float degrees, double duration);  // local rotation about the screen axis
+    Tween Scale(GameObject& obj, Vec3 to, double duration);           // local scale
+    Tween Rotate(GameObject& obj, float degrees, double duration);    // local rotation about the screen axis
     Tween RotateLocal(GameObject& obj, Vec3 euler, double duration);  // local Euler angles
-    Tween Opacity(GameObject& obj, float to, double duration);     // group opacity
+    Tween Opacity(GameObject& obj, float to, double duration);        // group opacity
 
     Sequence CreateSequence(GameObject* owner = nullptr);
     // Calls f once `seconds` have passed. Cancelled with its owner.
     TweenId DelayedCall(double seconds, std::function<void()> f, GameObject* owner = nullptr);
 
     bool IsTweening(TweenId id) const;
-    bool IsTweening(const GameObject& obj) const;   // any tween moving or owned by obj
+    bool IsTweening(const GameObject& obj) const;  // any tween moving or owned by obj
     // Stops without calling completion actions unless callComplete is set.
     void Cancel(TweenId id, bool callComplete = false);
     void CancelAll(const GameObject& obj, bool callComplete = false);
@@ -125,8 +125,8 @@ private:
 
     std::vector<std::unique_ptr<Record>> _slots;
     std::vector<std::uint32_t> _free;
-    std::vector<std::uint32_t> _active;   // top-level records (not driven by a sequence)
-    std::vector<std::uint32_t> _dead;     // killed while advancing, released after
+    std::vector<std::uint32_t> _active;  // top-level records (not driven by a sequence)
+    std::vector<std::uint32_t> _dead;    // killed while advancing, released after
     std::int64_t _frame = 0;
     bool _advancing = false;
 };

@@ -28,10 +28,10 @@ public:
     // Stretch over the parent with margins (world units) on each side.
     void SetStretch(float left, float bottom, float right, float top);
 
-    Rect ParentRect() const;          // the parent's current rectangle in world units
-    Rect LayoutRectWorld() const;     // where the layout puts this rectangle
-    Vec2 size() const;                // laid-out size
-    Rect rect() const;                // current rectangle: laid-out size around the current position
+    Rect ParentRect() const;       // the parent's current rectangle in world units
+    Rect LayoutRectWorld() const;  // where the layout puts this rectangle
+    Vec2 size() const;             // laid-out size
+    Rect rect() const;             // current rectangle: laid-out size around the current position
     void Apply();
 
     void Awake() override { Apply(); }
@@ -43,8 +43,8 @@ public:
 // that rows half inside the viewport end at its edge.
 class ClipArea : public ComponentOf<ClipArea> {
 public:
-    Vec2 size{1, 1};            // world units, used when the object has no LayoutRect
-    bool clipsContent = true;   // false: draws and touches pass unclipped
+    Vec2 size{1, 1};           // world units, used when the object has no LayoutRect
+    bool clipsContent = true;  // false: draws and touches pass unclipped
 
     virtual Rect ClipRect() const;
 };
@@ -60,7 +60,7 @@ public:
     FreshOnCopy<Event<>> onClick;  // a copy has no listeners
     bool interactable = true;
     Vec2 hitSize{1, 1};
-    bool screenSpace = true;   // hit-tested against the unrotated view (as UI is drawn)
+    bool screenSpace = true;  // hit-tested against the unrotated view (as UI is drawn)
 
     Rect HitRect() const;
     // Inside the hit rectangle and inside every clip area above the button.

@@ -13,8 +13,7 @@ namespace puffkin {
 
 namespace {
 
-template <typename T>
-void BindOne(Container& c, T* instance, const GameInstaller& installer) {
+template <typename T> void BindOne(Container& c, T* instance, const GameInstaller& installer) {
     if (!instance) throw WiringError(Container::MissingMessage(installer, typeid(T)));
     c.Bind<T>(*instance);
 }

@@ -17,11 +17,11 @@
 #include "platform/TextMetrics.h"
 #include "platform/Widgets.h"
 #include "screens/GameInstaller.h"
-#include "screens/UIBonuses.h"
 #include "screens/KeyboardControls.h"
 #include "screens/MenuController.h"
 #include "screens/ScreenLayout.h"
 #include "screens/SongImport.h"
+#include "screens/UIBonuses.h"
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
 #include "screens/UILevelCellView.h"
@@ -110,7 +110,8 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
     };
     const Difficulty difficulties[] = {
         {LevelContainerSO::DifficultyName(LevelContainerSO::Difficulty::Kids), &view._starKids, &view._kidsButton},
-        {LevelContainerSO::DifficultyName(LevelContainerSO::Difficulty::Normal), &view._starNormal, &view._normalButton},
+        {LevelContainerSO::DifficultyName(LevelContainerSO::Difficulty::Normal), &view._starNormal,
+         &view._normalButton},
         {LevelContainerSO::DifficultyName(LevelContainerSO::Difficulty::Maestro), &view._starMaestro,
          &view._maestroButton},
     };
@@ -164,8 +165,8 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
         tagText.SetSortingOrder(ScreenLayer::kMenu + 2);
         x += labelWidth + 0.1f;
         const float groupWidth = star * 3.3f;
-        GameObject& group = TopAnchored(root, std::string(d.name) + "RowStars", 0, {groupWidth, star},
-                                        x + groupWidth * 0.5f, 0.88f);
+        GameObject& group =
+            TopAnchored(root, std::string(d.name) + "RowStars", 0, {groupWidth, star}, x + groupWidth * 0.5f, 0.88f);
         *d.stars = &BuildStars(engine, &group, std::string(d.name) + "Stars", {0, 0}, &button.gameObject(),
                                {buttonWidth * 0.5f - 0.3f - buttonStar * 1.65f, 0}, star, buttonStar);
         x += groupWidth + gap;
@@ -320,16 +321,16 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
 
 const char* FlowStateName(FlowState state) {
     switch (state) {
-        case FlowState::Start: return "start";
-        case FlowState::Intro: return "intro";
-        case FlowState::Title: return "title";
-        case FlowState::CalibrationQuestion: return "calibration question";
-        case FlowState::FirstCalibration: return "first calibration";
-        case FlowState::TutorialQuestion: return "tutorial question";
-        case FlowState::Menu: return "menu";
-        case FlowState::MenuCalibration: return "menu calibration";
-        case FlowState::Playing: return "playing";
-        case FlowState::LevelOver: return "level over";
+    case FlowState::Start: return "start";
+    case FlowState::Intro: return "intro";
+    case FlowState::Title: return "title";
+    case FlowState::CalibrationQuestion: return "calibration question";
+    case FlowState::FirstCalibration: return "first calibration";
+    case FlowState::TutorialQuestion: return "tutorial question";
+    case FlowState::Menu: return "menu";
+    case FlowState::MenuCalibration: return "menu calibration";
+    case FlowState::Playing: return "playing";
+    case FlowState::LevelOver: return "level over";
     }
     return "?";
 }

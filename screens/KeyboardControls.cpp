@@ -73,9 +73,7 @@ void KeyboardControls::OnEnable() {
     if (!_run.keyDown.connected()) _run.keyDown = engine().onKeyDown.Subscribe([this](Key k) { OnKey(k); });
 }
 
-void KeyboardControls::OnDisable() {
-    _run.keyDown.Disconnect();
-}
+void KeyboardControls::OnDisable() { _run.keyDown.Disconnect(); }
 
 void KeyboardControls::RemapReferences(const CloneMap& map) {
     map.Remap(_uiController);
@@ -132,24 +130,25 @@ Button* KeyboardControls::FocusedButton() const {
         return Usable(primary) ? primary : (Usable(other) ? other : nullptr);
     };
     switch (screen()) {
-        case Screen::Title: return ui->playButton();
-        case Screen::Question: return pick(ui->question()->_okButton, ui->question()->_cancelButton);
-        case Screen::Calibration:
-            // One of the two shows at a time: cancel while measuring, OK when done.
-            return pick(ui->calibration()->_okButton, ui->calibration()->_cancelButton);
-        case Screen::LevelOver: {
-            const UIInGame* g = ui->inGame();
-            // After a win the way on is the menu; after a loss or a cancel, another try.
-            const bool won = Active(ui->successText());
-            // A loss may also offer to practise the lost phrase, as a third choice.
-            if (!won && _run.choice == 2 && Usable(PracticeButton())) return PracticeButton();
-            return won ? pick(g->quitButton(), g->replayButton()) : pick(g->replayButton(), g->quitButton());
-        }
-        case Screen::Menu:
-            if (_run.menuFocus == MenuFocus::MenuButton) return MenuButton(std::min(_run.menuButton, MenuButtonCount() - 1));
-            return TableButton();
-        case Screen::Playing:
-        case Screen::None: return nullptr;
+    case Screen::Title: return ui->playButton();
+    case Screen::Question: return pick(ui->question()->_okButton, ui->question()->_cancelButton);
+    case Screen::Calibration:
+        // One of the two shows at a time: cancel while measuring, OK when done.
+        return pick(ui->calibration()->_okButton, ui->calibration()->_cancelButton);
+    case Screen::LevelOver: {
+        const UIInGame* g = ui->inGame();
+        // After a win the way on is the menu; after a loss or a cancel, another try.
+        const bool won = Active(ui->successText());
+        // A loss may also offer to practise the lost phrase, as a third choice.
+        if (!won && _run.choice == 2 && Usable(PracticeButton())) return PracticeButton();
+        return won ? pick(g->quitButton(), g->replayButton()) : pick(g->replayButton(), g->quitButton());
+    }
+    case Screen::Menu:
+        if (_run.menuFocus == MenuFocus::MenuButton)
+            return MenuButton(std::min(_run.menuButton, MenuButtonCount() - 1));
+        return TableButton();
+    case Screen::Playing:
+    case Screen::None: return nullptr;
     }
     return nullptr;
 }
@@ -172,13 +171,13 @@ void KeyboardControls::FollowScreen() {
 void KeyboardControls::OnKey(Key key) {
     FollowScreen();
     switch (_run.lastScreen) {
-        case Screen::Title: OnTitleKey(key); break;
-        case Screen::Question: OnQuestionKey(key); break;
-        case Screen::Calibration: OnCalibrationKey(key); break;
-        case Screen::Menu: OnMenuKey(key); break;
-        case Screen::Playing: OnPlayingKey(key); break;
-        case Screen::LevelOver: OnLevelOverKey(key); break;
-        case Screen::None: break;
+    case Screen::Title: OnTitleKey(key); break;
+    case Screen::Question: OnQuestionKey(key); break;
+    case Screen::Calibration: OnCalibrationKey(key); break;
+    case Screen::Menu: OnMenuKey(key); break;
+    case Screen::Playing: OnPlayingKey(key); break;
+    case Screen::LevelOver: OnLevelOverKey(key); break;
+    case Screen::None: break;
     }
 }
 
@@ -294,26 +293,26 @@ void KeyboardControls::OnMenuKey(Key key) {
         return;
     }
     switch (key) {
-        case Key::Up: MoveRow(-1); break;
-        case Key::Down: MoveRow(1); break;
-        case Key::Left:
-            if (_run.ringShown && _run.difficulty == Difficulty::Kids && MenuButtonCount() > 0) {
-                _run.menuFocus = MenuFocus::MenuButton;
-                _run.menuButton = 0;
-            } else {
-                MoveDifficulty(-1);
-            }
-            break;
-        case Key::Right: MoveDifficulty(1); break;
-        case Key::Enter:
-        case Key::Space:
-            if (Button* b = TableButton()) {
-                b->Click();
-            } else if (UILevelsTable* t = table()) {
-                t->FocusRow(_run.row);  // the row opens; the next press starts the level
-            }
-            break;
-        default: return;
+    case Key::Up: MoveRow(-1); break;
+    case Key::Down: MoveRow(1); break;
+    case Key::Left:
+        if (_run.ringShown && _run.difficulty == Difficulty::Kids && MenuButtonCount() > 0) {
+            _run.menuFocus = MenuFocus::MenuButton;
+            _run.menuButton = 0;
+        } else {
+            MoveDifficulty(-1);
+        }
+        break;
+    case Key::Right: MoveDifficulty(1); break;
+    case Key::Enter:
+    case Key::Space:
+        if (Button* b = TableButton()) {
+            b->Click();
+        } else if (UILevelsTable* t = table()) {
+            t->FocusRow(_run.row);  // the row opens; the next press starts the level
+        }
+        break;
+    default: return;
     }
     _run.ringShown = true;
 }

@@ -11,9 +11,9 @@
 #include <cstdint>
 
 #include "levels/LevelContainerSO.h"
-#include "platform/FreshOnCopy.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Input.h"
 #include "platform/Math.h"
 #include "platform/Renderer.h"
@@ -81,7 +81,7 @@ private:
     void FollowScreen();
     UILevelsTable* table() const;
     Button* TableButton() const;
-    Button* PracticeButton() const;  // after a loss, when it offers a practice
+    Button* PracticeButton() const;       // after a loss, when it offers a practice
     Button* MenuButton(int index) const;  // 0 calibration, 1 tutorial, 2 exit (when shown)
     int MenuButtonCount() const;
     static bool Usable(const Button* b);

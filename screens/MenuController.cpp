@@ -15,9 +15,9 @@
 #include "platform/Renderer.h"
 #include "platform/Tween.h"
 #include "platform/Widgets.h"
+#include "screens/ScreenLayout.h"
 #include "screens/UIBonuses.h"
 #include "screens/UIButtonTransparencyController.h"
-#include "screens/ScreenLayout.h"
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
@@ -195,8 +195,8 @@ void MenuController::TransitFromIntro() {
     Debug::Log("Logo width: " + Number(logo->width()));
     if (logo->width() > room) {
         _run.isLogoTooBig = true;
-        logoSeq.Append(tweens.Value(&logoObj, 1.0f, 0.0f, 1.0, [logo](float a) { logo->SetAlpha(a); })
-                           .SetEase(Ease::InSine));
+        logoSeq.Append(
+            tweens.Value(&logoObj, 1.0f, 0.0f, 1.0, [logo](float a) { logo->SetAlpha(a); }).SetEase(Ease::InSine));
     }
 
     TextLabel* gameBy = ui.gameBy();
@@ -207,15 +207,16 @@ void MenuController::TransitFromIntro() {
         }));
 
     engine().DelayedCall(0.5, Safe([this] {
-        UIController& u = *_uiController;
-        if (_saveGame->WasCalibrationQuestionAsked()) {
-            u.ShowUpperButtonContainer();
-            u.levelTable()->Show();
-        } else {
-            u.question()->Show(UIQuestion::kCallibration, Safe([this] { AcceptCalibration(); }),
-                           Safe([this] { DeclineCalibration(); }));
-        }
-    }), &gameObject());
+                             UIController& u = *_uiController;
+                             if (_saveGame->WasCalibrationQuestionAsked()) {
+                                 u.ShowUpperButtonContainer();
+                                 u.levelTable()->Show();
+                             } else {
+                                 u.question()->Show(UIQuestion::kCallibration, Safe([this] { AcceptCalibration(); }),
+                                                    Safe([this] { DeclineCalibration(); }));
+                             }
+                         }),
+                         &gameObject());
 }
 
 void MenuController::AcceptCalibration() {
@@ -322,7 +323,9 @@ void MenuController::OnExitLevel() {
 void MenuController::HideLogoSide() {
     UILogo* logo = _uiController->logo();
     if (!_run.isLogoTooBig)
-        engine().Tweens().Value(&logo->gameObject(), 1.0f, 0.0f, 1.0, [logo](float a) { logo->SetAlpha(a); })
+        engine()
+            .Tweens()
+            .Value(&logo->gameObject(), 1.0f, 0.0f, 1.0, [logo](float a) { logo->SetAlpha(a); })
             .SetEase(Ease::OutSine);
     _uiController->HideUpperButtonContainer();
     HideMenuButtons();
@@ -331,7 +334,9 @@ void MenuController::HideLogoSide() {
 void MenuController::ShowLogoSide() {
     UILogo* logo = _uiController->logo();
     if (!_run.isLogoTooBig)
-        engine().Tweens().Value(&logo->gameObject(), 0.0f, 1.0f, 0.5, [logo](float a) { logo->SetAlpha(a); })
+        engine()
+            .Tweens()
+            .Value(&logo->gameObject(), 0.0f, 1.0f, 0.5, [logo](float a) { logo->SetAlpha(a); })
             .SetEase(Ease::OutSine);
     engine().DelayedCall(0.5, Safe([this] { ResetPuffkinForMenu(); }), &gameObject());
     _uiController->ShowUpperButtonContainer();
@@ -377,8 +382,8 @@ void MenuController::HideMenuButtons() {
 }
 
 void MenuController::Detach() {
-    for (Connection* c : {&_playClick, &_calibrationClick, &_tutorialClick, &_levelSelected, &_cancelGame, &_restartGame,
-                          &_winGame, &_failGame, &_quitGame})
+    for (Connection* c : {&_playClick, &_calibrationClick, &_tutorialClick, &_levelSelected, &_cancelGame,
+                          &_restartGame, &_winGame, &_failGame, &_quitGame})
         c->Disconnect();
     _run.attached = false;
 }

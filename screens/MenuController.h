@@ -13,9 +13,9 @@
 #include "levels/LevelContainerSO.h"
 #include "platform/Audio.h"
 #include "platform/Component.h"
-#include "platform/FreshOnCopy.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Lifetime.h"
 
 namespace puffkin {

@@ -17,9 +17,9 @@ struct ScreenLayout {
     // Keeps the logo off the screen's edge.
     static constexpr float kLogoMargin = 0.45f;
 
-    Vec2 size;           // W, H
+    Vec2 size;  // W, H
     bool narrow = false;
-    float widgetScale = 1;  // buttons, banners and panels: 1 on wide screens, smaller when narrow
+    float widgetScale = 1;      // buttons, banners and panels: 1 on wide screens, smaller when narrow
     float avatarShift = 0.15f;  // the Puffkin's start height as a fraction of H (its menu and play height)
     float menuShift = 0;        // the Puffkin's and the logo's move in x from the title to the menu
 

@@ -7,8 +7,8 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Renderer.h"
-#include "platform/Widgets.h"
 #include "platform/TextMetrics.h"
+#include "platform/Widgets.h"
 #include "screens/ScreenLayout.h"
 #include "screens/UIBonus.h"
 #include "screens/UIBonuses.h"
@@ -87,8 +87,8 @@ Button& BuildButton(Engine& engine, GameObject* parent, const std::string& name,
     Button& button = o.AddComponent<Button>();
     button.hitSize = size;
     if (!caption.empty()) {
-        TextLabel& label = BuildLabel(engine, &o, "Caption", caption, {0, 0}, std::min(0.42f, size.y * 0.5f),
-                                      sortingOrder + 1);
+        TextLabel& label =
+            BuildLabel(engine, &o, "Caption", caption, {0, 0}, std::min(0.42f, size.y * 0.5f), sortingOrder + 1);
         label.color = kCaptionColor;
     }
     return button;
@@ -128,8 +128,8 @@ UILogo& BuildLogo(Engine& engine, GameObject* parent) {
     // Puffkin these pieces would make the title 9.4 units wide, more than half of a 16:9 screen;
     // 0.85 keeps it (8.6), and narrower screens lower it until it fits.
     const Puffkin* puffkin = engine.Injection().Resolve<Puffkin>();
-    const float inflated =
-        ScreenService::ScreenSizeWorld().y * (puffkin ? puffkin->explodeRelativeHeight() : Puffkin{}.explodeRelativeHeight());
+    const float inflated = ScreenService::ScreenSizeWorld().y *
+                           (puffkin ? puffkin->explodeRelativeHeight() : Puffkin{}.explodeRelativeHeight());
     logo._titleRelativeHeight =
         UILogo::FittingTitleRelativeHeight(0.85f, kTitlePiece, kTitlePiece, inflated, logo._titleEdgeRelativeDistance,
                                            ScreenLayout::For(ScreenService::ScreenSizeWorld()).LogoMaxWidth());
@@ -228,12 +228,13 @@ UICalibration& BuildCalibrationScreen(Engine& engine, GameObject* parent) {
     GameObject& meterFrame = Child(engine, &panel, "LevelMeter", {0, -0.2f});
     AddImage(meterFrame, "art/ui/meter-frame.svg", {kMeterWidth + 0.1f, kMeterHeight + 0.1f}, ScreenLayer::kDialog + 1);
     GameObject& meterFill = Child(engine, &meterFrame, "Fill", {-kMeterWidth / 2, 0});
-    cal._levelMeter = &AddImage(meterFill, "art/ui/meter-fill.svg", {kMeterWidth, kMeterHeight}, ScreenLayer::kDialog + 2);
+    cal._levelMeter =
+        &AddImage(meterFill, "art/ui/meter-fill.svg", {kMeterWidth, kMeterHeight}, ScreenLayer::kDialog + 2);
     cal._levelMeter->offset = {kMeterWidth / 2, 0};
     meterFill.transform().SetLocalScale(Vec3{0, 1, 0});
 
-    cal._okButton = &BuildButton(engine, &panel, "OK", "art/ui/button.svg", {0, -1.1f}, {2.8f, 0.85f},
-                                 ScreenTexts::kOk, ScreenLayer::kDialog + 2);
+    cal._okButton = &BuildButton(engine, &panel, "OK", "art/ui/button.svg", {0, -1.1f}, {2.8f, 0.85f}, ScreenTexts::kOk,
+                                 ScreenLayer::kDialog + 2);
     cal._cancelButton = &BuildButton(engine, &panel, "Cancel", "art/ui/button.svg", {0, -1.1f}, {2.8f, 0.85f},
                                      ScreenTexts::kCancelButton, ScreenLayer::kDialog + 2);
 
@@ -261,12 +262,12 @@ UIInGame& BuildInGameOverlay(Engine& engine, GameObject* parent) {
     const Rect screen = ScreenService::ScreenRectWorld();
     GameObject& root = Child(engine, parent, "InGame", {0, 0});
     UIInGame& overlay = root.AddComponent<UIInGame>();
-    overlay._cancelButton = &BuildButton(engine, &root, "CancelButton", "art/ui/cancel.svg",
-                                         {screen.xMin + 0.75f, screen.yMax - 0.75f}, {0.9f, 0.9f}, {},
-                                         ScreenLayer::kOverlay);
-    overlay._forwardButton = &BuildButton(engine, &root, "ForwardButton", "art/ui/forward.svg",
-                                          {screen.xMax - 0.75f, screen.yMax - 0.75f}, {0.9f, 0.9f}, {},
-                                          ScreenLayer::kOverlay);
+    overlay._cancelButton =
+        &BuildButton(engine, &root, "CancelButton", "art/ui/cancel.svg", {screen.xMin + 0.75f, screen.yMax - 0.75f},
+                     {0.9f, 0.9f}, {}, ScreenLayer::kOverlay);
+    overlay._forwardButton =
+        &BuildButton(engine, &root, "ForwardButton", "art/ui/forward.svg", {screen.xMax - 0.75f, screen.yMax - 0.75f},
+                     {0.9f, 0.9f}, {}, ScreenLayer::kOverlay);
     // Right of the Puffkin's column: side by side where they fit there, else one above the other.
     const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
     const Vec2 size = Vec2{3.0f, 0.9f} * layout.widgetScale;
@@ -337,8 +338,9 @@ UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
     banner._star3RT = &banner._star3->gameObject();
     // The tutorial's closing line, in two lines where one would be too wide.
     const float lineWidth = std::min(layout.size.x - 0.8f, 9.0f);
-    banner._tutorialText = &BuildLabel(engine, &root, "TutorialLine", WrapText(ScreenTexts::kTutorialDone, 0.45f, lineWidth),
-                                       {0, -0.2f}, 0.45f, ScreenLayer::kOverlay);
+    banner._tutorialText =
+        &BuildLabel(engine, &root, "TutorialLine", WrapText(ScreenTexts::kTutorialDone, 0.45f, lineWidth), {0, -0.2f},
+                    0.45f, ScreenLayer::kOverlay);
     return banner;
 }
 
@@ -406,10 +408,9 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
         const float spacing = size.x / 2 - 0.1f;
         return {k == 2 ? 0.0f : (k == 0 ? -spacing / 2 : spacing / 2), layout.MenuButtonsY() + (k == 2 ? 0.75f : 0.0f)};
     };
-    w.calibrationButton = &BuildMenuButton(engine, w.buttonContainer, "CalibrationButton", ScreenTexts::kCalibrate,
-                                           place(0));
-    w.tutorialButton =
-        &BuildMenuButton(engine, w.buttonContainer, "TutorialButton", ScreenTexts::kTutorial, place(1));
+    w.calibrationButton =
+        &BuildMenuButton(engine, w.buttonContainer, "CalibrationButton", ScreenTexts::kCalibrate, place(0));
+    w.tutorialButton = &BuildMenuButton(engine, w.buttonContainer, "TutorialButton", ScreenTexts::kTutorial, place(1));
     w.exitButton = &BuildMenuButton(engine, w.buttonContainer, "ExitButton", ScreenTexts::kExit, place(2));
     if (layout.narrow)
         for (UIButtonTransparencyController* b : {w.calibrationButton, w.tutorialButton, w.exitButton}) {

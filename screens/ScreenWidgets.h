@@ -33,7 +33,7 @@ namespace ScreenLayer {
 constexpr int kMenu = 100;     // logo, menu buttons, top menu, table
 constexpr int kOverlay = 200;  // in-game buttons, bonus row, banners
 constexpr int kDialog = 300;   // question panel, calibration
-}
+}  // namespace ScreenLayer
 
 // Texts of the widgets.
 namespace ScreenTexts {
@@ -56,7 +56,7 @@ inline const std::string kCancelButton = "Cancel";
 inline const std::string kLowestToneHint = "Sing a low, comfortable note and hold it";
 inline const std::string kHighestToneHint = "Now sing a high, comfortable note and hold it";
 inline const std::string kCalibrationDone = "All set! Your voice range is saved.";
-}
+}  // namespace ScreenTexts
 
 // Building blocks.
 // A button with a face picture (size in world units) and an optional caption; the object is
@@ -91,8 +91,7 @@ TextLabel& BuildTextBanner(Engine& engine, GameObject* parent, const std::string
                            const std::string& ribbon = {});
 // Three row stars and three button stars for a level-table row; the flow side places them.
 UIStars& BuildStars(Engine& engine, GameObject* parent, const std::string& name, Vec2 cellPosition,
-                    GameObject* buttonParent, Vec2 buttonPosition, float starSize = 0.35f,
-                    float buttonStarSize = 0);
+                    GameObject* buttonParent, Vec2 buttonPosition, float starSize = 0.35f, float buttonStarSize = 0);
 
 struct ScreenWidgets {
     GameObject* root = nullptr;  // parent of every widget

@@ -69,9 +69,7 @@ void SongImport::Start() {
     _fileDropped = engine().onFileDropped.Subscribe([this](const std::string& path) { ImportFile(path); });
 }
 
-void SongImport::OnDestroy() {
-    _fileDropped.Disconnect();
-}
+void SongImport::OnDestroy() { _fileDropped.Disconnect(); }
 
 void SongImport::ImportFile(const std::string& path) {
     const std::string name = BaseName(path);
@@ -161,11 +159,14 @@ void SongImport::Say(const std::string& headline, const std::string& detail) {
     }
     // Only the latest message clears itself.
     const std::uint64_t serial = ++_run.messageSerial;
-    engine().Tweens().DelayedCall(_messageSeconds, [this, serial] {
-        if (serial != _run.messageSerial) return;
-        for (auto* l : _lines)
-            if (l) l->gameObject().SetActive(false);
-    }, &gameObject());
+    engine().Tweens().DelayedCall(
+        _messageSeconds,
+        [this, serial] {
+            if (serial != _run.messageSerial) return;
+            for (auto* l : _lines)
+                if (l) l->gameObject().SetActive(false);
+        },
+        &gameObject());
 }
 
 }  // namespace puffkin

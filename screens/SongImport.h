@@ -9,8 +9,8 @@
 
 #include "levels/LevelChecker.h"
 #include "platform/Component.h"
-#include "platform/FreshOnCopy.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 
 namespace puffkin {
 
@@ -26,8 +26,8 @@ public:
     GameController* _gameController = nullptr;  // injected when not set
     ITextStore* _store = nullptr;
     UILevelsTable* _table = nullptr;
-    std::vector<TextLabel*> _lines;     // the message, one label a line
-    std::size_t _firstUserSong = 0;     // songs before this index are built in
+    std::vector<TextLabel*> _lines;  // the message, one label a line
+    std::size_t _firstUserSong = 0;  // songs before this index are built in
     LevelGeometry _geometry;
     double _messageSeconds = 8.0;
 

@@ -21,9 +21,7 @@ void UIBonuses::AttachPuffkin() {
     _run.picked = _puffkin->onPickedBonus.Subscribe([this] { OnBonusPicked(); });
 }
 
-void UIBonuses::OnDestroy() {
-    _run.picked.Disconnect();
-}
+void UIBonuses::OnDestroy() { _run.picked.Disconnect(); }
 
 void UIBonuses::Init() {
     if (_run.isInited) return;

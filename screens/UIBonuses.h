@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Math.h"
 
 namespace puffkin {

@@ -34,12 +34,11 @@ void UICalibration::AttachPitch() {
         [this](const std::vector<float>& pitchList, int samples, float db) { UpdateTones(pitchList, samples, db); });
 }
 
-void UICalibration::DetachPitch() {
-    _run.pitch.Disconnect();
-}
+void UICalibration::DetachPitch() { _run.pitch.Disconnect(); }
 
 void UICalibration::OnDestroy() {
-    for (Connection* c : {&_run.pitch, &_run.okClick, &_run.cancelClick, &_run.lowFull, &_run.highFull}) c->Disconnect();
+    for (Connection* c : {&_run.pitch, &_run.okClick, &_run.cancelClick, &_run.lowFull, &_run.highFull})
+        c->Disconnect();
 }
 
 void UICalibration::SetTextActive(TextLabel* text, bool active) {
@@ -73,9 +72,11 @@ void UICalibration::Init() {
         _highestSoundBar->transform().SetPosition(Vec3{_run.highestToneOriginalPosition.x, screen.yMax + 1, 0});
 
     if (_lowestSoundBar)
-        _run.lowFull = _lowestSoundBar->onSoundBarFull.Subscribe([this](std::int32_t midi) { OnLowestToneFound(midi); });
+        _run.lowFull =
+            _lowestSoundBar->onSoundBarFull.Subscribe([this](std::int32_t midi) { OnLowestToneFound(midi); });
     if (_highestSoundBar)
-        _run.highFull = _highestSoundBar->onSoundBarFull.Subscribe([this](std::int32_t midi) { OnHighestToneFound(midi); });
+        _run.highFull =
+            _highestSoundBar->onSoundBarFull.Subscribe([this](std::int32_t midi) { OnHighestToneFound(midi); });
     _run.isInitialized = true;
 }
 
@@ -110,20 +111,22 @@ void UICalibration::Show(std::function<void()> onHideComplete) {
         AttachPitch();
         return;
     }
-    _run.panelShow = tweens.CreateSequence(&gameObject())
-        .Append(tweens.MoveY(*_panel, _run.panelOriginalPosition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
-        .Append(tweens.MoveY(*_panel, _run.panelOriginalPosition.y, 0.25).SetEase(Ease::InOutSine))
-        .OnComplete([this] {
-            _run.panelShow = 0;
-            if (!_run.isOpen) return;  // closed while dropping in
-            if (_lowestSoundBar)
-                _run.lowBarShow = engine().Tweens()
-                                  .MoveY(_lowestSoundBar->gameObject(), _run.lowestToneOriginalPosition.y, 0.25)
-                                  .SetDelay(0.1)
-                                  .id();
-            AttachPitch();
-        })
-        .id();
+    _run.panelShow =
+        tweens.CreateSequence(&gameObject())
+            .Append(tweens.MoveY(*_panel, _run.panelOriginalPosition.y - 0.5f, 0.25).SetEase(Ease::OutSine))
+            .Append(tweens.MoveY(*_panel, _run.panelOriginalPosition.y, 0.25).SetEase(Ease::InOutSine))
+            .OnComplete([this] {
+                _run.panelShow = 0;
+                if (!_run.isOpen) return;  // closed while dropping in
+                if (_lowestSoundBar)
+                    _run.lowBarShow = engine()
+                                          .Tweens()
+                                          .MoveY(_lowestSoundBar->gameObject(), _run.lowestToneOriginalPosition.y, 0.25)
+                                          .SetDelay(0.1)
+                                          .id();
+                AttachPitch();
+            })
+            .id();
 }
 
 void UICalibration::Hide() {
@@ -196,19 +199,19 @@ void UICalibration::UpdateTones(const std::vector<float>& pitchList, int /*sampl
         const std::int32_t tone = _gameController->GetBestMidiFromPitchList(pitchList);
         if (tone < 0) return;
         switch (_run.state) {
-            case State::LowestTone:
-                if (_lowestSoundBar) _lowestSoundBar->AddTone(tone);
+        case State::LowestTone:
+            if (_lowestSoundBar) _lowestSoundBar->AddTone(tone);
+            lane = 0;
+            break;
+        case State::HighestTone:
+            if (tone > _run.lowestMidi) {
+                if (_highestSoundBar) _highestSoundBar->AddTone(tone);
+                lane = 2;
+            } else {
                 lane = 0;
-                break;
-            case State::HighestTone:
-                if (tone > _run.lowestMidi) {
-                    if (_highestSoundBar) _highestSoundBar->AddTone(tone);
-                    lane = 2;
-                } else {
-                    lane = 0;
-                }
-                break;
-            case State::Done: lane = 1; break;
+            }
+            break;
+        case State::Done: lane = 1; break;
         }
     } else {
         _puffkin->TryExplode();

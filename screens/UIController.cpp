@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 #include "gameplay/GameController.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
@@ -20,8 +19,8 @@
 #include "screens/UILevelsTable.h"
 #include "screens/UILogo.h"
 #include "screens/UIQuestion.h"
-#include "screens/UISoundBar.h"
 #include "screens/UIRunResult.h"
+#include "screens/UISoundBar.h"
 #include "screens/UISuccess.h"
 #include "screens/UIUpperMenu.h"
 
@@ -99,7 +98,8 @@ void UIController::Init() {
 
     // From here on the resting positions are known, so a new window size can move them.
     TrackPlacements();
-    if (!_run.resized.connected()) _run.resized = engine().onScreenResized.Subscribe([this](int, int) { OnScreenResized(); });
+    if (!_run.resized.connected())
+        _run.resized = engine().onScreenResized.Subscribe([this](int, int) { OnScreenResized(); });
 }
 
 void UIController::ShowSuccess() {
@@ -142,8 +142,10 @@ void AddBounds(const GameObject& o, Rect& r, bool& any) {
 void UIController::KeepClearOfAvatar(GameObject& banner) {
     if (!_puffkin->gameObject().activeInHierarchy()) return;
     Transform& t = banner.transform();
-    auto rest = std::find_if(_run.bannerRestY.begin(), _run.bannerRestY.end(), [&](const auto& p) { return p.first == banner.id(); });
-    if (rest == _run.bannerRestY.end()) rest = _run.bannerRestY.insert(_run.bannerRestY.end(), {banner.id(), t.position().y});
+    auto rest = std::find_if(_run.bannerRestY.begin(), _run.bannerRestY.end(),
+                             [&](const auto& p) { return p.first == banner.id(); });
+    if (rest == _run.bannerRestY.end())
+        rest = _run.bannerRestY.insert(_run.bannerRestY.end(), {banner.id(), t.position().y});
     t.SetPosition(Vec3{t.position().x, rest->second, t.position().z});
 
     const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
@@ -209,13 +211,14 @@ void UIController::ShowPlayButton(bool animated) {
     if (image) image->SetAlpha(start);
     if (notice) notice->SetAlpha(start);
     if (animated && (image || notice))
-        _run.playFadeTween = tweens.Value(&gameObject(), 0.0f, 1.0f, 1.0,
-                                      [image, notice](float a) {
-                                          if (image) image->SetAlpha(a);
-                                          if (notice) notice->SetAlpha(a);
-                                      })
-                             .SetEase(Ease::InOutSine)
-                             .id();
+        _run.playFadeTween = tweens
+                                 .Value(&gameObject(), 0.0f, 1.0f, 1.0,
+                                        [image, notice](float a) {
+                                            if (image) image->SetAlpha(a);
+                                            if (notice) notice->SetAlpha(a);
+                                        })
+                                 .SetEase(Ease::InOutSine)
+                                 .id();
 }
 
 std::string UIController::MicrophoneNoticeText(const IMicrophone& mic) {
@@ -236,10 +239,11 @@ void UIController::HidePlayButton(bool animated) {
         return;
     }
     Image* image = _playButtonImage;
-    _run.playFadeTween = tweens.Value(&gameObject(), image->alpha(), 0.0f, 0.25, [image](float a) { image->SetAlpha(a); })
-                         .SetEase(Ease::InOutSine)
-                         .OnComplete([&button] { button.SetActive(false); })
-                         .id();
+    _run.playFadeTween =
+        tweens.Value(&gameObject(), image->alpha(), 0.0f, 0.25, [image](float a) { image->SetAlpha(a); })
+            .SetEase(Ease::InOutSine)
+            .OnComplete([&button] { button.SetActive(false); })
+            .id();
 }
 
 void UIController::ShowUpperButtonContainer() {
@@ -252,9 +256,7 @@ void UIController::HideUpperButtonContainer() {
     GameObject& menu = _upperButtonContainer->gameObject();
     const float W = ScreenService::ScreenSizeWorld().x;
     const float x = _upperButtonContainer->originalPosition().x + _run.upperMenuShift;
-    engine().Tweens().MoveX(menu, x - W / 10, 0.5).OnComplete([&menu] {
-        menu.SetActive(false);
-    });
+    engine().Tweens().MoveX(menu, x - W / 10, 0.5).OnComplete([&menu] { menu.SetActive(false); });
 }
 
 // ---- following the window's size ----
@@ -313,42 +315,40 @@ bool UIController::Place(Placement& p, const Rect& screen) {
     Transform& t = o.transform();
     const Vec3 pos = t.position();
     switch (p.follow) {
-        case Follow::Avatar:
-            // In a level the game owns the avatar's place; it follows once back in the menus.
-            if (_gameController->isRunning()) return false;
-            [[fallthrough]];
-        case Follow::Scale: {
-            const float k = old.width() > 0 ? screen.width() / old.width() : 1.0f;
-            t.SetPosition(Vec3{screen.center().x + (pos.x - old.center().x) * k, pos.y, pos.z});
-            return true;
-        }
-        case Follow::LeftEdge: {
-            const float dx = screen.xMin - old.xMin;
-            t.SetPosition(Vec3{pos.x + dx, pos.y, pos.z});
-            if (&o == &_upperButtonContainer->gameObject()) _run.upperMenuShift += dx;
-            return true;
-        }
-        case Follow::RightEdge:
-            t.SetPosition(Vec3{pos.x + (screen.xMax - old.xMax), pos.y, pos.z});
-            return true;
-        case Follow::LevelTable:
-            if (_levelTable) _levelTable->FollowScreen();
-            return true;
-        case Follow::CalibrationColumn: {
-            const UICalibration::Column c = UICalibration::ColumnFor(screen.width());
-            t.SetPosition(Vec3{screen.center().x + c.x, pos.y, pos.z});
-            t.SetLocalScale(Vec3{c.scale, c.scale, 1});
-            return true;
-        }
-        case Follow::BonusRow: {
-            auto* layout = o.GetComponent<LayoutRect>();
-            if (!layout) return true;
-            // Shown while active; otherwise parked just above its resting place.
-            const Vec2 rest = layout->LayoutRectWorld().center();
-            const float H = screen.height();
-            t.SetPosition(Vec3{rest.x, o.activeSelf() ? rest.y : rest.y + H / 10, pos.z});
-            return true;
-        }
+    case Follow::Avatar:
+        // In a level the game owns the avatar's place; it follows once back in the menus.
+        if (_gameController->isRunning()) return false;
+        [[fallthrough]];
+    case Follow::Scale: {
+        const float k = old.width() > 0 ? screen.width() / old.width() : 1.0f;
+        t.SetPosition(Vec3{screen.center().x + (pos.x - old.center().x) * k, pos.y, pos.z});
+        return true;
+    }
+    case Follow::LeftEdge: {
+        const float dx = screen.xMin - old.xMin;
+        t.SetPosition(Vec3{pos.x + dx, pos.y, pos.z});
+        if (&o == &_upperButtonContainer->gameObject()) _run.upperMenuShift += dx;
+        return true;
+    }
+    case Follow::RightEdge: t.SetPosition(Vec3{pos.x + (screen.xMax - old.xMax), pos.y, pos.z}); return true;
+    case Follow::LevelTable:
+        if (_levelTable) _levelTable->FollowScreen();
+        return true;
+    case Follow::CalibrationColumn: {
+        const UICalibration::Column c = UICalibration::ColumnFor(screen.width());
+        t.SetPosition(Vec3{screen.center().x + c.x, pos.y, pos.z});
+        t.SetLocalScale(Vec3{c.scale, c.scale, 1});
+        return true;
+    }
+    case Follow::BonusRow: {
+        auto* layout = o.GetComponent<LayoutRect>();
+        if (!layout) return true;
+        // Shown while active; otherwise parked just above its resting place.
+        const Vec2 rest = layout->LayoutRectWorld().center();
+        const float H = screen.height();
+        t.SetPosition(Vec3{rest.x, o.activeSelf() ? rest.y : rest.y + H / 10, pos.z});
+        return true;
+    }
     }
     return true;
 }
@@ -368,7 +368,8 @@ void UIController::ExitGame() { engine().System().Quit(); }
 
 void UIController::AskToQuit() {
     if (_question->isWaitingForAnswer()) return;
-    _question->Show(UIQuestion::kQuit, [this] { ExitGame(); }, [] {});
+    _question->Show(
+        UIQuestion::kQuit, [this] { ExitGame(); }, [] {});
 }
 
 void UIController::RemapReferences(const CloneMap& map) {

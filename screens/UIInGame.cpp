@@ -14,9 +14,7 @@ void SetButtonActive(Button* b, bool active) {
 }
 }  // namespace
 
-void UIInGame::Inject(Container& c) {
-    c.Require(_gameController, *this);
-}
+void UIInGame::Inject(Container& c) { c.Require(_gameController, *this); }
 
 void UIInGame::ApplyVisibilityDefaults() {
     if (_run.defaultsApplied) return;
@@ -79,18 +77,10 @@ void UIInGame::HideBonuses() {
     });
 }
 
-void UIInGame::OnCancelGame() {
-    _gameController->CancelGame();
-}
-void UIInGame::OnQuitGame() {
-    _gameController->QuitGame();
-}
-void UIInGame::OnReplayGame() {
-    _gameController->RestartGame();
-}
-void UIInGame::OnSkipSoundHints() {
-    _gameController->SkipSoundHints();
-}
+void UIInGame::OnCancelGame() { _gameController->CancelGame(); }
+void UIInGame::OnQuitGame() { _gameController->QuitGame(); }
+void UIInGame::OnReplayGame() { _gameController->RestartGame(); }
+void UIInGame::OnSkipSoundHints() { _gameController->SkipSoundHints(); }
 
 void UIInGame::RemapReferences(const CloneMap& map) {
     map.Remap(_quitButton);

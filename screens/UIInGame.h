@@ -3,10 +3,10 @@
 // it, and the bonus row.
 #include <cstddef>
 
-#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 
 namespace puffkin {
 

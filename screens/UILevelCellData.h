@@ -10,8 +10,7 @@ namespace puffkin {
 class UILevelCellData {
 public:
     UILevelCellData() = default;
-    UILevelCellData(std::shared_ptr<LevelContainerSO> song, int index)
-        : level(std::move(song)), levelIdx(index) {}
+    UILevelCellData(std::shared_ptr<LevelContainerSO> song, int index) : level(std::move(song)), levelIdx(index) {}
 
     std::shared_ptr<LevelContainerSO> level;
     int levelIdx = 0;

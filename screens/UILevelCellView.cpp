@@ -34,9 +34,7 @@ void UILevelCellView::RemapReferences(const CloneMap& map) {
     map.Remap(layoutElement);
 }
 
-void UILevelCellView::Inject(Container& container) {
-    container.Require(_saveGame, *this);
-}
+void UILevelCellView::Inject(Container& container) { container.Require(_saveGame, *this); }
 
 void UILevelCellView::FindLayoutElement() {
     if (!layoutElement || &layoutElement->gameObject() != &gameObject())
@@ -95,7 +93,8 @@ void UILevelCellView::SetupStars() {
     const Difficulty all[3] = {Difficulty::Kids, Difficulty::Normal, Difficulty::Maestro};
     Button* buttons[3] = {_kidsButton, _normalButton, _maestroButton};
     for (int k = 0; k < 3; ++k)
-        ShowBestFigures(*_bestTexts[k], buttons[k], FormatBestFigures(_saveGame->GetBestFigures(song.GetUniqueId(all[k]))));
+        ShowBestFigures(*_bestTexts[k], buttons[k],
+                        FormatBestFigures(_saveGame->GetBestFigures(song.GetUniqueId(all[k]))));
 }
 
 void UILevelCellView::ShowBestFigures(TextLabel& line, Button* button, const std::string& text) {
@@ -139,17 +138,19 @@ void UILevelCellView::BeginTween() {
     _run.tweenTarget = to;
     auto& tweens = engine().Tweens();
     if (_run.heightTween) tweens.Cancel(_run.heightTween);
-    _run.heightTween = tweens.Value(&gameObject(), from, to, duration, [this](float h) {
-                          const float delta = h - _run.heightBkp;
-                          _run.heightBkp = h;
-                          TweenUpdated(h, delta);
-                      })
-                       .SetEase(Ease::InOutSine)
-                       .OnComplete([this] {
-                           _run.heightTween = 0;
-                           TweenCompleted();
-                       })
-                       .id();
+    _run.heightTween = tweens
+                           .Value(&gameObject(), from, to, duration,
+                                  [this](float h) {
+                                      const float delta = h - _run.heightBkp;
+                                      _run.heightBkp = h;
+                                      TweenUpdated(h, delta);
+                                  })
+                           .SetEase(Ease::InOutSine)
+                           .OnComplete([this] {
+                               _run.heightTween = 0;
+                               TweenCompleted();
+                           })
+                           .id();
 }
 
 bool UILevelCellView::isTweening() const {

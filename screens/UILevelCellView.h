@@ -4,8 +4,8 @@
 // the row's height is then animated through its layout element while the table keeps the list's
 // total height steady with the end spacer.
 #include "levels/LevelContainerSO.h"
-#include "platform/FreshOnCopy.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/ScrollList.h"
 #include "platform/Tween.h"
 

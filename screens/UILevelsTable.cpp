@@ -102,9 +102,9 @@ Button* UILevelsTable::DifficultyButton(int rowIndex, Difficulty difficulty) con
     auto* view = dynamic_cast<UILevelCellView*>(_scrollList->GetRowViewForRow(rowIndex));
     if (!view) return nullptr;
     switch (difficulty) {
-        case Difficulty::Kids: return view->_kidsButton;
-        case Difficulty::Normal: return view->_normalButton;
-        case Difficulty::Maestro: return view->_maestroButton;
+    case Difficulty::Kids: return view->_kidsButton;
+    case Difficulty::Normal: return view->_normalButton;
+    case Difficulty::Maestro: return view->_maestroButton;
     }
     return nullptr;
 }

@@ -8,8 +8,8 @@
 
 #include "levels/LevelContainerSO.h"
 #include "platform/Component.h"
-#include "platform/FreshOnCopy.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Math.h"
 #include "platform/ScrollList.h"
 #include "screens/UILevelCellData.h"

@@ -1,9 +1,9 @@
 #pragma once
 // The title logo: four sprite pieces scaled and placed around the avatar from its inflated size,
 // faded together.
-#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Container.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Math.h"
 
 namespace puffkin {

@@ -66,9 +66,7 @@ void UIPitchIndicator::Start() {
             [this](const std::vector<float>& list, int, float db) { OnPitch(list, db); });
 }
 
-void UIPitchIndicator::OnDestroy() {
-    _run.pitchEvents.Disconnect();
-}
+void UIPitchIndicator::OnDestroy() { _run.pitchEvents.Disconnect(); }
 
 void UIPitchIndicator::OnPitch(const std::vector<float>& pitchList, float db) {
     if (!_game->isRunning()) return;
@@ -102,7 +100,8 @@ void UIPitchIndicator::Update() {
         _run.heard = 0;
         _run.opacity = 0;
     } else if (_run.heard > 0) {
-        _run.opacity = _run.sinceVoiced <= kHoldSeconds ? 1 : std::max(0.0f, 1 - (_run.sinceVoiced - kHoldSeconds) / kFadeSeconds);
+        _run.opacity =
+            _run.sinceVoiced <= kHoldSeconds ? 1 : std::max(0.0f, 1 - (_run.sinceVoiced - kHoldSeconds) / kFadeSeconds);
     }
 
     // Behind the fish, level with it, kept on the screen.
@@ -146,8 +145,10 @@ void UIPitchIndicator::Draw(DrawList& out, std::size_t& count) const {
     t.kind = DrawItem::Kind::Text;
     PlaceItem(t, {0, kHeight / 2 - 0.24f}, {0.55f * 0.34f * float(_run.note.size()), 0.34f});
     const float a = DrawColor().a * _run.opacity;
-    Color ink = _run.hasTarget ? (std::abs(_run.cents) <= kGoodCents ? kGood : std::abs(_run.cents) <= kNearCents ? kNear : kFar)
-                           : Color{1, 1, 1, 1};
+    Color ink = _run.hasTarget ? (std::abs(_run.cents) <= kGoodCents   ? kGood
+                                  : std::abs(_run.cents) <= kNearCents ? kNear
+                                                                       : kFar)
+                               : Color{1, 1, 1, 1};
     t.color = {ink.r, ink.g, ink.b, a};
     t.image.clear();
     t.text = _run.note;
@@ -177,9 +178,7 @@ void UIPitchIndicatorToggle::Update() {
     transform().SetPosition(Vec3{r.xMax + 0.2f * scale + _size.x * scale / 2, r.center().y, 0});
 }
 
-void UIPitchIndicatorToggle::OnDestroy() {
-    _click.Disconnect();
-}
+void UIPitchIndicatorToggle::OnDestroy() { _click.Disconnect(); }
 
 void UIPitchIndicatorToggle::Toggle() {
     if (_indicator) _indicator->SetEnabled(!_indicator->enabled());

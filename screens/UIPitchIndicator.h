@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Math.h"
 #include "platform/Renderer.h"
 
@@ -29,7 +29,7 @@ public:
     static constexpr float kWidth = 1.5f, kHeight = 0.72f;
     static constexpr float kHoldSeconds = 0.35f;  // full after the last voiced event
     static constexpr float kFadeSeconds = 0.4f;
-    static constexpr float kRangeCents = 50.0f;   // the bar's half width
+    static constexpr float kRangeCents = 50.0f;  // the bar's half width
 
     // What the last event heard: voice MIDI (fractional, <= 0 none) and the cents off the
     // target gap's note (valid only with a target).

@@ -32,8 +32,7 @@ void UIQuestion::Init() {
 
 const std::string& UIQuestion::question() const { return _run.question; }
 
-void UIQuestion::Show(const std::string& question, std::function<void()> okAction,
-                      std::function<void()> cancelAction) {
+void UIQuestion::Show(const std::string& question, std::function<void()> okAction, std::function<void()> cancelAction) {
     AttachHandlers();
     _run.question = question;
     // Broken into lines that fit the panel, where the panel says how wide that is.

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Math.h"
 
 namespace puffkin {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "pitch/RAPTPitchDetectorExtensions.h"
 #include "gameplay/ScreenService.h"
+#include "pitch/RAPTPitchDetectorExtensions.h"
 #include "platform/CloneMap.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -158,7 +158,8 @@ void UIRunChart::Draw(DrawList& out, std::size_t& count) const {
         const std::size_t n = r.lanes.size();
         // Names thin out when the bands get too narrow for them.
         const float band = (Y(1) - Y(0));
-        const std::size_t every = band >= font * 1.05f ? 1 : std::size_t(std::ceil(font * 1.05f / std::max(band, 1e-3f)));
+        const std::size_t every =
+            band >= font * 1.05f ? 1 : std::size_t(std::ceil(font * 1.05f / std::max(band, 1e-3f)));
         for (std::size_t i = 0; i < n; ++i) {
             const float y0 = Y(float(i)), y1 = Y(float(i + 1));
             Box(out, count, {(left + right) / 2, (y0 + y1) / 2}, {right - left, y1 - y0}, 0,

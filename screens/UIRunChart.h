@@ -19,9 +19,8 @@ std::string FormatBestFigures(const SaveGame::BestFigures& best);
 
 class UIRunChart : public ComponentOf<UIRunChart, Renderer> {
 public:
-
-    Vec2 size{8, 3};  // world units at scale 1, centred on the object
-    float footer = 0; // the backing panel reaches this far below the chart, behind the figures
+    Vec2 size{8, 3};   // world units at scale 1, centred on the object
+    float footer = 0;  // the backing panel reaches this far below the chart, behind the figures
     bool screenSpace = true;
     TextLabel* _onNoteText = nullptr;
     TextLabel* _latenessText = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gameplay/GameController.h"
+#include "gameplay/Puffkin.h"
 #include "gameplay/RunRecorder.h"
 #include "gameplay/ScreenService.h"
 #include "platform/Engine.h"
@@ -13,9 +14,8 @@
 #include "screens/ScreenWidgets.h"
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
-#include "screens/UISuccess.h"
-#include "gameplay/Puffkin.h"
 #include "screens/UIRunChart.h"
+#include "screens/UISuccess.h"
 
 namespace puffkin {
 
@@ -65,9 +65,7 @@ void UIRunResult::Start() {
         _run.practiceClick = _practiceButton->onClick.Subscribe([this] { OnPractice(); });
 }
 
-void UIRunResult::OnDestroy() {
-    _run.practiceClick.Disconnect();
-}
+void UIRunResult::OnDestroy() { _run.practiceClick.Disconnect(); }
 
 UIRunResult::Placement UIRunResult::PlaceFor(const Rect& screen, const Rect& banner, const Rect& buttons,
                                              const Rect& avatar, float besideFooter) {
@@ -101,10 +99,8 @@ UIRunResult::Placement UIRunResult::PlaceFor(const Rect& screen, const Rect& ban
     const float yTop = (Valid(banner) ? banner.yMin : 1.5f) - 0.1f;
     const float yBottom = (Valid(buttons) ? buttons.yMax : -1.1f) + 0.15f;
     if (Overlaps(Rect{xMin, yBottom, xMax, yTop}, avatar)) {
-        if (avatar.center().x < (xMin + xMax) / 2)
-            xMin = std::max(xMin, avatar.xMax + 0.1f);
-        else
-            xMax = std::min(xMax, avatar.xMin - 0.1f);
+        if (avatar.center().x < (xMin + xMax) / 2) xMin = std::max(xMin, avatar.xMax + 0.1f);
+        else xMax = std::min(xMax, avatar.xMin - 0.1f);
     }
     const float width = std::min(kStackMaxWidth, xMax - xMin);
     const float centerX = std::clamp(Valid(column) ? column.center().x : 0.0f, xMin + width / 2, xMax - width / 2);
@@ -117,10 +113,8 @@ void UIRunResult::Place() {
     if (!_chart) return;
     const Rect screen = ScreenService::ScreenRectWorld();
     Rect banner{0, 0, 0, 0}, buttons{0, 0, 0, 0}, avatar{0, 0, 0, 0};
-    if (_run.won && _ui->successText())
-        banner = BoundsOf(&_ui->successText()->gameObject());
-    else if (!_run.won && _ui->failText())
-        banner = BoundsOf(&_ui->failText()->gameObject());
+    if (_run.won && _ui->successText()) banner = BoundsOf(&_ui->successText()->gameObject());
+    else if (!_run.won && _ui->failText()) banner = BoundsOf(&_ui->failText()->gameObject());
     if (UIInGame* g = _ui->inGame()) {
         for (const Button* b : {g->replayButton(), g->quitButton()})
             if (b) buttons = Join(buttons, b->HitRect());
@@ -173,14 +167,16 @@ void UIRunResult::Place() {
         } else {
             // Side by side in three columns.
             l->align = 0;
-            lt.SetLocalPosition(Vec3{p.size.x / 3 * (float(i) - 1), bottom - 0.07f - std::max(kLabelsHeight, font) / 2, 0});
+            lt.SetLocalPosition(
+                Vec3{p.size.x / 3 * (float(i) - 1), bottom - 0.07f - std::max(kLabelsHeight, font) / 2, 0});
         }
     }
     if (_practiceButton) {
         // Under the two buttons, moved along out of the fish's way.
         Rect r = Rect::FromCenterSize({buttons.center().x, buttons.yMin - 0.2f - kPracticeSize.y / 2}, kPracticeSize);
         if (Overlaps(r, avatar)) {
-            const float dx = avatar.center().x < r.center().x ? avatar.xMax + 0.1f - r.xMin : avatar.xMin - 0.1f - r.xMax;
+            const float dx =
+                avatar.center().x < r.center().x ? avatar.xMax + 0.1f - r.xMin : avatar.xMin - 0.1f - r.xMax;
             r = Rect::FromCenterSize({r.center().x + dx, r.center().y}, kPracticeSize);
         }
         const float x = std::clamp(r.center().x, screen.xMin + kPracticeSize.x / 2 + 0.1f,
@@ -205,10 +201,8 @@ void UIRunResult::Show(bool won) {
     SetActive(_chart, true);
     Place();
     _run.pending = _recorder->isRecording();
-    if (_run.pending)
-        SetActive(_practiceButton, false);
-    else
-        Fill();
+    if (_run.pending) SetActive(_practiceButton, false);
+    else Fill();
 }
 
 void UIRunResult::Hide() {

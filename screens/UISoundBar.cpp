@@ -11,9 +11,7 @@
 
 namespace puffkin {
 
-void UISoundBar::Inject(Container& c) {
-    c.Require(_gameController, *this);
-}
+void UISoundBar::Inject(Container& c) { c.Require(_gameController, *this); }
 
 float UISoundBar::fill() const { return _barImage->transform().localScale().x; }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "platform/FreshOnCopy.h"
 #include "platform/Container.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Render.h"
 
 namespace puffkin {
@@ -30,7 +30,7 @@ public:
 
     // Scene references and settings.
     Image* _frameImage = nullptr;
-    Image* _barImage = nullptr;   // its horizontal scale, 0 to 1, is the fill
+    Image* _barImage = nullptr;  // its horizontal scale, 0 to 1, is the fill
     TextLabel* _toneText = nullptr;
     Color _basicColor{1, 1, 1, 1};
     Color _fullColor{0.4f, 1, 0.5f, 1};

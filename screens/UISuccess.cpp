@@ -70,7 +70,8 @@ void UISuccess::CreateStarSequence(GameObject* rectTransform, float delay) {
     const Vec3 s = star->transform().localScale();
     tweens.CreateSequence(&gameObject())
         .AppendInterval(delay)
-        .Append(tweens.Scale(*star, s * 1.25f, 0.25).SetEase(Ease::InOutSine).OnStart([star] { star->SetActive(true); }))
+        .Append(
+            tweens.Scale(*star, s * 1.25f, 0.25).SetEase(Ease::InOutSine).OnStart([star] { star->SetActive(true); }))
         .Append(tweens.Scale(*star, s, 0.25).SetEase(Ease::InOutSine));
 }
 

@@ -21,9 +21,7 @@ std::string UIUpperMenu::DefaultPrivacyPolicyUrl() { return System::ContentPageU
 
 void UIUpperMenu::OnPrivacyPolicy() { engine().System().OpenUrl(_privacyPolicyUrl); }
 
-void UIUpperMenu::OnDestroy() {
-    _run.privacyClick.Disconnect();
-}
+void UIUpperMenu::OnDestroy() { _run.privacyClick.Disconnect(); }
 
 void UIUpperMenu::RemapReferences(const CloneMap& map) { map.Remap(_privacyPolicyButton); }
 

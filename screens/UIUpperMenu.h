@@ -2,9 +2,9 @@
 // The top menu of the menu screen: a button that opens the privacy-policy page in the browser.
 #include <string>
 
-#include "platform/FreshOnCopy.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
+#include "platform/FreshOnCopy.h"
 #include "platform/Math.h"
 
 namespace puffkin {

@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
         const auto parts = ListParts(midi);
         std::printf("%s: MIDI format %d, %zu tracks\n", file.c_str(), midi.format, midi.tracks.size());
         if (parts.empty()) std::printf("no notes\n");
-        else std::printf("%4s %5s %7s %6s %6s %7s %10s  %s\n", "part", "track", "channel", "notes", "melody", "chords",
-                         "range", "name");
+        else
+            std::printf("%4s %5s %7s %6s %6s %7s %10s  %s\n", "part", "track", "channel", "notes", "melody", "chords",
+                        "range", "name");
         for (const auto& p : parts)
             std::printf("%4d %5d %7d %6d %6d %7d %10s  %s%s\n", p.number, p.track, p.channel, p.notes, p.melodyNotes,
                         p.chordOnsets, Range(p).c_str(), p.name.c_str(), p.drums ? " (drums)" : "");

@@ -79,8 +79,8 @@ public:
         bool isSong = false;
         try {
             const auto table = toml::parse_file(file.string());
-            isSong = table.contains("id") || table.contains("kids") || table.contains("normal") ||
-                     table.contains("maestro");
+            isSong =
+                table.contains("id") || table.contains("kids") || table.contains("normal") || table.contains("maestro");
         } catch (const toml::parse_error&) {
             isSong = true;  // the loader reports the syntax error with its line
         }

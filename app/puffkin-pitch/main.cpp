@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "headless/ChartPicture.h"
 #include "gameplay/RunRecord.h"
+#include "headless/ChartPicture.h"
 #include "levels/ContentLoader.h"
 #include "pitch/RAPTPitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
@@ -72,8 +72,7 @@ std::string Frames(const std::vector<float>& f0, float period, bool midi) {
                 out += std::to_string(m);
                 out += ',';
                 out += Ext::MidiToNote(m);
-            } else
-                out += ",?,?";
+            } else out += ",?,?";
         }
         out += '\n';
     }
@@ -137,8 +136,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             plot = argv[++i];
-        }
-        else if (a == "-h" || a == "--help") {
+        } else if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (!a.empty() && a[0] == '-') {

@@ -17,12 +17,12 @@ namespace puffkin::play {
 // A player starting the file and the game need not agree on a clock: the game starts the level
 // when the capture stream has carried that stretch past the beep, so every constant delay of the
 // playback and capture path cancels out.
-constexpr double kCountInAt = 0.25;       // seconds into the file
+constexpr double kCountInAt = 0.25;  // seconds into the file
 constexpr double kCountInSeconds = 0.08;
 constexpr double kCountInHz = 1000.0;
 constexpr float kCountInAmplitude = 0.5f;
 constexpr float kCountInThreshold = 0.1f;  // well above the singer's room noise and silence
-constexpr double kLevelAt = 1.75;         // the level's time 0, seconds into the file
+constexpr double kLevelAt = 1.75;          // the level's time 0, seconds into the file
 constexpr int kVoiceFileRate = 44100;
 
 struct LevelChoice {
@@ -48,10 +48,10 @@ int StarsOfWin(const GameplayScene& scene, const LoadedContent& content, int son
 int WriteVoice(const LoadedContent& content, const LevelChoice& choice, const std::string& path);
 
 struct RealtimeOptions {
-    std::string contentDir;   // where the scene's pictures are found
-    std::string microphone;   // empty: the default capture device
-    double warmup = 1.0;      // seconds of captured sound before the game says it is ready
-    double wait = 15.0;       // how long to wait for the first capture and for the count-in
+    std::string contentDir;  // where the scene's pictures are found
+    std::string microphone;  // empty: the default capture device
+    double warmup = 1.0;     // seconds of captured sound before the game says it is ready
+    double wait = 15.0;      // how long to wait for the first capture and for the count-in
     bool trace = false;
 };
 // Plays the level in real time on the SDL backend; prints "ready" and then the result as JSON.

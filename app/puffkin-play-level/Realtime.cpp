@@ -152,15 +152,18 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
     // The game switches the microphone on in its first frame.
     for (int i = 0; i < 30 && !mic.IsRecording(); ++i) frame();
     if (!mic.IsRecording()) {
-        std::fprintf(stderr, "puffkin-play-level: the capture device %s could not be opened (run with --log for SDL's reason)\n",
-                     mic.DeviceName().c_str());
+        std::fprintf(
+            stderr, "puffkin-play-level: the capture device %s could not be opened (run with --log for SDL's reason)\n",
+            mic.DeviceName().c_str());
         return 1;
     }
     const double opened = backend.NowSeconds();
     while (capture.total < std::int64_t(o.warmup * rate)) {
         frame();
         if (since(opened) > o.wait) {
-            std::fprintf(stderr, "puffkin-play-level: the capture device %s delivered %lld samples in %.0f s; is its sound server running?\n",
+            std::fprintf(stderr,
+                         "puffkin-play-level: the capture device %s delivered %lld samples in %.0f s; is its sound "
+                         "server running?\n",
                          mic.DeviceName().c_str(), static_cast<long long>(capture.total), o.wait);
             return 1;
         }
@@ -182,8 +185,9 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
         onset = capture.FindLoud(fresh, kCountInThreshold);
         if (onset >= 0) heardUnix = UnixSeconds();
         if (onset < 0 && since(readyAt) > o.wait) {
-            std::fprintf(stderr, "puffkin-play-level: no count-in heard on %s within %.0f s; is the voice file "
-                                 "(puffkin-play-level --write-voice) playing into it?\n",
+            std::fprintf(stderr,
+                         "puffkin-play-level: no count-in heard on %s within %.0f s; is the voice file "
+                         "(puffkin-play-level --write-voice) playing into it?\n",
                          mic.DeviceName().c_str(), o.wait);
             return 1;
         }
@@ -202,7 +206,10 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
 
     bool won = false, failed = false;
     double endedAt = -1, t0 = 0;
-    gc.onWinGame += [&] { won = true; endedAt = engine.Time() - t0; };
+    gc.onWinGame += [&] {
+        won = true;
+        endedAt = engine.Time() - t0;
+    };
     gc.onFailGame += [&] { failed = true; };
     int events = 0;
     scene.pitchDetector->onPitchDetected += [&](const std::vector<float>& hz, int, float db) {
@@ -210,7 +217,8 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
         ++events;
         if (!o.trace) return;
         std::string heard;
-        for (float f : hz) heard += (f > 0 ? std::to_string(int(std::lround(12 * std::log2(f / 440.0) + 69))) : "-") + " ";
+        for (float f : hz)
+            heard += (f > 0 ? std::to_string(int(std::lround(12 * std::log2(f / 440.0) + 69))) : "-") + " ";
         std::fprintf(stderr, "t=%.3f db=%.1f heard=[%s] lane=%d%s\n", engine.Time() - t0, db, heard.c_str(),
                      scene.puffkin->level(), scene.puffkin->wasTouchedObstacleDuringGame() ? " touched" : "");
     };
@@ -237,7 +245,8 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
     // each resumption gives the level's own time, so that a player of the voice file can stop
     // and go on where the level does.
     double pausedSeconds = 0, pausedAt = -1;
-    while (!won && !failed && engine.Time() - t0 < limit + capture.lostSeconds + (capture.lost ? since(capture.lostSince) : 0)) {
+    while (!won && !failed &&
+           engine.Time() - t0 < limit + capture.lostSeconds + (capture.lost ? since(capture.lostSince) : 0)) {
         frame();
         if (gc.pausedForMicrophone() != (pausedAt >= 0)) {
             const double now = engine.Time();

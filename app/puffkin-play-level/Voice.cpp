@@ -10,10 +10,10 @@
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"
 #include "gameplay/Obstacle.h"
-#include "levels/LevelTiming.h"
 #include "gameplay/ObstacleHalf.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
+#include "levels/LevelTiming.h"
 #include "levels/SaveGame.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
@@ -33,7 +33,8 @@ int FindLevel(const LoadedContent& content, const LevelChoice& choice, std::stri
     for (std::size_t i = 0; i < songs.size(); ++i) {
         if (songs[i]->_uniqueId != choice.songId) continue;
         if (songs[i]->GetLevel(choice.difficulty)) return int(i);
-        error = "song \"" + choice.songId + "\" has no " + LevelContainerSO::DifficultyName(choice.difficulty) + " level";
+        error =
+            "song \"" + choice.songId + "\" has no " + LevelContainerSO::DifficultyName(choice.difficulty) + " level";
         return -2;
     }
     error = "no song \"" + choice.songId + "\" in the pack (see puffkin-sim --list)";
@@ -43,10 +44,8 @@ int FindLevel(const LoadedContent& content, const LevelChoice& choice, std::stri
 void StartLevel(GameplayScene& scene, int songIndex, const LevelChoice& choice) {
     scene.puffkin->HardRestart();
     scene.puffkin->Explode();
-    if (choice.tutorial)
-        scene.controller->PlayTutorial();
-    else
-        scene.controller->PlayLevel(songIndex, choice.difficulty);
+    if (choice.tutorial) scene.controller->PlayTutorial();
+    else scene.controller->PlayLevel(songIndex, choice.difficulty);
 }
 
 sim::TimelineGeometry Geometry(const GameplayScene& scene) { return sim::SceneGeometry(scene); }
@@ -82,7 +81,8 @@ int WriteVoice(const LoadedContent& content, const LevelChoice& choice, const st
 
     const auto notes = sim::PlanSingingForCurrentLevel(scene, timeline);
     if (notes.empty()) {
-        std::fprintf(stderr, "puffkin-play-level: the level \"%s\" has nothing to sing\n", gc.currentLevelName().c_str());
+        std::fprintf(stderr, "puffkin-play-level: the level \"%s\" has nothing to sing\n",
+                     gc.currentLevelName().c_str());
         return 1;
     }
 

@@ -40,7 +40,6 @@ int Bad(const std::string& message) {
     return 2;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -8,18 +8,18 @@
 #include <new>
 #include <string>
 
+#include "gameplay/GameplayScene.h"
 #include "headless/ChartPicture.h"
 #include "headless/Flow.h"
 #include "headless/FrameWriter.h"
 #include "headless/SimCore.h"
-#include "gameplay/GameplayScene.h"
 #include "levels/ContentLoader.h"
 #include "levels/UserSongs.h"
 #include "platform/CommandLine.h"
 #include "platform/Container.h"
-#include "platform/TextStore.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/TextStore.h"
 
 using namespace puffkin;
 
@@ -61,7 +61,6 @@ int Bad(const std::string& message) {
     Usage(stderr);
     return 2;
 }
-
 
 int SimMain(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
@@ -124,13 +123,15 @@ int SimMain(int argc, char** argv) {
             if (!ReadRealArg(a, argv[++i], 0, 2, o.anticipate, error)) return Bad(error);
         } else if (a == "--range") {
             if (!need(2)) return Bad("--range needs two MIDI numbers, LOW HIGH");
-            if (!ReadIntArg(a, argv[++i], 0, 127, o.rangeLow, error) || !ReadIntArg(a, argv[++i], 0, 127, o.rangeHigh, error))
+            if (!ReadIntArg(a, argv[++i], 0, 127, o.rangeLow, error) ||
+                !ReadIntArg(a, argv[++i], 0, 127, o.rangeHigh, error))
                 return Bad(error);
             if (o.rangeLow > o.rangeHigh) return Bad("--range wants 0 <= LOW <= HIGH <= 127");
         } else if (a == "--leak" || a == "--leak-db") {
             if (!need(1)) return Bad(a + " needs a number");
             double v = 0;
-            if (a == "--leak" ? !ReadRealArg(a, argv[++i], 0, 10, v, error) : !ReadRealArg(a, argv[++i], -200, 20, v, error))
+            if (a == "--leak" ? !ReadRealArg(a, argv[++i], 0, 10, v, error)
+                              : !ReadRealArg(a, argv[++i], -200, 20, v, error))
                 return Bad(error);
             o.leakGain = float(a == "--leak" ? v : std::pow(10.0, v / 20.0));
         } else if (a == "--frames") {

@@ -56,7 +56,7 @@ struct Game {
     bool firstFrameShown = false;
     bool softwareDrawing = false;  // WebGL emulated on the processor
     bool levelRunning = false;
-    std::int64_t drawn = 0;        // frames drawn (engine steps may be more)
+    std::int64_t drawn = 0;  // frames drawn (engine steps may be more)
 };
 Game* g_game = nullptr;
 
@@ -71,13 +71,13 @@ EM_JS(void, puffkin_page_first_frame, (), {
 EM_JS(int, puffkin_page_software_webgl, (), {
     try {
         const probe = document.createElement("canvas");
-        const gl = probe.getContext("webgl", { failIfMajorPerformanceCaveat: true });
+        const gl = probe.getContext("webgl", {failIfMajorPerformanceCaveat : true});
         if (!gl) return document.createElement("canvas").getContext("webgl") ? 1 : 0;
         const info = gl.getExtension("WEBGL_debug_renderer_info");
         const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
         const lose = gl.getExtension("WEBGL_lose_context");
         if (lose) lose.loseContext();
-        return /swiftshader|llvmpipe|softpipe|software/i.test(name) ? 1 : 0;
+        return / swiftshader | llvmpipe | softpipe | software / i.test(name) ? 1 : 0;
     } catch (e) {
         return 0;
     }
@@ -85,17 +85,20 @@ EM_JS(int, puffkin_page_software_webgl, (), {
 // Switches in the page's address: "?log" turns on the debug lines (off for players: one per pitch
 // event), "?webgl" draws with WebGL even where it has no graphics processor.
 EM_JS(int, puffkin_page_param, (const char* name), {
-    try { return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0; } catch (e) { return 0; }
+    try {
+        return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
 });
 // The canvas's place on the page in CSS pixels: the page keeps it out of a notch's safe area.
 EM_JS(double, puffkin_page_canvas_rect, (int part), {
     const r = Module.canvas.getBoundingClientRect();
-    return [r.left, r.top, Math.max(1, r.width), Math.max(1, r.height)][part];
+    return [ r.left, r.top, Math.max(1, r.width), Math.max(1, r.height) ][part];
 });
 // A page served beside this one, as a full http(s) address (the game opens only those).
-EM_JS(void, puffkin_page_sibling_url, (const char* name, char* out, int size), {
-    stringToUTF8(new URL(UTF8ToString(name), location.href).href, out, size);
-});
+EM_JS(void, puffkin_page_sibling_url, (const char* name, char* out, int size),
+      { stringToUTF8(new URL(UTF8ToString(name), location.href).href, out, size); });
 EM_JS(void, puffkin_page_level_running, (int running), {
     if (Module.onLevelRunning) Module.onLevelRunning(!!running);
 });
@@ -132,7 +135,8 @@ void AttachKeys(Engine& e, GameScene& scene) {
             return;
         }
         Button* cancel = ui->inGame() ? ui->inGame()->cancelButton() : nullptr;
-        if (k == Key::Escape && cancel && cancel->gameObject().activeInHierarchy() && scene.gameplay.controller->isRunning())
+        if (k == Key::Escape && cancel && cancel->gameObject().activeInHierarchy() &&
+            scene.gameplay.controller->isRunning())
             cancel->Click();
     };
 }
@@ -158,7 +162,8 @@ void AddSongs(Json& status) {
         status["lastSong"] = last.levelName();
         Json& stars = status["lastStars"] = Json::array();
         for (int d = 0; d < 3; ++d)
-            stars.push_back(g.scene.gameplay.saveGame->GetStarsForLevel(last.GetUniqueId(LevelContainerSO::Difficulty(d))));
+            stars.push_back(
+                g.scene.gameplay.saveGame->GetStarsForLevel(last.GetUniqueId(LevelContainerSO::Difficulty(d))));
     }
     std::string message;
     if (g.scene.songImport)
@@ -192,22 +197,21 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
         }
     }
     const auto& mic = g.backend->microphone();
-    Json status = {
-        {"flow", FlowStateName(g.probe->state())},
-        {"wins", g.wins},
-        {"fails", g.fails},
-        {"running", g.scene.gameplay.controller->isRunning()},
-        {"micSamples", mic.capture().totalWritten()},
-        {"micRate", mic.capture().sampleRate()},
-        {"mic", mic.DeviceName()},
-        {"soundOut", g.backend->sdl().HasAudioOutput()},
-        {"softwareDrawing", g.softwareDrawing},
-        {"pixels", {g.backend->PixelWidth(), g.backend->PixelHeight()}},
-        {"frames", g.engine->FrameCount()},
-        {"drawn", g.drawn},
-        {"time", g.engine->Time()},
-        {"tableScroll", g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f},
-        {"buttons", std::move(buttons)}};
+    Json status = {{"flow", FlowStateName(g.probe->state())},
+                   {"wins", g.wins},
+                   {"fails", g.fails},
+                   {"running", g.scene.gameplay.controller->isRunning()},
+                   {"micSamples", mic.capture().totalWritten()},
+                   {"micRate", mic.capture().sampleRate()},
+                   {"mic", mic.DeviceName()},
+                   {"soundOut", g.backend->sdl().HasAudioOutput()},
+                   {"softwareDrawing", g.softwareDrawing},
+                   {"pixels", {g.backend->PixelWidth(), g.backend->PixelHeight()}},
+                   {"frames", g.engine->FrameCount()},
+                   {"drawn", g.drawn},
+                   {"time", g.engine->Time()},
+                   {"tableScroll", g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f},
+                   {"buttons", std::move(buttons)}};
     AddSongs(status);
     out = JsonText(status);
     return out.c_str();
@@ -227,7 +231,7 @@ EMSCRIPTEN_KEEPALIVE int puffkin_web_import(const std::uint8_t* data, int size, 
 // keeps the rest free of the cost): a scene wired wrong says so on the page instead of leaving
 // it blank. Returns false with the message in `error`.
 extern "C" __attribute__((noinline)) bool puffkin_build_scene(Game* g, const LoadedContent* content,
-                                                             const GameSceneOptions* options, std::string* error) {
+                                                              const GameSceneOptions* options, std::string* error) {
     try {
         g->scene = BuildGameScene(*g->engine, GameplayContent::From(*content), *g->store, *options);
         return true;
@@ -244,7 +248,8 @@ int main() {
     for (const auto& line : content.errors)
         if (line != content.fatalError) Debug::LogWarning(line);
     if (!content.ok()) {
-        const std::string message = "The game's content could not be loaded: " + content.fatalError + ". Reload the page.";
+        const std::string message =
+            "The game's content could not be loaded: " + content.fatalError + ". Reload the page.";
         Debug::LogError(message);
         puffkin_page_fatal(message.c_str());
         return 1;
@@ -286,7 +291,8 @@ int main() {
     for (const auto& line : songErrors) Debug::LogWarning(line);
     options.userSongs = &g.songs;
     if (std::string error; !puffkin_build_scene(&g, &content, &options, &error)) {
-        const std::string message = "The game could not be put together (" + error + "). Reload the page; if it stays, "
+        const std::string message = "The game could not be put together (" + error +
+                                    "). Reload the page; if it stays, "
                                     "the page itself is broken.";
         Debug::LogError(message);
         puffkin_page_fatal(message.c_str());

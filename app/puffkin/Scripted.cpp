@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "headless/ScreenTour.h"
-#include "headless/SimCore.h"
 #include "gameplay/Bonus.h"
 #include "gameplay/GameController.h"
 #include "gameplay/Obstacle.h"
 #include "gameplay/ObstacleHalf.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
+#include "headless/ScreenTour.h"
+#include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "levels/SaveGame.h"
 #include "platform/CommandLine.h"
@@ -29,9 +29,9 @@
 #include "platform/sdl/ContactSheet.h"
 #include "platform/sdl/SdlBackend.h"
 #include "screens/GameScene.h"
-#include "screens/SongImport.h"
 #include "screens/KeyboardControls.h"
 #include "screens/MenuController.h"
+#include "screens/SongImport.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
@@ -183,8 +183,8 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
         }
         if (const int status = stopped()) return status;
         const int song = t.songIndex();
-        std::printf("frames %zu at %dx%d (%s %s), drawn items in the last frame %zu\n", update.size(),
-                    sdl.PixelWidth(), sdl.PixelHeight(),
+        std::printf("frames %zu at %dx%d (%s %s), drawn items in the last frame %zu\n", update.size(), sdl.PixelWidth(),
+                    sdl.PixelHeight(),
                     song >= 0 ? game.levelContainers()[std::size_t(song)]->_uniqueId.c_str() : "tutorial",
                     LevelContainerSO::DifficultyName(run.difficulty), engine.drawCount());
         std::printf("update ms: median %.2f, p95 %.2f, max %.2f\n", Percentile(update, 0.5), Percentile(update, 0.95),
@@ -243,7 +243,8 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
         return 0;
     }
     std::string error;
-    const bool ok = WriteContactSheet(shots, labels, int(shots.size() + 1) / 2, run.sheetCellWidth, run.sheet, bo.fontPath, error);
+    const bool ok =
+        WriteContactSheet(shots, labels, int(shots.size() + 1) / 2, run.sheetCellWidth, run.sheet, bo.fontPath, error);
     for (const auto& p : shots) std::remove(p.c_str());
     if (!ok) {
         std::fprintf(stderr, "puffkin: could not write %s: %s\n", run.sheet.c_str(), error.c_str());

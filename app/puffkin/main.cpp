@@ -10,13 +10,15 @@
 
 #include <memory>
 
+#include "Scripted.h"
 #include "gameplay/GameController.h"
 #include "levels/ContentLoader.h"
+#include "levels/LevelContainerSO.h"
 #include "levels/UserSongs.h"
+#include "platform/Analytics.h"
 #include "platform/CommandLine.h"
 #include "platform/Container.h"
 #include "platform/Engine.h"
-#include "platform/Analytics.h"
 #include "platform/FilePreferenceStore.h"
 #include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
@@ -25,8 +27,6 @@
 #include "platform/TextStore.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/SdlBackend.h"
-#include "Scripted.h"
-#include "levels/LevelContainerSO.h"
 #include "screens/GameScene.h"
 
 using namespace puffkin;

@@ -29,7 +29,9 @@ void SimulatedLevel(benchmark::State& state, const char* song, puffkin::LevelCon
     state.counters["game_s"] = game / double(state.iterations());
 }
 
-void BM_SimulatedLevelKids(benchmark::State& s) { SimulatedLevel(s, "twinkle", puffkin::LevelContainerSO::Difficulty::Kids); }
+void BM_SimulatedLevelKids(benchmark::State& s) {
+    SimulatedLevel(s, "twinkle", puffkin::LevelContainerSO::Difficulty::Kids);
+}
 void BM_SimulatedLevelMaestro(benchmark::State& s) {
     SimulatedLevel(s, "jingle-bells", puffkin::LevelContainerSO::Difficulty::Maestro);
 }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <random>
 
-#include "tests/levels/MidiFixture.h"
 #include "levels/SongImporter.h"
+#include "tests/levels/MidiFixture.h"
 
 namespace {
 

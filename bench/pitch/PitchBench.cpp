@@ -76,8 +76,8 @@ void BM_StreamingVoice60s(benchmark::State& state) {
         frames = Stream(t, ring, list);
         benchmark::DoNotOptimize(frames);
     }
-    state.counters["rtf"] = benchmark::Counter(kSeconds * static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["rtf"] =
+        benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["frames"] = static_cast<double>(frames);
 }
 BENCHMARK(BM_StreamingVoice60s)->Unit(benchmark::kMillisecond);
@@ -88,8 +88,8 @@ void BM_WholeArray60s(benchmark::State& state) {
         float db = 0;
         benchmark::DoNotOptimize(t.getPitch(Voice(), db, kRate));
     }
-    state.counters["rtf"] = benchmark::Counter(kSeconds * static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["rtf"] =
+        benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WholeArray60s)->Unit(benchmark::kMillisecond);
 

@@ -42,7 +42,9 @@ void BuildScene(Engine& engine, int n) {
         s.size = {0.3f, 0.3f};
         TriggerArea::AddBox(o, {0.3f, 0.3f});
         o.AddComponent<Touches>();
-        engine.Tweens().MoveLocalY(o, o.transform().localPosition().y + 1, r.Range(0.5f, 2.0f)).SetPingPong()
+        engine.Tweens()
+            .MoveLocalY(o, o.transform().localPosition().y + 1, r.Range(0.5f, 2.0f))
+            .SetPingPong()
             .SetEase(Ease::InOutSine);
     }
 }

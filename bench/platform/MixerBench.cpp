@@ -26,7 +26,8 @@ ClipPtr Tone(double hz, int rate, double seconds) {
     c->sampleRate = rate;
     const int n = int(seconds * rate);
     c->samples.resize(std::size_t(n));
-    for (int i = 0; i < n; ++i) c->samples[std::size_t(i)] = float(0.1 * std::sin(2 * std::numbers::pi * hz * i / rate));
+    for (int i = 0; i < n; ++i)
+        c->samples[std::size_t(i)] = float(0.1 * std::sin(2 * std::numbers::pi * hz * i / rate));
     return c;
 }
 
@@ -100,7 +101,8 @@ static void BM_MixerRenderWhilePlaying(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         m.Render(out.data(), kBlock);
         benchmark::DoNotOptimize(out.data());
-        worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        worst =
+            std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         frames += kBlock;
         ++renders;
     }

@@ -23,17 +23,17 @@
 
 #include <SDL.h>
 
-#include "headless/HumanSinger.h"
-#include "headless/SimCore.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"
 #include "gameplay/Puffkin.h"
+#include "headless/HumanSinger.h"
+#include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "pitch/MicrophonePitchDetector.h"
-#include "platform/Json.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "platform/Transform.h"
@@ -46,7 +46,8 @@ namespace {
 constexpr int kRate = 16000;
 constexpr double kFirstChange = 2.0;
 constexpr double kClickEvery = 0.25;  // seconds between two clicks of the sound path's test
-constexpr int kClickSamples = 80;     // 5 ms of a 1 kHz square wave  // seconds of the first note: the fish deflates and settles
+constexpr int kClickSamples =
+    80;  // 5 ms of a 1 kHz square wave  // seconds of the first note: the fish deflates and settles
 const int kLaneNotes[] = {60, 64, 67, 72};
 
 // A level that is one long rest (nothing reaches the fish for two minutes) over four lanes a
@@ -144,8 +145,8 @@ struct Tracker {
             laneSeen = true;
         }
         // Move on once both are seen, or when the next change comes first (counted as missed).
-        const bool nextDue = current + 1 < changeAt.size() && !std::isnan(changeAt[current + 1]) &&
-                             now >= changeAt[current + 1];
+        const bool nextDue =
+            current + 1 < changeAt.size() && !std::isnan(changeAt[current + 1]) && now >= changeAt[current + 1];
         if ((eventSeen && laneSeen) || nextDue) {
             ++figures.changes;
             ++current;
@@ -174,7 +175,8 @@ Figures Headless(const LoadedContent& content, int steps) {
             const double micOffset = double(mic.totalSamplesRecorded()) / mic.sampleRate() - now;
             voice = Voice(tr.notes, mic.sampleRate());
             mic.SetGenerator([v = voice, micOffset](double t) { return v->Sample(t - micOffset); });
-            scene.pitchDetector->onPitchDetected += [&](const std::vector<float>& hz, int, float) { pending.push_back(hz); };
+            scene.pitchDetector->onPitchDetected +=
+                [&](const std::vector<float>& hz, int, float) { pending.push_back(hz); };
         }
         // Events are raised inside the frame step: they happened at this frame's time.
         for (auto& hz : pending) tr.Event(hz, now);
@@ -393,10 +395,11 @@ void Print(const char* name, const Figures& f, bool json) {
         std::printf("%s\n", JsonText(line).c_str());
         return;
     }
-    std::printf("%-9s %3d changes (%zu heard, %zu reached)  first event carrying the new note: p50 %4.0f ms  p95 %4.0f ms"
-                "   fish in the new lane: p50 %4.0f ms  p95 %4.0f ms\n",
-                name, f.changes, f.event.size(), f.lane.size(), 1000 * Percentile(f.event, 0.5),
-                1000 * Percentile(f.event, 0.95), 1000 * Percentile(f.lane, 0.5), 1000 * Percentile(f.lane, 0.95));
+    std::printf(
+        "%-9s %3d changes (%zu heard, %zu reached)  first event carrying the new note: p50 %4.0f ms  p95 %4.0f ms"
+        "   fish in the new lane: p50 %4.0f ms  p95 %4.0f ms\n",
+        name, f.changes, f.event.size(), f.lane.size(), 1000 * Percentile(f.event, 0.5),
+        1000 * Percentile(f.event, 0.95), 1000 * Percentile(f.lane, 0.5), 1000 * Percentile(f.lane, 0.95));
 }
 
 }  // namespace
@@ -429,7 +432,9 @@ int main(int argc, char** argv) {
         } else if (a == "--json") {
             json = true;
         } else {
-            std::fprintf(stderr, "usage: puffkin_latency_bench [--steps N] [--clicks N] [--output-samples N] [--headless] [--json]\n");
+            std::fprintf(
+                stderr,
+                "usage: puffkin_latency_bench [--steps N] [--clicks N] [--output-samples N] [--headless] [--json]\n");
             return 2;
         }
     }
@@ -453,15 +458,16 @@ int main(int argc, char** argv) {
     Print("capture", capture, json);
     if (json)
         std::printf("%s\n", JsonText({{"path", "sound"},
-                                        {"clicks", soundPath.size()},
-                                        {"p50_ms", JsonRounded(1000 * Percentile(soundPath, 0.5), 1)},
-                                        {"p95_ms", JsonRounded(1000 * Percentile(soundPath, 0.95), 1)},
-                                        {"max_ms", JsonRounded(1000 * Percentile(soundPath, 1.0), 1)}})
-                                 .c_str());
+                                      {"clicks", soundPath.size()},
+                                      {"p50_ms", JsonRounded(1000 * Percentile(soundPath, 0.5), 1)},
+                                      {"p95_ms", JsonRounded(1000 * Percentile(soundPath, 0.95), 1)},
+                                      {"max_ms", JsonRounded(1000 * Percentile(soundPath, 1.0), 1)}})
+                                .c_str());
     else
-        std::printf("sound path, sample handed to the output until it is in the game's microphone buffer, %zu clicks: "
-                    "p50 %.1f ms  p95 %.1f ms  max %.1f ms\n",
-                    soundPath.size(), 1000 * Percentile(soundPath, 0.5), 1000 * Percentile(soundPath, 0.95),
-                    1000 * Percentile(soundPath, 1.0));
+        std::printf(
+            "sound path, sample handed to the output until it is in the game's microphone buffer, %zu clicks: "
+            "p50 %.1f ms  p95 %.1f ms  max %.1f ms\n",
+            soundPath.size(), 1000 * Percentile(soundPath, 0.5), 1000 * Percentile(soundPath, 0.95),
+            1000 * Percentile(soundPath, 1.0));
     return 0;
 }

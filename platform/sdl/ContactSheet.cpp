@@ -33,9 +33,8 @@ bool WriteContactSheet(const std::vector<std::string>& pictures, const std::vect
     const int label = 28, gap = 8;
     const int n = int(parts.size());
     const int cols = std::min(columns, n), rows = (n + columns - 1) / columns;
-    const SurfacePtr sheet(SDL_CreateRGBSurfaceWithFormat(0, cols * (cellWidth + gap) + gap,
-                                                          rows * (cellHeight + label + gap) + gap, 32,
-                                                          SDL_PIXELFORMAT_ARGB8888));
+    const SurfacePtr sheet(SDL_CreateRGBSurfaceWithFormat(
+        0, cols * (cellWidth + gap) + gap, rows * (cellHeight + label + gap) + gap, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!sheet) {
         error = SDL_GetError();
         return false;

@@ -25,9 +25,9 @@ struct Raster {
     int fullW = 0, fullH = 0;
     int ox = 0, oy = 0, w = 0, h = 0;
     int orient = 0;
-    bool whole = false;      // margins kept (tiles copy parts of it)
-    bool opaque = false;     // every pixel fully opaque: copied without blending
-    std::uint64_t job = 0;   // being made beside the frame loop (RasterWorker id)
+    bool whole = false;     // margins kept (tiles copy parts of it)
+    bool opaque = false;    // every pixel fully opaque: copied without blending
+    std::uint64_t job = 0;  // being made beside the frame loop (RasterWorker id)
     std::uint64_t firstSeen = 0, lastUsed = 0;
 };
 

@@ -31,10 +31,10 @@ SurfacePtr OrientedSurface(const SDL_Surface& src, int orient) {
             // Back from the output pixel to the (mirrored) source pixel.
             int sx, sy;
             switch (turns) {
-                case 1: sx = w - 1 - y, sy = x; break;  // a quarter turn counter-clockwise
-                case 2: sx = w - 1 - x, sy = h - 1 - y; break;
-                case 3: sx = y, sy = h - 1 - x; break;
-                default: sx = x, sy = y; break;
+            case 1: sx = w - 1 - y, sy = x; break;  // a quarter turn counter-clockwise
+            case 2: sx = w - 1 - x, sy = h - 1 - y; break;
+            case 3: sx = y, sy = h - 1 - x; break;
+            default: sx = x, sy = y; break;
             }
             if (mirror) sx = w - 1 - sx;
             px[y * op + x] = in[sy * ip + sx];

@@ -21,11 +21,11 @@ namespace puffkin {
 constexpr int kMirrored = 4;
 
 struct RasterRequest {
-    std::string path;                          // file to read
-    std::shared_ptr<const std::string> svg;    // an SVG's text (null: any other picture file)
-    int reqW = 0, reqH = 0;                    // size before turning (an SVG's; 0: its own)
+    std::string path;                        // file to read
+    std::shared_ptr<const std::string> svg;  // an SVG's text (null: any other picture file)
+    int reqW = 0, reqH = 0;                  // size before turning (an SVG's; 0: its own)
     int orient = 0;
-    bool whole = false;                        // keep the transparent margin (tiles)
+    bool whole = false;  // keep the transparent margin (tiles)
 };
 
 // The visible part of the picture, and where it sits in the full fullW x fullH box.

@@ -31,11 +31,8 @@ std::string SystemFontPath() {
 }
 
 SdlBackend::SdlBackend(SdlBackendOptions options)
-    : _options(std::move(options)),
-      _mixer(SdlAudioOut::kRate, kMaxVoices),
-      _microphone(_options.microphone),
-      _input(_window, _microphone, _options.altEnterTogglesFullscreen),
-      _audio(_mixer) {
+    : _options(std::move(options)), _mixer(SdlAudioOut::kRate, kMaxVoices), _microphone(_options.microphone),
+      _input(_window, _microphone, _options.altEnterTogglesFullscreen), _audio(_mixer) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     _events = SdlSubsystems(SDL_INIT_EVENTS | SDL_INIT_TIMER);
@@ -103,8 +100,6 @@ bool SdlBackend::SaveScreenshot(const DrawList& items, const CameraView& camera,
     return _window.WritePng(path);
 }
 
-std::size_t SdlBackend::CachedTextures() const {
-    return _pictures ? _pictures->Count() + _texts->Count() : 0;
-}
+std::size_t SdlBackend::CachedTextures() const { return _pictures ? _pictures->Count() + _texts->Count() : 0; }
 
 }  // namespace puffkin

@@ -6,7 +6,7 @@ namespace puffkin {
 
 struct SdlBackendOptions {
     std::string title = "Puffkin";
-    int width = 1280;   // window size in screen points (pixels when offscreen)
+    int width = 1280;  // window size in screen points (pixels when offscreen)
     int height = 720;
     bool fullscreen = false;
     // Renders into a memory surface with the software renderer: no display needed.
@@ -18,11 +18,11 @@ struct SdlBackendOptions {
     // Draws the window with SDL's software renderer even where an accelerated one exists (a
     // browser whose WebGL is itself emulated on the processor, at a much higher cost).
     bool softwareRenderer = false;
-    bool audio = true;               // false: no output device is opened (the mixer still runs)
+    bool audio = true;                      // false: no output device is opened (the mixer still runs)
     bool altEnterTogglesFullscreen = true;  // F11 is reported as a key; the engine toggles on it
-    std::string contentDir;          // where DrawItem::image paths are found
-    std::string fontPath;            // empty: DejaVu Sans from the system
-    std::string microphone;          // capture device name, empty: the default device
+    std::string contentDir;                 // where DrawItem::image paths are found
+    std::string fontPath;                   // empty: DejaVu Sans from the system
+    std::string microphone;                 // capture device name, empty: the default device
 };
 
 }  // namespace puffkin

@@ -12,18 +12,18 @@ namespace {
 
 Key MapKey(SDL_Keycode k) {
     switch (k) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::Enter;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return Key::Escape;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_F11: return Key::F11;
-        default: return Key::Other;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return Key::Escape;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_F11: return Key::F11;
+    default: return Key::Other;
     }
 }
 
@@ -46,26 +46,26 @@ void SdlInput::Pump(std::vector<InputEvent>& out) {
 void SdlInput::Pointer(const SDL_Event& e, std::vector<InputEvent>& out) const {
     InputEvent ev;
     switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
-            ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
-            ev.x = float(e.button.x) * _sx;
-            ev.y = float(e.button.y) * _sy;
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) return;
-            ev.type = InputEvent::Type::PointerMove;
-            ev.x = float(e.motion.x) * _sx;
-            ev.y = float(e.motion.y) * _sy;
-            break;
-        case SDL_MOUSEWHEEL:
-            ev.type = InputEvent::Type::Wheel;
-            ev.wheelY = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
-            ev.x = float(e.wheel.mouseX) * _sx;
-            ev.y = float(e.wheel.mouseY) * _sy;
-            break;
-        default: return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+        ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
+        ev.x = float(e.button.x) * _sx;
+        ev.y = float(e.button.y) * _sy;
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+        ev.type = InputEvent::Type::PointerMove;
+        ev.x = float(e.motion.x) * _sx;
+        ev.y = float(e.motion.y) * _sy;
+        break;
+    case SDL_MOUSEWHEEL:
+        ev.type = InputEvent::Type::Wheel;
+        ev.wheelY = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+        ev.x = float(e.wheel.mouseX) * _sx;
+        ev.y = float(e.wheel.mouseY) * _sy;
+        break;
+    default: return;
     }
     out.push_back(ev);
 }
@@ -96,38 +96,38 @@ void SdlInput::KeyDown(const SDL_Event& e, std::vector<InputEvent>& out) {
 
 void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
     switch (e.type) {
-        case SDL_QUIT: out.push_back(Of(InputEvent::Type::Quit)); break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEMOTION:
-        case SDL_MOUSEWHEEL: Pointer(e, out); break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION: Finger(e, out); break;
-        case SDL_KEYDOWN: KeyDown(e, out); break;
-        case SDL_AUDIODEVICEREMOVED:
-            if (e.adevice.iscapture) _microphone.OnDeviceRemoved(e.adevice.which);
-            break;
-        case SDL_AUDIODEVICEADDED:
-            if (e.adevice.iscapture) _microphone.OnDeviceAdded();
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                InputEvent ev = Of(InputEvent::Type::Resize);
-                ev.width = _window.PixelWidth();
-                ev.height = _window.PixelHeight();
-                out.push_back(ev);
-                _window.PointerScale(_sx, _sy);
-            }
-            break;
-        case SDL_DROPFILE:
-            if (const SdlMemory file{e.drop.file}) {
-                InputEvent ev = Of(InputEvent::Type::FileDrop);
-                ev.path = static_cast<const char*>(file.get());
-                out.push_back(std::move(ev));
-            }
-            break;
-        default: break;
+    case SDL_QUIT: out.push_back(Of(InputEvent::Type::Quit)); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL: Pointer(e, out); break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: Finger(e, out); break;
+    case SDL_KEYDOWN: KeyDown(e, out); break;
+    case SDL_AUDIODEVICEREMOVED:
+        if (e.adevice.iscapture) _microphone.OnDeviceRemoved(e.adevice.which);
+        break;
+    case SDL_AUDIODEVICEADDED:
+        if (e.adevice.iscapture) _microphone.OnDeviceAdded();
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            InputEvent ev = Of(InputEvent::Type::Resize);
+            ev.width = _window.PixelWidth();
+            ev.height = _window.PixelHeight();
+            out.push_back(ev);
+            _window.PointerScale(_sx, _sy);
+        }
+        break;
+    case SDL_DROPFILE:
+        if (const SdlMemory file{e.drop.file}) {
+            InputEvent ev = Of(InputEvent::Type::FileDrop);
+            ev.path = static_cast<const char*>(file.get());
+            out.push_back(std::move(ev));
+        }
+        break;
+    default: break;
     }
 }
 

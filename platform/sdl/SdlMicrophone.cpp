@@ -38,8 +38,8 @@ std::string SdlMicrophone::Resolve() const {
         if (n.find(_wanted) != std::string::npos) return n;
     std::string known;
     for (const auto& n : names) known += (known.empty() ? "" : ", ") + ("\"" + n + "\"");
-    Debug::LogWarning("microphone: no capture device named \"" + _wanted + "\" (devices: " +
-               (known.empty() ? std::string("none") : known) + "); using the default device");
+    Debug::LogWarning("microphone: no capture device named \"" + _wanted +
+                      "\" (devices: " + (known.empty() ? std::string("none") : known) + "); using the default device");
     return {};
 }
 
@@ -153,7 +153,7 @@ bool SdlMicrophone::IsAvailable() const {
     const AudioDevice probe(SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 1, &want, &have, 0));
     if (!probe) {
         Debug::LogWarning(std::string("microphone: no capture device available (") + SDL_GetError() +
-                   "); the game goes on without voice input");
+                          "); the game goes on without voice input");
         _available = 0;
     } else {
         _available = 1;

@@ -57,7 +57,7 @@ private:
     AudioDevice _device;   // closed by End before the buffer its callback writes goes
     std::vector<float> _buffer;
     std::atomic<int> _position{0};
-    mutable int _available = -1;  // -1 not asked yet
+    mutable int _available = -1;                    // -1 not asked yet
     std::atomic<std::uint32_t> _lastDeliveryMs{0};  // SDL ticks of the latest callback
     mutable bool _lost = false;
     mutable int _losses = 0;

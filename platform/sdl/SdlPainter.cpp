@@ -85,7 +85,8 @@ void SdlPainter::Draw(const DrawList& items, const CameraView& camera) {
     int pixelW = 0, pixelH = 0;
     SDL_GetRendererOutputSize(_renderer, &pixelW, &pixelH);
     const float camRad = camera.rotation * float(M_PI) / 180.0f;
-    const View view{camera, float(pixelW), float(pixelH), float(pixelH) / (2.0f * std::max(camera.halfHeight, 1e-4f)),
+    const View view{camera,           float(pixelW),
+                    float(pixelH),    float(pixelH) / (2.0f * std::max(camera.halfHeight, 1e-4f)),
                     std::cos(camRad), std::sin(camRad)};
 
     for (const DrawItem& it : items) {
@@ -95,10 +96,10 @@ void SdlPainter::Draw(const DrawList& items, const CameraView& camera) {
         if (it.kind != DrawItem::Kind::Text && p.Outside(0, 0, view.pw, view.ph)) continue;
         if (!Clip(it, view, p)) continue;
         switch (it.kind) {
-            case DrawItem::Kind::Sprite:
-            case DrawItem::Kind::Particle: Sprite(it, p, view.scale); break;
-            case DrawItem::Kind::Rect: Rect(p); break;
-            case DrawItem::Kind::Text: Text(it, p, view.scale); break;
+        case DrawItem::Kind::Sprite:
+        case DrawItem::Kind::Particle: Sprite(it, p, view.scale); break;
+        case DrawItem::Kind::Rect: Rect(p); break;
+        case DrawItem::Kind::Text: Text(it, p, view.scale); break;
         }
     }
     if (_clipOn) SDL_RenderSetClipRect(_renderer, nullptr);

@@ -17,8 +17,7 @@ void SdlDeleter::operator()(void* p) const noexcept { SDL_free(p); }
 void QuitSdlSubsystems(std::uint32_t flags) { SDL_QuitSubSystem(flags); }
 void CloseAudioDevice(std::uint32_t id) { SDL_CloseAudioDevice(id); }
 
-SdlSubsystems::SdlSubsystems(std::uint32_t flags)
-    : OwnedId(flags != 0 && SDL_InitSubSystem(flags) == 0 ? flags : 0) {}
+SdlSubsystems::SdlSubsystems(std::uint32_t flags) : OwnedId(flags != 0 && SDL_InitSubSystem(flags) == 0 ? flags : 0) {}
 
 ImageLibrary::ImageLibrary() { IMG_Init(IMG_INIT_PNG); }
 ImageLibrary::~ImageLibrary() { IMG_Quit(); }

@@ -35,8 +35,7 @@ using SdlMemory = std::unique_ptr<void, SdlDeleter>;
 
 // A number SDL hands out that must be given back (subsystem flags, an audio device id), given
 // back when this goes; 0 is none.
-template <void (*Release)(std::uint32_t)>
-class OwnedId {
+template <void (*Release)(std::uint32_t)> class OwnedId {
 public:
     OwnedId() = default;
     explicit OwnedId(std::uint32_t id) : _id(id) {}

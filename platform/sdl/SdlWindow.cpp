@@ -59,8 +59,7 @@ bool SdlWindow::OpenDesktop(const SdlBackendOptions& options, int w, int h, std:
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (!options.softwareRenderer) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    _window.reset(
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
+    _window.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags));
     if (!_window) {
         error = std::string("the window could not be created (") + SDL_GetError() + ")";
         return false;

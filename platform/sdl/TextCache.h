@@ -42,9 +42,9 @@ private:
     bool _fontBroken = false;
     float _pointsPerPixel = 0;  // font point size per pixel of line height
     MissingFiles _missing;
-    std::unordered_map<int, FontPtr> _fonts;             // by point size
+    std::unordered_map<int, FontPtr> _fonts;              // by point size
     std::unordered_map<std::string, TextTexture> _texts;  // "pt#text"
-    std::string _key;  // reused lookup key, so steady frames do not allocate
+    std::string _key;                                     // reused lookup key, so steady frames do not allocate
     std::uint64_t _frame = 0;
 };
 

@@ -48,6 +48,8 @@ bool KeyValueTextStore::Write(const std::string& name, const std::string& text, 
     return true;
 }
 
-std::string KeyValueTextStore::Where(const std::string& name) const { return std::string("browser storage ") + kPrefix + name; }
+std::string KeyValueTextStore::Where(const std::string& name) const {
+    return std::string("browser storage ") + kPrefix + name;
+}
 
 }  // namespace puffkin

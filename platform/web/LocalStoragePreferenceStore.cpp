@@ -44,7 +44,8 @@ void LocalStoragePreferenceStore::Load(const std::string& timestamp) {
     }
     // A damaged item is kept aside; its good lines stay in use and are written back whole.
     std::string aside = std::string(kItem) + ".broken-" + timestamp;
-    for (int n = 1; _storage.Get(aside); ++n) aside = std::string(kItem) + ".broken-" + timestamp + "-" + std::to_string(n);
+    for (int n = 1; _storage.Get(aside); ++n)
+        aside = std::string(kItem) + ".broken-" + timestamp + "-" + std::to_string(n);
     const std::string kept = std::to_string(parsed.size()) + (parsed.size() == 1 ? " good line" : " good lines");
     if (_storage.Set(aside, *text)) {
         _storage.Remove(kItem);
@@ -65,8 +66,9 @@ void LocalStoragePreferenceStore::Save() {
         return;
     }
     if (_lastWriteOk)  // one line per run of failures
-        Debug::LogWarning("Could not save preferences to local storage (full or blocked for this site); "
-                          "the values are kept for this visit only");
+        Debug::LogWarning(
+            "Could not save preferences to local storage (full or blocked for this site); "
+            "the values are kept for this visit only");
     _lastWriteOk = false;
 }
 
@@ -83,25 +85,40 @@ void LocalStoragePreferenceStore::DeleteAll() {
 #ifdef __EMSCRIPTEN__
 // localStorage throws where the site may not store data; those calls report failure instead.
 EM_JS(int, puffkin_storage_available, (), {
-    try { const s = window.localStorage; const k = "puffkin.probe"; s.setItem(k, "1"); s.removeItem(k); return 1; }
-    catch (e) { return 0; }
+    try {
+        const s = window.localStorage;
+        const k = "puffkin.probe";
+        s.setItem(k, "1");
+        s.removeItem(k);
+        return 1;
+    } catch (e) {
+        return 0;
+    }
 });
 EM_JS(char*, puffkin_storage_get, (const char* key), {
     try {
         const v = window.localStorage.getItem(UTF8ToString(key));
-        if (v === null) return 0;
+        if (v == = null) return 0;
         const n = lengthBytesUTF8(v) + 1;
         const p = _malloc(n);
         stringToUTF8(v, p, n);
         return p;
-    } catch (e) { return 0; }
+    } catch (e) {
+        return 0;
+    }
 });
 EM_JS(int, puffkin_storage_set, (const char* key, const char* value), {
-    try { window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value)); return 1; }
-    catch (e) { return 0; }
+    try {
+        window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+        return 1;
+    } catch (e) {
+        return 0;
+    }
 });
 EM_JS(void, puffkin_storage_remove, (const char* key), {
-    try { window.localStorage.removeItem(UTF8ToString(key)); } catch (e) {}
+    try {
+        window.localStorage.removeItem(UTF8ToString(key));
+    } catch (e) {}
 });
 
 bool BrowserLocalStorage::available() const { return puffkin_storage_available() != 0; }

@@ -24,10 +24,10 @@ private:
     float Tap(double x) const;  // kernel value x input samples from the centre, from the table
     int _inRate = 0, _outRate = 0;
     bool _passThrough = true;
-    double _step = 1;        // input samples per output sample
-    double _next = 0;        // position of the next output in _history
-    int _half = 0;           // taps on each side of the centre
-    int _phases = 0;         // table entries per input sample
+    double _step = 1;  // input samples per output sample
+    double _next = 0;  // position of the next output in _history
+    int _half = 0;     // taps on each side of the centre
+    int _phases = 0;   // table entries per input sample
     std::vector<float> _table;
     std::vector<float> _history;
 };

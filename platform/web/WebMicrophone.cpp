@@ -14,12 +14,12 @@ std::vector<float> g_staging;
 
 const char* StateName(WebMicrophone::State s) {
     switch (s) {
-        case WebMicrophone::State::Idle: return "idle";
-        case WebMicrophone::State::Asking: return "asking";
-        case WebMicrophone::State::Recording: return "recording";
-        case WebMicrophone::State::Refused: return "refused";
-        case WebMicrophone::State::Unsupported: return "unsupported";
-        case WebMicrophone::State::Failed: return "failed";
+    case WebMicrophone::State::Idle: return "idle";
+    case WebMicrophone::State::Asking: return "asking";
+    case WebMicrophone::State::Recording: return "recording";
+    case WebMicrophone::State::Refused: return "refused";
+    case WebMicrophone::State::Unsupported: return "unsupported";
+    case WebMicrophone::State::Failed: return "failed";
     }
     return "?";
 }

@@ -11,7 +11,8 @@
 namespace puffkin::fuzz {
 
 inline std::string ScratchPath(const char* suffix) {
-    const std::filesystem::path dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path dir =
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     return (dir / ("puffkin-fuzz-" + std::to_string(getpid()) + suffix)).string();
 }
 

@@ -16,8 +16,7 @@ namespace {
 
 // The nine marks of the notation example: two hints, a hint pause, a normal and a wide obstacle,
 // a pause, a movable obstacle, a bonus and a long pause.
-const char* kExample =
-    "; opening hints\n%C4\n%E4*\n%-\nC4\nE4**   ; held E\n-\n|G4\n+E4\n--\n";
+const char* kExample = "; opening hints\n%C4\n%E4*\n%-\nC4\nE4**   ; held E\n-\n|G4\n+E4\n--\n";
 
 struct Events {
     int cancel = 0, restart = 0, win = 0, fail = 0, quit = 0;

@@ -38,7 +38,10 @@ struct GameplayTest : ::testing::Test {
     Puffkin* puffkin = nullptr;
 
     GameplayTest() { Debug::StartCapture(); }
-    ~GameplayTest() override { Debug::TakeCaptured(); Debug::SetSinkStderr(); }
+    ~GameplayTest() override {
+        Debug::TakeCaptured();
+        Debug::SetSinkStderr();
+    }
 
     // One song "song" whose three difficulties are the given levels.
     void AddSong(const std::string& id, std::shared_ptr<LevelSO> kids, std::shared_ptr<LevelSO> normal,

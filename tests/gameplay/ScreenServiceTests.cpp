@@ -8,7 +8,10 @@
 using namespace puffkin;
 
 TEST(ScreenService, SizeAndRectAgreeAndTheCameraIsCentred) {
-    struct Case { int w, h; float ortho; };
+    struct Case {
+        int w, h;
+        float ortho;
+    };
     for (Case c : {Case{1920, 1080, 5}, Case{1080, 1920, 5}, Case{800, 600, 3}, Case{2560, 1080, 5}}) {
         HeadlessBackend backend(c.w, c.h);
         Engine engine(backend);

@@ -70,7 +70,9 @@ TEST_F(SteeringTest, NoteChoiceForATargetLane) {
     EXPECT_NE(log.find("Try to find Midi Best Midi..."), std::string::npos);
     EXPECT_NE(log.find("Best midi: 70(after transposition: 70), as note: A#4, with count: 2"), std::string::npos);
 
-    struct { int midi, slot; } slots[] = {{61, 0}, {62, 1}, {66, 2}, {58, 0}, {80, 2}, {65, 1}, {60, 0}};
+    struct {
+        int midi, slot;
+    } slots[] = {{61, 0}, {62, 1}, {66, 2}, {58, 0}, {80, 2}, {65, 1}, {60, 0}};
     for (auto c : slots) EXPECT_EQ(gc->MidiToSlot(c.midi), c.slot) << c.midi;
 }
 
@@ -252,14 +254,16 @@ TEST_F(SteeringTest, TranspositionMovesTheSongIntoTheVoice) {
 TEST_F(SteeringTest, TranspositionTable) {
     AddSong("song", MakeLevel("C4\nE4\nG4\n"));
     Build();
-    struct { int low, high, expected; } cases[] = {
+    struct {
+        int low, high, expected;
+    } cases[] = {
         {40, 55, -16},  // (40 + 7) - (60 + 3)
         {48, 72, 0},    // fits
         {60, 67, 0},    // fits exactly
         {62, 81, 8},    // (62 + 9) - 63
         {-1, 70, 0},    // not calibrated
         // Never past the notes the tracker reads: its top is F#5 (78), its bottom A1 (33).
-        {72, 78, 11},   // (72 + 3) - 63 would put G4 at 79
+        {72, 78, 11},  // (72 + 3) - 63 would put G4 at 79
     };
     for (auto c : cases) {
         scene.saveGame->SetLowestTone(c.low);

@@ -32,10 +32,7 @@ bool IsUnder(const GameObject& o, const GameObject& ancestor) {
     return false;
 }
 
-template <typename T>
-Component& Add(GameObject& o) {
-    return o.AddComponent<T>();
-}
+template <typename T> Component& Add(GameObject& o) { return o.AddComponent<T>(); }
 
 enum class Service { Controller, Avatar, Microphone, Progress, Piano };
 
@@ -101,8 +98,7 @@ TEST(GameplayWiring, AComponentWithoutAServiceItNeedsStopsTheWiringNamingBoth) {
             ADD_FAILURE() << "the wiring went on without " << c.missing;
         } catch (const WiringError& e) {
             const std::string what = e.what();
-            EXPECT_EQ(what.rfind(std::string(c.component) + " on 'Gameplay/Item' needs " + c.missing, 0), 0u)
-                << what;
+            EXPECT_EQ(what.rfind(std::string(c.component) + " on 'Gameplay/Item' needs " + c.missing, 0), 0u) << what;
         }
     }
 }

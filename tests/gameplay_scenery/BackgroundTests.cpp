@@ -14,8 +14,8 @@ namespace {
 struct FitCase {
     const char* what;
     int pixelW, pixelH;
-    Vec2 size;        // picture size at scale 1
-    Vec2 scale;       // initial scale
+    Vec2 size;   // picture size at scale 1
+    Vec2 scale;  // initial scale
     bool keepAspect;
     float relativeHeight;
     bool snapToTop;
@@ -46,8 +46,7 @@ TEST_P(FitterTest, FitsHeightCoversWidthAndAlignsToTheEdges) {
     EXPECT_NEAR(b.height(), wantedHeight, 1e-4) << c.what;
     const float k = wantedHeight / (c.size.y * c.scale.y);
     EXPECT_NEAR(o.transform().localScale().y, k * c.scale.y, 1e-5) << c.what;
-    const float expectedWidth =
-        c.expectedWidthFactor > 0 ? screen.x * c.expectedWidthFactor : k * c.size.x * c.scale.x;
+    const float expectedWidth = c.expectedWidthFactor > 0 ? screen.x * c.expectedWidthFactor : k * c.size.x * c.scale.x;
     EXPECT_NEAR(b.width(), expectedWidth, 1e-3) << c.what;
     EXPECT_GE(b.width(), screen.x - 1e-3) << c.what << ": a fitted picture always spans the screen";
     EXPECT_NEAR(b.xMin, BottomLeft().x, 1e-3) << c.what;
@@ -65,10 +64,16 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"aspect kept, wider than the screen", 1920, 1080, {4, 1}, {1, 1}, true, 0.5f, false, 0},
         FitCase{"aspect kept, top edge", 1920, 1080, {4, 1}, {1, 1}, true, 0.5f, true, 0},
         FitCase{"aspect kept, scaled beforehand", 1920, 1080, {2, 2}, {2, 0.5f}, true, 1.0f, false, 0},
-        FitCase{"aspect kept but too narrow: stretched to the screen", 1920, 1080, {1, 1}, {1, 1}, true, 0.5f,
-                true, 1},
-        FitCase{"too narrow and shrunk in height: still the whole width", 1920, 1080, {2, 20}, {1, 1}, true,
-                1.0f, false, 1},
+        FitCase{"aspect kept but too narrow: stretched to the screen", 1920, 1080, {1, 1}, {1, 1}, true, 0.5f, true, 1},
+        FitCase{"too narrow and shrunk in height: still the whole width",
+                1920,
+                1080,
+                {2, 20},
+                {1, 1},
+                true,
+                1.0f,
+                false,
+                1},
         FitCase{"aspect free: exactly the screen", 1920, 1080, {4, 1}, {1, 1}, false, 0.3f, false, 1},
         FitCase{"aspect free on a portrait screen", 1080, 1920, {1, 3}, {1, 1}, false, 0.6f, true, 1},
         FitCase{"aspect kept on a very wide screen: stretched", 2560, 1080, {2, 1}, {1, 1}, true, 1.0f, false, 1}));
@@ -161,10 +166,13 @@ TEST_F(BackgroundTest, MakesExactlyOneAbuttingSuccessorWhenItsEndEntersTheScreen
 
 TEST_F(BackgroundTest, TilingCoversTheScreenWithoutHolesForAsLongAsItScrolls) {
     StartScrolling();
-    struct Layer { GameObject* obj; float coefficient; };
+    struct Layer {
+        GameObject* obj;
+        float coefficient;
+    };
     // 17.8 x 10 screen: tiles of 20, 10 (widened to the screen) and 60 world units.
-    std::vector<Layer> layers = {{&AddLayer({2, 1}, 1.5f), 1.5f}, {&AddLayer({1, 1}, 1.0f), 1.0f},
-                                 {&AddLayer({6, 1}, 2.0f), 2.0f}};
+    std::vector<Layer> layers = {
+        {&AddLayer({2, 1}, 1.5f), 1.5f}, {&AddLayer({1, 1}, 1.0f), 1.0f}, {&AddLayer({6, 1}, 2.0f), 2.0f}};
     Frames(1);
     const Vec2 screen = Screen();
     for (int frame = 0; frame < 60 * 40; ++frame) {

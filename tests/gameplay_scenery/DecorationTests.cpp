@@ -17,8 +17,7 @@ struct DecorationTest : SceneryTest {
     GameObject* line = nullptr;
     EnvironmentManager* manager = nullptr;
 
-    EnvironmentObject& AddTemplate(const char* image, Vec2 size, float relativeHeight, float range,
-                                   bool doNotScale) {
+    EnvironmentObject& AddTemplate(const char* image, Vec2 size, float relativeHeight, float range, bool doNotScale) {
         GameObject& t = engine.CreateTemplate(image);
         auto& d = t.AddComponent<EnvironmentObject>();
         d._spriteRenderer = &AddPicture(t, size, image);
@@ -145,7 +144,10 @@ TEST_F(DecorationTest, ScrollsAndRemovesItselfPastTheLeftEdgeWhileTheLineKeepsIt
     const float left = BottomLeft().x;
     int removed = 0;
     for (int frame = 0; frame < 60 * 30; ++frame) {
-        struct Seen { ObjectId id; float x, right; };
+        struct Seen {
+            ObjectId id;
+            float x, right;
+        };
         std::vector<Seen> before;
         for (auto* d : Live()) before.push_back({d->gameObject().id(), d->transform().position().x, d->bounds().xMax});
         Frames(1);

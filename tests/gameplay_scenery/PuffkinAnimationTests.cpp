@@ -28,11 +28,11 @@ TEST_F(SceneryTest, BlinksOnTheFirstFrameThenEveryOneToFiveSeconds) {
     EXPECT_LE(blink.timeToNextBlink(), 5.0f);
 
     // Closed a quarter of a second later, open again after half of it.
-    Frames(7);   // 0.1167 s into the blink
+    Frames(7);  // 0.1167 s into the blink
     EXPECT_LT(lid.transform().localPosition().y, 0.02f);
-    Frames(1);   // 0.133: past the bottom
+    Frames(1);  // 0.133: past the bottom
     EXPECT_LT(lid.transform().localPosition().y, 0.02f);
-    Frames(7);   // 0.25: open
+    Frames(7);  // 0.25: open
     EXPECT_NEAR(lid.transform().localPosition().y, 0.15f, 1e-5);
     EXPECT_FLOAT_EQ(lid.transform().localPosition().x, 0.3f);
 
@@ -64,11 +64,15 @@ TEST_F(SceneryTest, BlinksOnTheFirstFrameThenEveryOneToFiveSeconds) {
 }
 
 TEST(PuffkinEyePupil, ChoosesTheNextSideByTheTable) {
-    struct Case { bool scrolling; Side from; Side low, high; };
+    struct Case {
+        bool scrolling;
+        Side from;
+        Side low, high;
+    };
     const Case cases[] = {
-        {true, Side::Center, Side::Right, Side::Center},  {true, Side::Left, Side::Right, Side::Center},
-        {true, Side::Right, Side::Right, Side::Center},   {false, Side::Center, Side::Right, Side::Left},
-        {false, Side::Right, Side::Center, Side::Left},   {false, Side::Left, Side::Right, Side::Center},
+        {true, Side::Center, Side::Right, Side::Center}, {true, Side::Left, Side::Right, Side::Center},
+        {true, Side::Right, Side::Right, Side::Center},  {false, Side::Center, Side::Right, Side::Left},
+        {false, Side::Right, Side::Center, Side::Left},  {false, Side::Left, Side::Right, Side::Center},
     };
     for (const Case& c : cases)
         for (int r = 0; r < 10; ++r)

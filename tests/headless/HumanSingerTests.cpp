@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "headless/HumanSinger.h"
-#include "headless/SimCore.h"
 #include "SimLevelCases.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"
 #include "gameplay/Puffkin.h"
+#include "headless/HumanSinger.h"
+#include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "pitch/RAPTPitchDetector.h"
 #include "platform/Log.h"
@@ -155,7 +155,10 @@ TEST(HumanSinger, LateAndDetunedByAKnownAmount) {
 // the vibrato and the breath.
 TEST(HumanSinger, TheTrackerHearsEachNoteAsDetunedAsPlanned) {
     const sim::HumanStyle style = sim::HumanStyle::Careful();
-    struct Case { int midi; double cents; };
+    struct Case {
+        int midi;
+        double cents;
+    };
     const Case cases[] = {{57, -40}, {64, 0}, {72, 25}, {60, -15}};
     std::vector<sim::HumanNote> notes;
     double t = 0.5;
@@ -179,8 +182,10 @@ TEST(HumanSinger, TheTrackerHearsEachNoteAsDetunedAsPlanned) {
     for (const sim::HumanNote& n : notes) {
         SCOPED_TRACE(n.note.midi);
         std::vector<double> cents;
-        for (std::size_t i = std::size_t((n.note.start + 0.4) / frame); i < std::size_t((n.note.end - 0.2) / frame); ++i)
-            if (f0[i] > 0) cents.push_back(1200.0 * std::log2(f0[i] / (440.0 * std::pow(2.0, (n.note.midi - 69) / 12.0))));
+        for (std::size_t i = std::size_t((n.note.start + 0.4) / frame); i < std::size_t((n.note.end - 0.2) / frame);
+             ++i)
+            if (f0[i] > 0)
+                cents.push_back(1200.0 * std::log2(f0[i] / (440.0 * std::pow(2.0, (n.note.midi - 69) / 12.0))));
         ASSERT_GT(cents.size(), 50u);
         std::sort(cents.begin(), cents.end());
         EXPECT_NEAR(cents[cents.size() / 2], n.note.cents, 10.0);
@@ -192,9 +197,7 @@ TEST(HumanSinger, TheTrackerHearsEachNoteAsDetunedAsPlanned) {
 // What the fish did, frame by frame: enough to tell two runs apart.
 std::vector<float> Track(sim::RunOptions o, sim::RunResult& r) {
     std::vector<float> y;
-    o.onFrame = [&](Engine&, GameplayScene& scene, double) {
-        y.push_back(scene.puffkin->transform().position().y);
-    };
+    o.onFrame = [&](Engine&, GameplayScene& scene, double) { y.push_back(scene.puffkin->transform().position().y); };
     r = sim::RunLevel(Content(), o);
     return y;
 }

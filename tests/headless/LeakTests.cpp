@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "headless/SimCore.h"
 #include "SimLevelCases.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"
 #include "gameplay/Obstacle.h"
 #include "gameplay/Puffkin.h"
+#include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "platform/Engine.h"
@@ -26,8 +26,8 @@ namespace {
 // about 80 dB SPL at the microphone (singing at 25 cm) against hints set to 65-70 dB SPL at arm's
 // length, raised by about 8-10 dB on the way to a microphone a few centimetres from the speaker,
 // puts the piano's attack 5 dB under the voice: a gain of -12 dB. Pessimistic: 10 dB more.
-constexpr float kRealisticLeak = 0.25f;     // -12 dB
-constexpr float kPessimisticLeak = 0.79f;   // -2 dB
+constexpr float kRealisticLeak = 0.25f;    // -12 dB
+constexpr float kPessimisticLeak = 0.79f;  // -2 dB
 
 const LoadedContent& Content() { return sim::GameContent(); }
 

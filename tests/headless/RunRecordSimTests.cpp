@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "headless/SimCore.h"
 #include "gameplay/RunRecord.h"
+#include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "platform/Log.h"
 

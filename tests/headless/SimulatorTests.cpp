@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "headless/SimCore.h"
 #include "SimLevelCases.h"
 #include "gameplay/GameController.h"
 #include "gameplay/GameplayScene.h"
 #include "gameplay/Obstacle.h"
 #include "gameplay/Puffkin.h"
-#include "pitch/MicrophonePitchDetector.h"
+#include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "levels/LevelTiming.h"
+#include "pitch/MicrophonePitchDetector.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/HeadlessMicrophone.h"
@@ -141,8 +141,8 @@ TEST_F(SimulatorTest, AnUnreadableVoiceFileIsAnErrorWithItsReason) {
     ASSERT_NE(t, nullptr);
     std::fputs("not a recording\n", t);
     std::fclose(t);
-    for (const auto& [file, reason] : {std::pair<std::string, std::string>{path, "sample rate of 100 Hz"},
-                                       {text, "Format not recognised"}}) {
+    for (const auto& [file, reason] :
+         {std::pair<std::string, std::string>{path, "sample rate of 100 Hz"}, {text, "Format not recognised"}}) {
         sim::RunOptions o = Level("twinkle", Difficulty::Kids);
         o.voiceFile = file;
         const sim::RunResult r = sim::RunLevel(Content(), o);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "ContentFixture.h"
 #include "levels/ContentLoader.h"
 #include "platform/Log.h"
-#include "ContentFixture.h"
 
 namespace puffkin {
 namespace {
@@ -18,7 +18,8 @@ TEST_F(Loader, LoadsPackSongsTutorialAndSettings) {
           "id = \"b\"\nname = \"Bee\"\n"
           "[kids]\nspeed = 3\nnoteLength = 0.75\npauseLength = 1.5\nsoundLength = 2.5\n"
           "soundPauseLength = 0.5\nafterMovablePauseLength = 0.25\n"
-          "slots = [ { note = \"C4\", start = \"B3\", end = \"C#4\" }, { note = \"E4\", start = \"D#4\", end = \"F4\" } ]\n"
+          "slots = [ { note = \"C4\", start = \"B3\", end = \"C#4\" }, { note = \"E4\", start = \"D#4\", end = \"F4\" "
+          "} ]\n"
           "notation = '''\nC4\nE4\n'''\n"
           "[normal]\nnotation = 'C4'\n[maestro]\nnotation = '''C4\nD4'''\n");
     ContentLoader loader(false);
@@ -38,7 +39,7 @@ TEST_F(Loader, LoadsPackSongsTutorialAndSettings) {
     EXPECT_FLOAT_EQ(kids.afterMovablePauseLength(), 0.25f);
     ASSERT_EQ(kids._slots.size(), 2u);
     EXPECT_EQ(kids._slots[1].start, "D#4");
-    EXPECT_EQ(kids._notation, "C4\nE4\n");  // verbatim, leading newline trimmed
+    EXPECT_EQ(kids._notation, "C4\nE4\n");                    // verbatim, leading newline trimmed
     EXPECT_EQ(content.songs[0].sources[0].notationLine, 12);  // line after "notation = '''"
 
     const LevelSO& normal = *content.pack.levelContainers()[0]->GetLevel(LevelContainerSO::Difficulty::Normal);
@@ -61,8 +62,7 @@ struct BadSong {
 TEST_F(Loader, BrokenSongIsLeftOutWithOneLine) {
     const BadSong cases[] = {
         {"syntax error", "id = \"bad\"\nname = \"Bad\n[kids]\n", "songs/bad.toml:2:"},
-        {"missing level",
-         "id = \"bad\"\nname = \"Bad\"\n[kids]\nnotation = 'C4'\n[normal]\nnotation = 'C4'\n",
+        {"missing level", "id = \"bad\"\nname = \"Bad\"\n[kids]\nnotation = 'C4'\n[normal]\nnotation = 'C4'\n",
          "has no [maestro] level"},
         {"empty notation", Song("bad", "; nothing here\n\n"), "songs/bad.toml:5: notation in [kids] is empty"},
         {"slot not a note",
@@ -71,9 +71,9 @@ TEST_F(Loader, BrokenSongIsLeftOutWithOneLine) {
          "songs/bad.toml:4: slot 1 in [kids]: end \"Cb4\" is not a note"},
         {"speed not a number", "id = \"bad\"\nname = \"Bad\"\n[kids]\nspeed = \"fast\"\nnotation = 'C4'\n",
          "songs/bad.toml:4: speed in [kids] must be a number"},
-        {"speed zero", "id = \"bad\"\nname = \"Bad\"\n[kids]\nspeed = 0\nnotation = 'C4'\n",
-         "it must be above 0"},
-        {"note above G9", Song("bad", "C4\nA9\n"), "songs/bad.toml:7: \"A9\" in [kids]: obstacle line: \"A9\" is MIDI 129"},
+        {"speed zero", "id = \"bad\"\nname = \"Bad\"\n[kids]\nspeed = 0\nnotation = 'C4'\n", "it must be above 0"},
+        {"note above G9", Song("bad", "C4\nA9\n"),
+         "songs/bad.toml:7: \"A9\" in [kids]: obstacle line: \"A9\" is MIDI 129"},
         {"lane start above end",
          "id = \"bad\"\nname = \"Bad\"\n[kids]\nslots = [ { note = \"C4\", start = \"D4\", end = \"B3\" } ]\n"
          "notation = 'C4'\n[normal]\nnotation = 'C4'\n[maestro]\nnotation = 'C4'\n",
@@ -82,7 +82,8 @@ TEST_F(Loader, BrokenSongIsLeftOutWithOneLine) {
          "id = \"bad\"\nname = \"Bad\"\n[kids]\nslots = [ { note = \"C5\", start = \"B4\", end = \"C#5\" } ]\n"
          "notation = '''\nC5\nC4\n'''\n[normal]\nnotation = 'C4'\n[maestro]\nnotation = 'C4'\n",
          "songs/bad.toml:7: \"C4\" in [kids]: the note has no lane of its own"},
-        {"no lanes", Song("bad", "%C4\n-\n"), "songs/bad.toml:5: notation in [kids]: the level has no obstacle or bonus"},
+        {"no lanes", Song("bad", "%C4\n-\n"),
+         "songs/bad.toml:5: notation in [kids]: the level has no obstacle or bonus"},
         {"a note held 60,005 s",
          "id = \"bad\"\nname = \"Bad\"\n[kids]\nnoteLength = 1000\nnotation = '''\nD4" + std::string(59, '*') +
              "\n'''\n[normal]\nnotation = 'C4'\n[maestro]\nnotation = 'C4'\n",

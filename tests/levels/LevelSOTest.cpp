@@ -21,12 +21,11 @@ LevelSO Compile(const std::string& notation, std::vector<LevelSO::Slot> slots = 
 LevelSO::Mark M(MT type, std::uint32_t midi, std::uint32_t length) { return {type, midi, length, ""}; }
 
 TEST(LevelSO, WorkedExample) {
-    const LevelSO level = Compile(
-        "; opening hints\n%C4\n%E4*\n%-\nC4\nE4**   ; held E\n-\n|G4\n+E4\n--\n");
+    const LevelSO level = Compile("; opening hints\n%C4\n%E4*\n%-\nC4\nE4**   ; held E\n-\n|G4\n+E4\n--\n");
     const std::vector<LevelSO::Mark> expected = {
-        M(MT::Sound, 60, 1),    M(MT::Sound, 64, 2), M(MT::SoundPause, 0, 1),
-        M(MT::Obstacle, 60, 1), M(MT::Obstacle, 64, 3), M(MT::Pause, 0, 1),
-        M(MT::MovableObstacle, 67, 1), M(MT::Bonus, 64, 1), M(MT::Pause, 0, 2)};
+        M(MT::Sound, 60, 1),           M(MT::Sound, 64, 2),    M(MT::SoundPause, 0, 1),
+        M(MT::Obstacle, 60, 1),        M(MT::Obstacle, 64, 3), M(MT::Pause, 0, 1),
+        M(MT::MovableObstacle, 67, 1), M(MT::Bonus, 64, 1),    M(MT::Pause, 0, 2)};
     EXPECT_EQ(level.notation(), expected);
     const std::vector<LevelSO::Level> lanes = {{60, 59, 61}, {64, 63, 65}, {67, 66, 68}};
     EXPECT_EQ(level.levels(), lanes);

@@ -96,8 +96,8 @@ TEST(LevelTiming, ItemsArriveAndLeaveAtTheScrolledDistance) {
         if (!t.item()) continue;
         SCOPED_TRACE(t.mark);
         // Long after the ramp the scroll runs at the level's speed.
-        const double width = t.type == MarkType::Bonus ? g.bonusWidth
-                                                       : 0.6 * 3.5 * level.notation()[t.mark].length + g.obstacleMargin;
+        const double width =
+            t.type == MarkType::Bonus ? g.bonusWidth : 0.6 * 3.5 * level.notation()[t.mark].length + g.obstacleMargin;
         EXPECT_NEAR(t.arrive, t.handled + toAvatar / 3.5, 2.0 / kFrameRate);
         EXPECT_NEAR(t.leave - t.arrive, width / 3.5, 2.0 / kFrameRate);
     }

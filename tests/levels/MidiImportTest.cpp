@@ -56,9 +56,9 @@ TEST(MidiFile, Format0WithRunningStatusAndATempoChange) {
     // 96 ticks a quarter; 120 bpm for the first two quarters, then 60 bpm.
     TrackWriter t;
     t.Tempo(0, 500000);
-    t.Raw(0, {0x90, 60, 80}).Raw(96, {62, 80});      // running status: a second note-on
-    t.Raw(0, {60, 0}).Tempo(0, 1000000);              // velocity 0 ends C4
-    t.Raw(96, {62, 0}).Raw(0, {0x80, 64, 0});         // a stray note-off is ignored
+    t.Raw(0, {0x90, 60, 80}).Raw(96, {62, 80});  // running status: a second note-on
+    t.Raw(0, {60, 0}).Tempo(0, 1000000);         // velocity 0 ends C4
+    t.Raw(96, {62, 0}).Raw(0, {0x80, 64, 0});    // a stray note-off is ignored
     const MidiFile f = ReadOk(MidiBytes(0, 96, {t}));
     ASSERT_EQ(f.tracks.size(), 1u);
     const auto& notes = f.tracks[0].notes;
@@ -345,8 +345,8 @@ TEST(SongImporter, SongIdsAreStableDistinctAndNeverBuiltIn) {
     EXPECT_EQ(ImportedSongId("/some/folder/tune.mid"), "my-tune");
     EXPECT_EQ(ImportedSongId("Tune.mid"), ImportedSongId("Tune.MID"));
     std::set<std::string> ids;
-    for (const char* name : {"tune.mid", "Tune.mid", "tu ne.mid", "tu-ne.mid", "tu_ne.mid", "tu--ne.mid", "t\xc3\xbcne.mid",
-                             "tune-.mid", ".mid", "??.mid"})
+    for (const char* name : {"tune.mid", "Tune.mid", "tu ne.mid", "tu-ne.mid", "tu_ne.mid", "tu--ne.mid",
+                             "t\xc3\xbcne.mid", "tune-.mid", ".mid", "??.mid"})
         ids.insert(ImportedSongId(name));
     EXPECT_EQ(ids.size(), 10u);
     for (const auto& id : ids) EXPECT_TRUE(ContentLoader::IsValidSongId(id)) << id;

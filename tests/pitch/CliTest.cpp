@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -137,11 +137,10 @@ TEST(PitchCli, UnusableFilesGiveOneLineAndStatus2) {
     const fs::path empty = dir / ("puffkin-empty-" + std::to_string(::getpid()) + ".wav");
     std::ofstream(empty).close();
     const fs::path noFrames = Write("noframes.wav", {}, 16000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    const fs::path shortFile = Write("short.wav", std::vector<float>(600, 0.2f), 16000, 1,
-                                     SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    for (const std::string& arg :
-         {(dir / "puffkin-no-such-file.wav").string(), empty.string(), noFrames.string(), shortFile.string(),
-          std::string("--bogus")}) {
+    const fs::path shortFile =
+        Write("short.wav", std::vector<float>(600, 0.2f), 16000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    for (const std::string& arg : {(dir / "puffkin-no-such-file.wav").string(), empty.string(), noFrames.string(),
+                                   shortFile.string(), std::string("--bogus")}) {
         const CliRun r = Cli(arg);
         EXPECT_EQ(r.status, 2) << arg;
         EXPECT_TRUE(r.out.empty()) << arg;

@@ -54,7 +54,8 @@ TEST(Correlation, ToneOf200HzHasCandidatesAtItsPeriods) {
             EXPECT_GT(peaks[i].value, 0.95f);
         }
         for (int expected : {80, 160, 240}) {
-            const bool found = std::any_of(lags.begin(), lags.end(), [&](int l) { return std::abs(l - expected) <= 1; });
+            const bool found =
+                std::any_of(lags.begin(), lags.end(), [&](int l) { return std::abs(l - expected) <= 1; });
             EXPECT_TRUE(found) << "frame " << ind << " lag " << expected;
         }
         EXPECT_GT(cp.maxval, 0.99f);

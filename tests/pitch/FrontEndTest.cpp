@@ -182,8 +182,12 @@ TEST(FrontEnd, StreamingMatchesTheWholeArray) {
 
 TEST(FrontEnd, BadInputNeverCrashes) {
     testsignals::Rng rng(99);
-    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 0.0f};
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              1e30f,
+                              -1e30f,
+                              0.0f};
     for (int round = 0; round < 30; ++round) {
         const int n = 659 + static_cast<int>(rng.Uniform(0, 12000));
         const float rate = round % 3 == 0 ? 2000.0f + static_cast<float>(rng.Uniform(0, 2000))
@@ -204,7 +208,6 @@ TEST(FrontEnd, BadInputNeverCrashes) {
         const int start = static_cast<int>(rng.Uniform(0, n));
         try {
             t.getPitch(x, start, end, db, rate, true, round % 5 == 0);
-        } catch (const std::invalid_argument&) {
-        }
+        } catch (const std::invalid_argument&) {}
     }
 }

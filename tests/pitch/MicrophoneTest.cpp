@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
@@ -125,7 +125,7 @@ TEST_F(MicLoop, StoppingWithLittlePendingEndsWithoutAnEvent) {
     det->Record(true);
     while (events.size() < 3) Frames(1);
     const std::size_t n = events.size();
-    det->Record(false);  // right after an event: 541 + at most one frame of samples pending
+    det->Record(false);          // right after an event: 541 + at most one frame of samples pending
     EXPECT_TRUE(det->Record());  // the device stops when the loop takes its next step
     Frames(30);
     EXPECT_EQ(events.size(), n);

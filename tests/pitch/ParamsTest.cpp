@@ -42,8 +42,10 @@ TEST(Params, ConstructorsAgree) {
 TEST(Params, HalfwayProductsRoundToEven) {
     // At 1024 Hz these settings give products exactly halfway between two integers.
     Params q(1024.0f, 50.0f, 800.0f);
-    const struct { float seconds; int expected; } cases[] = {
-        {61.5f / 1024.0f, 62}, {62.5f / 1024.0f, 62}, {20.5f / 1024.0f, 20}, {21.5f / 1024.0f, 22}};
+    const struct {
+        float seconds;
+        int expected;
+    } cases[] = {{61.5f / 1024.0f, 62}, {62.5f / 1024.0f, 62}, {20.5f / 1024.0f, 20}, {21.5f / 1024.0f, 22}};
     q.frame_step(cases[0].seconds);
     EXPECT_EQ(q.step(), cases[0].expected);
     q.frame_step(cases[1].seconds);
@@ -87,8 +89,8 @@ TEST(Params, FrameStepSetterUpdatesEverythingAtOnce) {
 }
 
 TEST(Params, NonsenseRatesAreInvalidNotUndefined) {
-    for (float rate : {0.0f, -16000.0f, std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity(), 1e30f}) {
+    for (float rate :
+         {0.0f, -16000.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f}) {
         EXPECT_THROW(Params(rate, 50.0f, 800.0f), std::invalid_argument) << rate;
     }
     EXPECT_THROW(Params(16000.0f, 800.0f, 50.0f), std::invalid_argument);  // empty lag range

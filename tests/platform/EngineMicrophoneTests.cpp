@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <sndfile.h>
+#include <cmath>
 
 #include "EngineFixture.h"
 #include "platform/AudioSource.h"
@@ -20,7 +20,7 @@ TEST_F(EngineTest, HeadlessMicrophoneRecordsExactlyAsFastAsTheClock) {
     EXPECT_EQ(mic.GetPosition(), 266);  // 16000 / 60 = 266.67
     Frames(2);
     EXPECT_EQ(mic.GetPosition(), 800);  // three frames: 0.05 s exactly
-    Frames(60 * 60 - 3);  // one minute: no drift, the position wraps around the one-second buffer
+    Frames(60 * 60 - 3);                // one minute: no drift, the position wraps around the one-second buffer
     EXPECT_EQ(mic.totalSamplesRecorded(), 60 * 16000);
     EXPECT_EQ(mic.GetPosition(), 0);
     std::vector<float> data;

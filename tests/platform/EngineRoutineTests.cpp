@@ -45,7 +45,10 @@ TEST_F(EngineTest, PredicateIsTestedOncePerFrameAndAnAlwaysTrueLoopTakesOneStepP
     int tests = 0, loops = 0;
     auto loop = [&]() -> Routine {
         for (;;) {
-            co_await WaitUntil([&] { ++tests; return true; });
+            co_await WaitUntil([&] {
+                ++tests;
+                return true;
+            });
             ++loops;
         }
     };

@@ -85,7 +85,8 @@ TEST_F(EngineTest, InstantiateCopiesTheSubtreeWithIndependentRemappedComponents)
     EXPECT_EQ(copy.transform().position(), (Vec3{5, 0, 0}));
     EXPECT_EQ(copy.child(0).transform().position(), (Vec3{5, 1, 0}));
     // Woken parent first, after the whole copy was remapped.
-    EXPECT_EQ(Take(j), (Strings{"root:Inject", "kid:Inject", "root:Awake", "root:OnEnable", "kid:Awake", "kid:OnEnable"}));
+    EXPECT_EQ(Take(j),
+              (Strings{"root:Inject", "kid:Inject", "root:Awake", "root:OnEnable", "kid:Awake", "kid:OnEnable"}));
     cRoot->name = "changed";
     EXPECT_EQ(root.name, "root");
     // Copying a live copy works too and keeps its active flags.
@@ -131,11 +132,14 @@ TEST_F(EngineTest, DestroyFromOnDestroyAndFromTweenAndDelayedCallbacks) {
     const ObjectId cid = c.id();
     struct Chain : ComponentOf<Chain> {
         GameObject* next = nullptr;
-        void OnDestroy() override { if (next) engine().Destroy(*next); }
+        void OnDestroy() override {
+            if (next) engine().Destroy(*next);
+        }
     };
     a.AddComponent<Chain>().next = &b;
     engine.Tweens().MoveX(c, 1, 0.1).OnComplete([&] { engine.Destroy(a); });
-    engine.DelayedCall(0.05, [&] { engine.Destroy(c); }, &c);
+    engine.DelayedCall(
+        0.05, [&] { engine.Destroy(c); }, &c);
     Frames(3);
     EXPECT_FALSE(engine.IsAlive(cid)) << "destroyed by the delayed call";
     // c went before its tween completed: the tween was cancelled with it, so a lives on.
@@ -186,7 +190,12 @@ TEST_F(EngineTest, TransformComposesPositionScaleAndRotation) {
 }
 
 TEST_F(EngineTest, SpriteBoundsAreSizeTimesScaleTimesRotation) {
-    struct Case { Vec2 size; Vec3 scale; Vec3 euler; Rect expected; };
+    struct Case {
+        Vec2 size;
+        Vec3 scale;
+        Vec3 euler;
+        Rect expected;
+    };
     const Case cases[] = {
         {{2, 1}, {1, 1, 1}, {0, 0, 0}, {-1, -0.5f, 1, 0.5f}},
         {{2, 1}, {3, 2, 1}, {0, 0, 0}, {-3, -1, 3, 1}},
@@ -255,8 +264,8 @@ TEST_F(EngineTest, WallClockIsFollowedInShortStepsDrawnOnce) {
         double advanced;
     };
     const Case cases[] = {
-        {1.0 / 60, 1, 1.0 / 60}, {0.02, 1, 0.02},      {0.021, 2, 0.021}, {1.0 / 15, 4, 1.0 / 15},
-        {0.5, 25, 0.5},          {0.75, 1, 1.0 / 60},  {-0.01, 1, 0.0},   {0.0, 1, 0.0},
+        {1.0 / 60, 1, 1.0 / 60}, {0.02, 1, 0.02},     {0.021, 2, 0.021}, {1.0 / 15, 4, 1.0 / 15},
+        {0.5, 25, 0.5},          {0.75, 1, 1.0 / 60}, {-0.01, 1, 0.0},   {0.0, 1, 0.0},
     };
     GameObject& o = engine.CreateObject("counter");
     auto& rec = o.AddComponent<Recorder>(&journal, "c");

@@ -88,7 +88,13 @@ TEST_F(EngineTest, AnObjectDestroyedThisFrameTouchesNothingThroughItsChildren) {
 }
 
 TEST_F(EngineTest, AreasScaleAndTurnWithTheirObject) {
-    struct Case { const char* what; Vec3 scaleA; float rotA; Vec3 posB; bool touch; };
+    struct Case {
+        const char* what;
+        Vec3 scaleA;
+        float rotA;
+        Vec3 posB;
+        bool touch;
+    };
     const Case cases[] = {
         {"apart", {1, 1, 1}, 0, {1.2f, 0, 0}, false},
         {"scaled box reaches", {2, 1, 1}, 0, {1.2f, 0, 0}, true},

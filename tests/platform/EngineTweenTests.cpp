@@ -8,7 +8,10 @@ using namespace puffkin;
 using namespace puffkin::test;
 
 TEST(Ease, StandardCurves) {
-    struct Case { Ease e; float t, v; };
+    struct Case {
+        Ease e;
+        float t, v;
+    };
     const Case cases[] = {
         {Ease::Linear, 0.3f, 0.3f},
         {Ease::InSine, 0.5f, 1 - std::cos(kPi / 4)},
@@ -128,9 +131,12 @@ TEST_F(EngineTest, DelayedCallsAndCancellingFromInsideCallbacks) {
         engine.DelayedCall(0.1, [&] { order.push_back(3); });
     });
     TweenId self = 0;
-    self = engine.Tweens().Value(nullptr, 0, 1, 1, [&](float v) {
-        if (v > 0.5f) engine.Tweens().Cancel(self);
-    }).id();
+    self = engine.Tweens()
+               .Value(nullptr, 0, 1, 1,
+                      [&](float v) {
+                          if (v > 0.5f) engine.Tweens().Cancel(self);
+                      })
+               .id();
     Frames(60);
     EXPECT_EQ(order, (std::vector<int>{1, 3, 2}));
     EXPECT_FALSE(engine.Tweens().IsTweening(self));

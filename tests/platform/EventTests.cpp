@@ -43,9 +43,9 @@ TEST(Event, ChangesDuringARaiseTakeEffectAsDocumented) {
     Connection self, other, late;
     self = e.Subscribe([&] {
         ++first;
-        other.Disconnect();                          // removed during the raise: not called afterwards
-        late = e.Subscribe([&] { ++added; });        // added during the raise: first called next time
-        self.Disconnect();                           // removing itself is safe
+        other.Disconnect();                    // removed during the raise: not called afterwards
+        late = e.Subscribe([&] { ++added; });  // added during the raise: first called next time
+        self.Disconnect();                     // removing itself is safe
     });
     other = e.Subscribe([&] { ++second; });
     Connection reentrant = e.Subscribe([&] {
@@ -96,7 +96,8 @@ TEST(Event, RaisingAllocatesNothing) {
     std::vector<float> pitches(64, 440.0f);
     float sum = 0;
     std::vector<Connection> listeners;
-    for (int i = 0; i < 8; ++i) listeners.push_back(e.Subscribe([&](const std::vector<float>& p, int n) { sum += p[0] * n; }));
+    for (int i = 0; i < 8; ++i)
+        listeners.push_back(e.Subscribe([&](const std::vector<float>& p, int n) { sum += p[0] * n; }));
     Connection once;
     once = e.Subscribe([&](const std::vector<float>&, int) { once.Disconnect(); });
     g_allocs = 0;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <sndfile.h>
 
 #include "platform/AudioFile.h"
 #include "platform/ClipLibrary.h"
@@ -27,8 +27,7 @@ void Put16(std::string& s, std::uint16_t v) {
 
 // A 16-bit mono PCM WAV whose header says what we like, followed by `frames` samples of a
 // 440 Hz tone at that rate; dataBytes overrides the data chunk's size field.
-std::string WriteWav(const std::string& name, std::uint32_t rate, std::uint32_t frames,
-                     std::uint32_t dataBytes = 0) {
+std::string WriteWav(const std::string& name, std::uint32_t rate, std::uint32_t frames, std::uint32_t dataBytes = 0) {
     std::string body;
     for (std::uint32_t i = 0; i < frames; ++i)
         Put16(body, std::uint16_t(std::int16_t(8000 * std::sin(2 * M_PI * 440.0 * i / rate))));
@@ -61,7 +60,8 @@ std::string WriteTone(const std::string& name, int rate, int channels, double se
     const int n = int(seconds * rate);
     std::vector<float> frames(std::size_t(n) * std::size_t(channels));
     for (int i = 0; i < n; ++i)
-        for (int c = 0; c < channels; ++c) frames[std::size_t(i * channels + c)] = 0.5f * float(std::sin(2 * M_PI * hz * i / rate));
+        for (int c = 0; c < channels; ++c)
+            frames[std::size_t(i * channels + c)] = 0.5f * float(std::sin(2 * M_PI * hz * i / rate));
     sf_writef_float(f, frames.data(), n);
     sf_close(f);
     return path;

@@ -12,10 +12,10 @@ TEST(CommandLine, WholeNumbersAreReadWholeAndInRange) {
         bool ok;
         int value;
     } cases[] = {
-        {"1", true, 1},         {"+7", true, 7},       {"1000", true, 1000}, {"0", false, 0},
-        {"1001", false, 0},     {"99999999999", false, 0}, {"-5", false, 0},  {"12abc", false, 0},
-        {"", false, 0},         {" 5", false, 0},      {"5 ", false, 0},      {"1e3", false, 0},
-        {"0x10", false, 0},     {"+", false, 0},       {"++1", false, 0},     {"3.0", false, 0},
+        {"1", true, 1},     {"+7", true, 7},           {"1000", true, 1000}, {"0", false, 0},
+        {"1001", false, 0}, {"99999999999", false, 0}, {"-5", false, 0},     {"12abc", false, 0},
+        {"", false, 0},     {" 5", false, 0},          {"5 ", false, 0},     {"1e3", false, 0},
+        {"0x10", false, 0}, {"+", false, 0},           {"++1", false, 0},    {"3.0", false, 0},
     };
     for (const auto& c : cases) {
         int out = -1;
@@ -36,9 +36,9 @@ TEST(CommandLine, RealNumbersRefuseGarbageInfinityAndNan) {
         bool ok;
         double value;
     } cases[] = {
-        {"0.5", true, 0.5}, {"2", true, 2},      {"1e-1", true, 0.1},  {"-0", true, 0},    {"2.5", false, 0},
-        {"nan", false, 0},  {"inf", false, 0},   {"1e999", false, 0},  {"0.5s", false, 0}, {"", false, 0},
-        {" 1", false, 0},   {"-0.1", false, 0},  {"0x1p-1", true, 0.5},
+        {"0.5", true, 0.5}, {"2", true, 2},     {"1e-1", true, 0.1},   {"-0", true, 0},    {"2.5", false, 0},
+        {"nan", false, 0},  {"inf", false, 0},  {"1e999", false, 0},   {"0.5s", false, 0}, {"", false, 0},
+        {" 1", false, 0},   {"-0.1", false, 0}, {"0x1p-1", true, 0.5},
     };
     for (const auto& c : cases) {
         double out = -1;
@@ -53,9 +53,10 @@ TEST(CommandLine, SizesAreTwoWholeNumbersInRange) {
     const struct {
         const char* text;
         bool ok;
-    } cases[] = {{"1280x720", true}, {"16x16", true},  {"8192x8192", true}, {"15x16", false}, {"1280x", false},
-                 {"x720", false},    {"1280", false},  {"1280x720x", false}, {"1280X720", false},
-                 {"99999999999x720", false}, {"1280 x720", false}};
+    } cases[] = {
+        {"1280x720", true},  {"16x16", true}, {"8192x8192", true},  {"15x16", false},    {"1280x", false},
+        {"x720", false},     {"1280", false}, {"1280x720x", false}, {"1280X720", false}, {"99999999999x720", false},
+        {"1280 x720", false}};
     for (const auto& c : cases) {
         int w = -1, h = -1;
         std::string error;

@@ -90,8 +90,7 @@ TEST_F(SpeakerLeakMixing, APianoNoteArrivesAtTheGainTimesItsLevel) {
         const double leaked = Rms(data, start + kMicRate / 10, start + kMicRate * 6 / 10);
         EXPECT_NEAR(20 * std::log10(leaked / (gain * ownRms)), 0.0, 0.5);  // within half a dB
         // The tracker hears an A4: most of the energy lies at 440 Hz.
-        EXPECT_GT(ToneAmplitude(data, start + kMicRate / 10, start + kMicRate * 6 / 10, 440),
-                  gain * ownRms * 0.5);
+        EXPECT_GT(ToneAmplitude(data, start + kMicRate / 10, start + kMicRate * 6 / 10, 440), gain * ownRms * 0.5);
         speaker->Stop();
         Frames(30);
     }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cmath>
 #include <map>
 
 #include <sndfile.h>
@@ -16,8 +16,8 @@
 #include "platform/ClipLibrary.h"
 #include "platform/Container.h"
 #include "platform/FreshOnCopy.h"
-#include "platform/ParticleEmitter.h"
 #include "platform/Log.h"
+#include "platform/ParticleEmitter.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/Renderer.h"
@@ -239,7 +239,9 @@ TEST(DebugLog, DebugLinesAreOffUntilAskedForWarningsAndErrorsAlwaysShow) {
 // The game's piano and sounds are Ogg Vorbis: a clip decodes to the tone that was encoded, in mono
 // and stereo, and a damaged file is refused with a reason instead of being played as noise.
 TEST(ClipFiles, OggVorbisDecodesToTheEncodedToneAndDamageIsRefused) {
-    struct Case { int channels, rate; };
+    struct Case {
+        int channels, rate;
+    };
     for (const Case c : {Case{1, 22050}, Case{2, 44100}}) {
         SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.rate) + " Hz");
         const std::string path = std::string(PUFFKIN_TEST_TMP) + "/tone-" + std::to_string(c.channels) + ".ogg";
@@ -293,7 +295,9 @@ TEST(ClipFiles, OggVorbisDecodesToTheEncodedToneAndDamageIsRefused) {
 }
 
 TEST_F(EngineTest, InjectionFillsDeclaredReferencesBeforeAnyStart) {
-    struct Service { int value = 7; };
+    struct Service {
+        int value = 7;
+    };
     struct Client : ComponentOf<Client> {
         Service* service = nullptr;
         int seenAtStart = -1;
@@ -312,8 +316,12 @@ TEST_F(EngineTest, InjectionFillsDeclaredReferencesBeforeAnyStart) {
 }
 
 TEST_F(EngineTest, RequiredServiceMissingStopsTheWiringNamingBothAndTheCopyStartsFresh) {
-    struct Service { int value = 7; };
-    struct Run { int frames = 0; };
+    struct Service {
+        int value = 7;
+    };
+    struct Run {
+        int frames = 0;
+    };
     struct Client : ComponentOf<Client> {
         Service* service = nullptr;
         OptionalService<Camera> camera = nullptr;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -8,9 +11,6 @@
 #include <map>
 #include <random>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/FilePreferenceStore.h"
 #include "platform/Log.h"
@@ -78,9 +78,10 @@ TEST(FilePreferenceStore, ValuesSurviveAReopenWithAwkwardKeys) {
     TempDir dir;
     std::string path = dir.path + "/nested/folder/preferences.txt";  // folder does not exist yet
     const std::vector<std::pair<std::string, std::int32_t>> cases = {
-        {"Level_abcKids", 3}, {"RangeLowest", -1}, {"", 1}, {"key=with=equals", 2},
-        {"line\nbreak", 4}, {"percent%41", 5}, {"# end", 6}, {"ünïcode ✓", INT32_MAX},
-        {std::string("nul\0byte", 8), INT32_MIN}, {" spaces ", 0}};
+        {"Level_abcKids", 3},   {"RangeLowest", -1},      {"", 1},
+        {"key=with=equals", 2}, {"line\nbreak", 4},       {"percent%41", 5},
+        {"# end", 6},           {"ünïcode ✓", INT32_MAX}, {std::string("nul\0byte", 8), INT32_MIN},
+        {" spaces ", 0}};
     {
         FilePreferenceStore s(path);
         for (auto& [k, v] : cases) s.SetInt(k, v);
@@ -287,8 +288,8 @@ TEST(FilePreferenceStore, TwoStoresOnOneFileKeepEachOthersNewerValues) {
     a.SetInt("Level_odeKids", 3);
     b.SetInt("RangeHighest", 67);
     FilePreferenceStore reread(path);
-    EXPECT_EQ(reread.values(), (std::map<std::string, std::int32_t>{
-                                   {"Level_odeKids", 3}, {"RangeLowest", 48}, {"RangeHighest", 67}}));
+    EXPECT_EQ(reread.values(),
+              (std::map<std::string, std::int32_t>{{"Level_odeKids", 3}, {"RangeLowest", 48}, {"RangeHighest", 67}}));
     // Reading takes in the other game's writes, so the star rule compares with a's 3.
     EXPECT_EQ(b.GetInt("Level_odeKids", 0), 3);
     a.SetInt("RangeLowest", 50);
@@ -351,7 +352,8 @@ TEST(FilePreferenceStore, DefaultPathFollowsTheEnvironment) {
     EXPECT_EQ(FilePreferenceStore::DefaultPath(), "/x/xdg/puffkin/preferences.txt");
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", getenv("HOME") ? getenv("HOME") : "/home/u", 1);
-    EXPECT_EQ(FilePreferenceStore::DefaultPath(), std::string(getenv("HOME")) + "/.local/share/puffkin/preferences.txt");
+    EXPECT_EQ(FilePreferenceStore::DefaultPath(),
+              std::string(getenv("HOME")) + "/.local/share/puffkin/preferences.txt");
     if (keepData) setenv("PUFFKIN_DATA_DIR", savedData.c_str(), 1);
     if (keepXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
 }

@@ -95,13 +95,13 @@ struct ScrollListTest : ::testing::Test {
 };
 
 TEST_F(ScrollListTest, RowsBoundAndShownForScrollPositionAndLookAhead) {
-    struct Case { float position, before, after; int firstBound, lastBound, firstShown, lastShown; };
+    struct Case {
+        float position, before, after;
+        int firstBound, lastBound, firstShown, lastShown;
+    };
     const Case cases[] = {
-        {0, 0, 0, 0, 5, 0, 5},
-        {150, 0, 0, 1, 7, 1, 7},
-        {400, 200, 200, 2, 11, 4, 9},
-        {1400, 0, 0, 14, 19, 14, 19},
-        {1400, 500, 500, 9, 19, 14, 19},
+        {0, 0, 0, 0, 5, 0, 5},        {150, 0, 0, 1, 7, 1, 7},         {400, 200, 200, 2, 11, 4, 9},
+        {1400, 0, 0, 14, 19, 14, 19}, {1400, 500, 500, 9, 19, 14, 19},
     };
     Load(std::vector<float>(20, 100));
     for (const Case& c : cases) {
@@ -166,9 +166,12 @@ TEST_F(ScrollListTest, RowStartsEndsAndContentWithSpacingAndPadding) {
 }
 
 TEST_F(ScrollListTest, ReloadPlacesThePositionAtTheFactor) {
-    struct Case { float factor, position; int firstRow; };
-    const Case cases[] = {{0, 0, 0}, {0.5f, 700, 7}, {1, 1400, 14}, {2, 1400, 14}, {-1, 0, 0},
-                          {std::numeric_limits<float>::quiet_NaN(), 0, 0}};
+    struct Case {
+        float factor, position;
+        int firstRow;
+    };
+    const Case cases[] = {{0, 0, 0},     {0.5f, 700, 7}, {1, 1400, 14},
+                          {2, 1400, 14}, {-1, 0, 0},     {std::numeric_limits<float>::quiet_NaN(), 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.factor);
         Load(std::vector<float>(20, 100), c.factor);
@@ -201,7 +204,12 @@ TEST_F(ScrollListTest, RefreshReachesTheBoundViewsWithoutRebinding) {
 
 TEST_F(ScrollListTest, AnimatedJumpEndsExactlyAtTheTarget) {
     list->spacing = 10;
-    struct Case { int row; float scrollerOffset, rowOffset; bool useSpacing; float target; };
+    struct Case {
+        int row;
+        float scrollerOffset, rowOffset;
+        bool useSpacing;
+        float target;
+    };
     const Case cases[] = {
         {7, 0, 0, false, 770},
         {7, 0, 0, true, 760},
@@ -330,7 +338,7 @@ TEST_F(ScrollListTest, TapGoesToTheRowUnlessOnAButtonOrADrag) {
     ASSERT_TRUE(list->OnPointerDown({-1, 0.5f}));
     list->OnPointerMove({-1, 0.55f});  // under the threshold: still a press
     EXPECT_FLOAT_EQ(list->scrollPosition(), 0);
-    list->OnPointerMove({-1, 1.0f});   // the drag starts here
+    list->OnPointerMove({-1, 1.0f});  // the drag starts here
     list->OnPointerMove({-1, 2.0f});
     EXPECT_TRUE(list->isDragging());
     EXPECT_FLOAT_EQ(list->scrollPosition(), 100);
@@ -387,7 +395,7 @@ TEST_F(ScrollListTest, FlingPastTheEndSettlesInBounds) {
         SCOPED_TRACE(elastic);
         list->elastic = elastic;
         Load(std::vector<float>(10, 100), 0.5f);  // scrollable range 0..400
-        Fling{list, &engine}(-2, 0.5f, 4);          // 3000 units per second towards the end
+        Fling{list, &engine}(-2, 0.5f, 4);        // 3000 units per second towards the end
         float highest = list->scrollPosition();
         for (int f = 0; f < 300; ++f) {
             Frames(1);
@@ -398,7 +406,7 @@ TEST_F(ScrollListTest, FlingPastTheEndSettlesInBounds) {
             EXPECT_GE(list->scrollPosition(), 0);
         }
         if (elastic) {
-            EXPECT_GT(highest, 400);    // it runs past the end and springs back
+            EXPECT_GT(highest, 400);  // it runs past the end and springs back
             EXPECT_LT(highest, 1000);
         }
         EXPECT_FLOAT_EQ(list->scrollPosition(), 400);
@@ -414,7 +422,7 @@ TEST_F(ScrollListTest, DragPastTheStartStretchesAndSpringsBack) {
     list->OnPointerMove({-1, -3.2f});  // 300 units past the start
     EXPECT_LT(list->scrollPosition(), 0);
     EXPECT_GT(list->scrollPosition(), -300);  // rubber band: less than the finger
-    Frames(20);                                // held: no spring while the finger is down
+    Frames(20);                               // held: no spring while the finger is down
     EXPECT_LT(list->scrollPosition(), 0);
     list->OnPointerUp({-1, -3.2f});
     Frames(120);

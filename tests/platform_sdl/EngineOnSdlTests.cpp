@@ -45,7 +45,10 @@ protected:
         backend.reset();
         Debug::SetSilent(false);
     }
-    Vec2 ButtonPixel() { return engine->MainCamera().WorldToScreen(Vec2{button->gameObject().transform().position().x, button->gameObject().transform().position().y}); }
+    Vec2 ButtonPixel() {
+        return engine->MainCamera().WorldToScreen(
+            Vec2{button->gameObject().transform().position().x, button->gameObject().transform().position().y});
+    }
     static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
     static void Mouse(Uint32 type, Vec2 p) {
         SDL_Event e{};

@@ -82,8 +82,8 @@ struct RateCase {
 
 TEST(Mixer, PitchAndLengthFollowRateAndClipSampleRate) {
     const RateCase cases[] = {
-        {48000, 1.0f, 440}, {48000, 2.0f, 880}, {48000, 0.5f, 220},
-        {24000, 1.0f, 440}, {44100, 1.0f, 440}, {16000, 1.5f, 660}, {48000, 1.0594631f, 466.16},
+        {48000, 1.0f, 440}, {48000, 2.0f, 880}, {48000, 0.5f, 220},          {24000, 1.0f, 440},
+        {44100, 1.0f, 440}, {16000, 1.5f, 660}, {48000, 1.0594631f, 466.16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "clip rate " << c.clipRate << ", rate " << c.rate);
@@ -95,7 +95,8 @@ TEST(Mixer, PitchAndLengthFollowRateAndClipSampleRate) {
         auto out = Left(RenderFrames(m, expectedFrames + 2000));
         EXPECT_NEAR(MeasureHz(out, kRate), c.hz, c.hz * 0.002);
         // Sound until the clip is used up, silence after.
-        EXPECT_GT(std::abs(out[std::size_t(expectedFrames) - 200]) + std::abs(out[std::size_t(expectedFrames) - 150]), 0.01f);
+        EXPECT_GT(std::abs(out[std::size_t(expectedFrames) - 200]) + std::abs(out[std::size_t(expectedFrames) - 150]),
+                  0.01f);
         for (std::size_t i = std::size_t(expectedFrames) + 4; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
         EXPECT_FALSE(m.IsPlaying(id));
         EXPECT_EQ(m.ActiveVoices(), 0);
@@ -135,7 +136,7 @@ TEST(Mixer, StartAndStopAreFadedWithoutClicks) {
     Mixer m(kRate);
     auto id = m.Play(Constant(1.0f, kRate), 1.0f);
     auto start = Left(RenderFrames(m, 1000));
-    EXPECT_LT(start[0], 0.05f);                 // no jump to full level
+    EXPECT_LT(start[0], 0.05f);  // no jump to full level
     EXPECT_NEAR(start[std::size_t(m.FadeInFrames())], 1.0f, 1e-4f);
     EXPECT_LE(MaxStep(start), 1.5f / float(m.FadeInFrames()));
     EXPECT_LT(m.FadeInFrames(), kRate / 100);  // still sounds immediate
@@ -283,7 +284,8 @@ TEST(Mixer, OutputDependsOnTheCommandsAndFramesNotOnHowThePullsAreCut) {
     for (const auto& blocks : {std::vector<int>{1}, {7}, {256}, {1, 300, 13, 4096}}) {
         const auto cut = run(blocks);
         ASSERT_EQ(cut.size(), whole.size());
-        EXPECT_EQ(std::memcmp(cut.data(), whole.data(), whole.size() * sizeof(float)), 0) << "first block " << blocks[0];
+        EXPECT_EQ(std::memcmp(cut.data(), whole.data(), whole.size() * sizeof(float)), 0)
+            << "first block " << blocks[0];
     }
 }
 

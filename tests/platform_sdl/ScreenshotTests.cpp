@@ -82,8 +82,8 @@ TEST_F(GameScreenshot, WritesAPictureOfTheWindowSizeThatShowsTheScene) {
 }
 
 TEST_F(GameScreenshot, WithoutADisplaySaysHowToSeeTheGame) {
-    const Outcome r = Sh("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + kProgram +
-                     "' --frames 1");
+    const Outcome r =
+        Sh("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + kProgram + "' --frames 1");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("--screenshot"), std::string::npos) << r.output;
 }
@@ -108,9 +108,10 @@ TEST_F(GameScreenshot, BadOptionsAreExplained) {
     const struct {
         const char* args;
         const char* option;
-    } numbers[] = {{"--frames 99999999999", "--frames"}, {"--frames 12abc", "--frames"}, {"--frames 1e3", "--frames"},
-                   {"--frames ' 5'", "--frames"},        {"--size 640x360x", "--size"},  {"--size 99999999999x9", "--size"},
-                   {"--seconds nan", "--seconds"},       {"--seconds 1e999", "--seconds"},
+    } numbers[] = {{"--frames 99999999999", "--frames"},   {"--frames 12abc", "--frames"},
+                   {"--frames 1e3", "--frames"},           {"--frames ' 5'", "--frames"},
+                   {"--size 640x360x", "--size"},          {"--size 99999999999x9", "--size"},
+                   {"--seconds nan", "--seconds"},         {"--seconds 1e999", "--seconds"},
                    {"--bench-frames -5", "--bench-frames"}};
     for (const auto& n : numbers) {
         const Outcome r = Sh(kEnv + "timeout 20 '" + kProgram + "' " + n.args);
@@ -142,8 +143,7 @@ TEST_F(GameScreenshot, StopsCleanlyOnSigtermAndSigintWithoutAPicture) {
 TEST_F(GameScreenshot, OpensARealWindowUnderAVirtualDisplay) {
     if (Sh("command -v xvfb-run").status != 0) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
     const Outcome r = Sh("env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + kRealWindowLeakOptions +
-                         "xvfb-run -a -s '-screen 0 1024x768x24' '" +
-                         kProgram + "' --frames 20 --size 800x450");
+                         "xvfb-run -a -s '-screen 0 1024x768x24' '" + kProgram + "' --frames 20 --size 800x450");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("no display"), std::string::npos) << r.output;
 }

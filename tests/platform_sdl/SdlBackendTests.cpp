@@ -65,7 +65,8 @@ protected:
     void SetUp() override {
         _dir = fs::temp_directory_path() / ("puffkin-sdl-test-" + std::to_string(::getpid()));
         fs::create_directories(_dir);
-        std::ofstream(_dir / "box.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">
+        std::ofstream(_dir / "box.svg")
+            << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">
 <rect x="0" y="0" width="10" height="10" fill="#00ff00"/></svg>)";
         std::ofstream(_dir / "broken.png") << "not a picture";
         Debug::StartCapture();
@@ -126,7 +127,7 @@ TEST_F(SdlBackendTest, OffscreenScreenshotHasWindowSizeAndContent) {
 }
 
 TEST_F(SdlBackendTest, CameraMapsWorldToPixelsWithYUp) {
-    auto b = Make(400, 200);  // 20 px a unit, W = 20 units
+    auto b = Make(400, 200);                                 // 20 px a unit, W = 20 units
     DrawList list{RectAt(-9.5f, 4.5f, 1, 1, {1, 1, 1, 1})};  // top-left corner
     Png png(Shot(*b, list, Black()));
     ASSERT_TRUE(png.Ok());
@@ -189,9 +190,11 @@ TEST_F(SdlBackendTest, SvgSpritesAreRasterisedAtTheirDrawnSizeAndTinted) {
 // Art with a red top-left quarter on green, and a transparent right half: where red lands shows
 // how the picture was turned or mirrored, and the transparent half must let the background through.
 TEST_F(SdlBackendTest, QuarterTurnsMirroringAndTransparencyMatchTheArt) {
-    std::ofstream(_dir / "corner.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20" viewBox="0 0 20 20">
+    std::ofstream(_dir / "corner.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20" viewBox="0 0 20 20">
 <rect x="0" y="0" width="10" height="20" fill="#00ff00"/><rect x="0" y="0" width="10" height="10" fill="#ff0000"/></svg>)";
-    std::ofstream(_dir / "solid.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20" viewBox="0 0 20 20">
+    std::ofstream(_dir / "solid.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20" viewBox="0 0 20 20">
 <rect x="0" y="0" width="20" height="20" fill="#0000ff"/></svg>)";
     auto b = Make(200, 200);  // 20 px a unit: a 4-unit sprite covers 80x80 pixels in the middle
     struct Case {
@@ -202,9 +205,9 @@ TEST_F(SdlBackendTest, QuarterTurnsMirroringAndTransparencyMatchTheArt) {
     };
     // Quarter (pixel) offsets from the centre: left/top at -20, right/bottom at +20.
     const Case cases[] = {
-        {0, false, -20, -20, 20, 0},     {90, false, -20, 20, 0, -20},  {180, false, 20, 20, -20, 0},
-        {-90, false, 20, -20, 0, 20},    {0, true, 20, -20, -20, 0},    {90, true, -20, -20, 0, 20},
-        {270, false, 20, -20, 0, 20},    {360, false, -20, -20, 20, 0},
+        {0, false, -20, -20, 20, 0},  {90, false, -20, 20, 0, -20},  {180, false, 20, 20, -20, 0},
+        {-90, false, 20, -20, 0, 20}, {0, true, 20, -20, -20, 0},    {90, true, -20, -20, 0, 20},
+        {270, false, 20, -20, 0, 20}, {360, false, -20, -20, 20, 0},
     };
     for (const Case& c : cases) {
         DrawItem back;
@@ -263,7 +266,8 @@ TEST_F(SdlBackendTest, SpritesAreCopiedPixelForPixelWithoutSeams) {
 // Art drawn at another aspect than its own is rasterised at the drawn box, not stretched from a
 // raster of its own aspect: edges stay sharp and the box is covered to its last column.
 TEST_F(SdlBackendTest, ArtDrawnAtAnotherAspectIsRasterisedSharplyAtThatBox) {
-    std::ofstream(_dir / "halves.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">
+    std::ofstream(_dir / "halves.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">
 <rect x="0" y="0" width="5" height="10" fill="#ff0000"/><rect x="5" y="0" width="5" height="10" fill="#ffffff"/></svg>)";
     auto b = Make(200, 200);  // 20 px a unit
     for (const float width : {8.0f, 3.0f}) {
@@ -352,10 +356,10 @@ TEST_F(SdlBackendTest, ClippedItemsDrawOnlyInsideTheirClipRectangle) {
     DrawItem dot;
     dot.kind = DrawItem::Kind::Particle;
     dot.x = 5, dot.y = 3, dot.width = dot.height = 1;
-    DrawList list{clipTo(box, -8, 0, 8, 5),                                 // upper half only
-                  clipTo(RectAt(4, -2, 4, 2, {1, 0, 0, 1}), 3, -5, 8, 5),   // its left unit cut off
-                  clipTo(dot, -8, -5, 0, 5),                                // wholly outside: nothing
-                  RectAt(0, -4, 2, 1, {0, 0, 1, 1})};                       // after them: unclipped
+    DrawList list{clipTo(box, -8, 0, 8, 5),                                // upper half only
+                  clipTo(RectAt(4, -2, 4, 2, {1, 0, 0, 1}), 3, -5, 8, 5),  // its left unit cut off
+                  clipTo(dot, -8, -5, 0, 5),                               // wholly outside: nothing
+                  RectAt(0, -4, 2, 1, {0, 0, 1, 1})};                      // after them: unclipped
     Png png(Shot(*b, list, Black()));
     ASSERT_TRUE(png.Ok());
     EXPECT_EQ(png.At(80, 70).g, 255) << "inside the clip";

@@ -18,7 +18,8 @@ TEST(SvgSizedTo, ReplacesTheRootSizeAndStretchesTheViewBox) {
          R"(<svg width="30" height="20" preserveAspectRatio="none" viewBox='0 0 1 1'/>)"},
         {"declaration, comment and line breaks before the root",
          "<?xml version=\"1.0\"?>\n<!-- <svg width=\"1\"> -->\n<svg\n  viewBox=\"0 0 2 2\"\n  width=\"2\">",
-         "<?xml version=\"1.0\"?>\n<!-- <svg width=\"1\"> -->\n<svg width=\"30\" height=\"20\" preserveAspectRatio=\"none\"\n  viewBox=\"0 0 2 2\">"},
+         "<?xml version=\"1.0\"?>\n<!-- <svg width=\"1\"> -->\n<svg width=\"30\" height=\"20\" "
+         "preserveAspectRatio=\"none\"\n  viewBox=\"0 0 2 2\">"},
         {"look-alike attribute names kept", R"(<svg stroke-width="3" data-height="1" viewBox="0 0 1 1">)",
          R"(<svg width="30" height="20" preserveAspectRatio="none" stroke-width="3" data-height="1" viewBox="0 0 1 1">)"},
         {"inner elements untouched", R"(<svg viewBox="0 0 1 1"><svg width="5" height="5"/></svg>)",

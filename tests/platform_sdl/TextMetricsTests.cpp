@@ -24,9 +24,17 @@ struct Font {
 
 TEST(TextMetrics, WidthsMatchTheDrawnFontAtGameSizes) {
     // Texts of the screens and song names, mixed case, digits, punctuation and accents.
-    const char* texts[] = {"Twinkle, Twinkle, Little Star", "Frère Jacques", "Oops! Try again?", "MAESTRO",
-                           "Privacy policy", "Sing a low, comfortable note and hold it", "1.", "12.", "C#4",
-                           "All set! Your voice range is saved.", "Microphone disconnected"};
+    const char* texts[] = {"Twinkle, Twinkle, Little Star",
+                           "Frère Jacques",
+                           "Oops! Try again?",
+                           "MAESTRO",
+                           "Privacy policy",
+                           "Sing a low, comfortable note and hold it",
+                           "1.",
+                           "12.",
+                           "C#4",
+                           "All set! Your voice range is saved.",
+                           "Microphone disconnected"};
     for (int points : {11, 18, 40}) {
         Font font(points);
         ASSERT_NE(font.f, nullptr) << TTF_GetError();

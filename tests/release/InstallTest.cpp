@@ -50,9 +50,9 @@ protected:
         elsewhere = root / "elsewhere";
         fs::create_directories(elsewhere);
         std::string out;
-        const int rc = Shell(Quote(PUFFKIN_CMAKE) + " --install " + Quote(PUFFKIN_BUILD_DIR) + " --prefix " +
-                               Quote(prefix.string()),
-                           elsewhere, out);
+        const int rc = Shell(
+            Quote(PUFFKIN_CMAKE) + " --install " + Quote(PUFFKIN_BUILD_DIR) + " --prefix " + Quote(prefix.string()),
+            elsewhere, out);
         ASSERT_EQ(rc, 0) << out;
     }
     void TearDown() override { fs::remove_all(root); }
@@ -70,8 +70,8 @@ TEST_F(Install, PutsTheGameItsContentADesktopEntryAndTheIconInPlace) {
     EXPECT_FALSE(fs::is_empty(content / "piano"));
 
     const std::string desktop = Read(prefix / "share/applications/puffkin.desktop");
-    for (const char* line : {"[Desktop Entry]", "Type=Application", "Name=Puffkin", "Exec=puffkin", "Icon=puffkin",
-                             "Categories=Game;"})
+    for (const char* line :
+         {"[Desktop Entry]", "Type=Application", "Name=Puffkin", "Exec=puffkin", "Icon=puffkin", "Categories=Game;"})
         EXPECT_NE(desktop.find(line), std::string::npos) << line;
     const std::string icon = Read(prefix / "share/icons/hicolor/scalable/apps/puffkin.svg");
     EXPECT_NE(icon.find("<svg"), std::string::npos);
@@ -88,8 +88,7 @@ TEST_F(Install, TheInstalledGameFindsItsContentFromAnyFolderAndAfterAMove) {
     const fs::path moved = root / "moved";
     fs::rename(prefix, moved);
     ASSERT_EQ(Shell(Quote((moved / "bin/puffkin").string()) + " --paths", elsewhere, out), 0) << out;
-    EXPECT_NE(out.find("content: " + fs::weakly_canonical(moved / "share/puffkin/content").string()),
-              std::string::npos)
+    EXPECT_NE(out.find("content: " + fs::weakly_canonical(moved / "share/puffkin/content").string()), std::string::npos)
         << out;
 
     // And draws the game from there.

@@ -20,7 +20,8 @@ using Difficulty = LevelContainerSO::Difficulty;
 
 void SingWith(FlowGame& g, const sim::BotPlan& plan) {
     GameController& gc = g.game();
-    const auto timeline = sim::BuildTimeline(*gc.currentLevel(), gc.transposition(), sim::SceneGeometry(g.scene.gameplay));
+    const auto timeline =
+        sim::BuildTimeline(*gc.currentLevel(), gc.transposition(), sim::SceneGeometry(g.scene.gameplay));
     const auto sung = sim::PlanSingingForCurrentLevel(g.scene.gameplay, timeline, plan);
     HeadlessMicrophone& mic = g.backend.microphone();
     const double offset = g.MicSeconds();
@@ -116,7 +117,12 @@ TEST(Feedback, IndicatorWhilePlayingChartAfterAWinAndBestFiguresInTheTable) {
     ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 2.0));
     g.SingCurrentLevel();
     float seen = 0;
-    g.RunUntil([&] { seen = std::max(seen, indicator.opacity()); return false; }, 15);
+    g.RunUntil(
+        [&] {
+            seen = std::max(seen, indicator.opacity());
+            return false;
+        },
+        15);
     EXPECT_EQ(seen, 0.0f);
 }
 
@@ -196,7 +202,8 @@ TEST(Feedback, IndicatorAndChartKeepClearAtEveryShape) {
     struct Shape {
         int w, h;
     };
-    for (const Shape shape : {Shape{1280, 720}, Shape{720, 1280}, Shape{1024, 768}, Shape{2532, 1170}, Shape{800, 1280}}) {
+    for (const Shape shape :
+         {Shape{1280, 720}, Shape{720, 1280}, Shape{1024, 768}, Shape{2532, 1170}, Shape{800, 1280}}) {
         SCOPED_TRACE(testing::Message() << shape.w << "x" << shape.h);
         FlowGame g;
         g.backend.Resize(shape.w, shape.h);
@@ -235,8 +242,8 @@ TEST(Feedback, IndicatorAndChartKeepClearAtEveryShape) {
         for (const Button* b : {g.ui().inGame()->replayButton(), g.ui().inGame()->quitButton()})
             EXPECT_FALSE(chart.Overlaps(b->HitRect())) << b->gameObject().name();
         const UISuccess& banner = *g.ui().successText();
-        for (const Renderer* r : std::initializer_list<const Renderer*>{banner._text, banner._star1, banner._star2,
-                                                                          banner._star3})
+        for (const Renderer* r :
+             std::initializer_list<const Renderer*>{banner._text, banner._star1, banner._star2, banner._star3})
             EXPECT_FALSE(chart.Overlaps(r->bounds())) << r->gameObject().name();
         EXPECT_TRUE(banner._star2->gameObject().activeInHierarchy());
         if (const GameObject* ribbon = banner._text->gameObject().FindChild("Ribbon")) {

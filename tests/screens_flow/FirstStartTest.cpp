@@ -112,8 +112,9 @@ TEST(FirstStart, FromTheIntroThroughCalibrationAndTutorialToTheMenu) {
     EXPECT_NEAR(ui.calibrationButton()->alpha(), 1.0f, 1e-3f);
     EXPECT_GE(g.list().rowViews().size(), 1u);
 
-    const std::vector<std::string> expected{"intro", "title", "calibration question", "first calibration",
-                                            "tutorial question", "playing", "level over", "menu"};
+    const std::vector<std::string> expected{
+        "intro",      "title", "calibration question", "first calibration", "tutorial question", "playing",
+        "level over", "menu"};
     EXPECT_EQ(g.probe->historyNames(), expected);
     // The range sung stays stored.
     EXPECT_EQ(g.save().GetLowestTone(), 48);

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "headless/SimCore.h"
 #include "gameplay/Bonus.h"
 #include "gameplay/GameController.h"
 #include "gameplay/Obstacle.h"
 #include "gameplay/ObstacleHalf.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
+#include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "levels/SaveGame.h"
 #include "platform/Analytics.h"
@@ -187,9 +187,9 @@ struct FlowGame {
         UILevelCellView* row = Row(rowIndex);
         EXPECT_NE(row, nullptr);
         switch (d) {
-            case LevelContainerSO::Difficulty::Kids: return *row->_kidsButton;
-            case LevelContainerSO::Difficulty::Normal: return *row->_normalButton;
-            default: return *row->_maestroButton;
+        case LevelContainerSO::Difficulty::Kids: return *row->_kidsButton;
+        case LevelContainerSO::Difficulty::Normal: return *row->_normalButton;
+        default: return *row->_maestroButton;
         }
     }
 

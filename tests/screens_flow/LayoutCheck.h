@@ -18,9 +18,9 @@
 namespace puffkin::layout {
 
 struct Rules {
-    float minTextPx = 12;     // smallest readable line height in pixels
-    float tolerancePx = 1;    // antialiased edges may touch
-    float logoMarginPx = 0;   // set from the screen: the logo keeps this far from every edge
+    float minTextPx = 12;        // smallest readable line height in pixels
+    float tolerancePx = 1;       // antialiased edges may touch
+    float logoMarginPx = 0;      // set from the screen: the logo keeps this far from every edge
     float floorFraction = 0.2f;  // the sand floor: the bottom fifth of the screen
 };
 
@@ -57,8 +57,8 @@ public:
 private:
     struct Text {
         std::string text;
-        Rect rect;      // as drawn
-        Rect visible;   // inside its clip area
+        Rect rect;     // as drawn
+        Rect visible;  // inside its clip area
         bool clipped = false;
         Rect clip;
         float px = 0;
@@ -228,7 +228,8 @@ private:
                     p.Add(what + " lies under a star " + Px(s.rect));
         }
         for (const Picture& s : _pictures)
-            if (s.image.find("art/ui/star") == 0 && s.sideways) p.Add("a star " + Px(s.rect) + " is cut by the list's edge");
+            if (s.image.find("art/ui/star") == 0 && s.sideways)
+                p.Add("a star " + Px(s.rect) + " is cut by the list's edge");
         for (std::size_t i = 0; i < _texts.size(); ++i)
             for (std::size_t j = i + 1; j < _texts.size(); ++j)
                 if (SeenOverlap(_texts[i].visible, _texts[i].order, _texts[i].owner, _texts[j].visible, _texts[j].order,
@@ -245,7 +246,8 @@ private:
             if (const Picture* panel = PanelAbove(b.object->parent()))
                 if (!Inside(b.rect, panel->rect)) p.Add("button " + b.name + " leaves its panel");
             for (std::size_t j = i + 1; j < _buttons.size(); ++j)
-                if (SeenOverlap(b.visible, b.order, b.object, _buttons[j].visible, _buttons[j].order, _buttons[j].object))
+                if (SeenOverlap(b.visible, b.order, b.object, _buttons[j].visible, _buttons[j].order,
+                                _buttons[j].object))
                     p.Add("buttons " + b.name + " and " + _buttons[j].name + " overlap " +
                           Px(Intersect(b.visible, _buttons[j].visible)));
         }
@@ -306,7 +308,8 @@ private:
         const float m = _rules.logoMarginPx / _ppu;
         const Rect inner{_screen.xMin + m, _screen.yMin + m, _screen.xMax - m, _screen.yMax - m};
         for (const Picture& s : _pictures)
-            if (s.image.find("art/ui/logo-") == 0 && s.alpha >= 0.5f && Overlap(s.rect, _screen) && !Inside(s.rect, inner))
+            if (s.image.find("art/ui/logo-") == 0 && s.alpha >= 0.5f && Overlap(s.rect, _screen) &&
+                !Inside(s.rect, inner))
                 p.Add("logo piece " + s.image + " " + Px(s.rect) + " is nearer than " +
                       std::to_string(int(_rules.logoMarginPx)) + " px to the edge");
     }

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "LayoutCheck.h"
-#include "headless/ScreenTour.h"
 #include "gameplay/GameController.h"
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
+#include "headless/ScreenTour.h"
 #include "levels/ContentLoader.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
@@ -20,10 +20,10 @@
 #include "screens/GameScene.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UIController.h"
+#include "screens/UILevelsTable.h"
 #include "screens/UILogo.h"
 #include "screens/UIRunChart.h"
 #include "screens/UIRunResult.h"
-#include "screens/UILevelsTable.h"
 
 namespace puffkin {
 namespace {
@@ -45,9 +45,8 @@ void PrintTo(const Shape& s, std::ostream* os) { *os << s.width << "x" << s.heig
 // Desktop windows from 4:3 to 21:9, a tall narrow window, and a phone held sideways (its CSS
 // pixels: the browser draws the same picture at three device pixels each).
 const Shape kShapes[] = {
-    {1280, 720, "16x9"},   {1920, 1080, "16x9_large"}, {1680, 1050, "16x10"}, {1024, 768, "4x3"},
-    {2532, 1170, "21x9"},  {800, 1280, "narrow"},      {720, 1280, "9x16"},
-    {844, 390, "phone"},
+    {1280, 720, "16x9"},  {1920, 1080, "16x9_large"}, {1680, 1050, "16x10"}, {1024, 768, "4x3"},
+    {2532, 1170, "21x9"}, {800, 1280, "narrow"},      {720, 1280, "9x16"},   {844, 390, "phone"},
 };
 
 struct Game {
@@ -162,16 +161,18 @@ TEST(LayoutCheck, FindsAPlantedOverlapCutAndTinyText) {
     const Vec3 tutorialAt = tutorial.transform().position();
     const Case cases[] = {
         {"one button moved onto another",
-         [&] { tutorial.transform().SetPosition(voice.transform().position() + Vec3{0.5f, 0.2f, 0}); },
+         [&] {
+             tutorial.transform().SetPosition(voice.transform().position() + Vec3{0.5f, 0.2f, 0});
+         },
          "buttons CalibrationButton and TutorialButton overlap"},
         {"a button pushed past the left edge",
-         [&] { tutorial.transform().SetPosition(Vec3{ScreenService::ScreenRectWorld().xMin, tutorialAt.y, 0}); },
+         [&] {
+             tutorial.transform().SetPosition(Vec3{ScreenService::ScreenRectWorld().xMin, tutorialAt.y, 0});
+         },
          "button TutorialButton"},
         {"a caption shrunk below the readable size",
-         [&] { tutorial.FindChild("Caption")->GetComponent<TextLabel>()->fontSize = 0.1f; },
-         "px tall, under 12"},
-        {"the Puffkin swum onto a button",
-         [&] { game.scene.gameplay.puffkin->transform().SetPosition(tutorialAt); },
+         [&] { tutorial.FindChild("Caption")->GetComponent<TextLabel>()->fontSize = 0.1f; }, "px tall, under 12"},
+        {"the Puffkin swum onto a button", [&] { game.scene.gameplay.puffkin->transform().SetPosition(tutorialAt); },
          "the Puffkin"},
     };
     for (const Case& c : cases) {

@@ -51,7 +51,8 @@ TEST(LevelTable, TappingRowsExpandsOneAtATime) {
     const float content = list.contentSize();
 
     // A collapsed row grows from 120 to 490 in 0.5 s and stays where it was on the screen.
-    const float top = g.Row(1)->transform().position().y + g.Row(1)->gameObject().GetComponent<LayoutRect>()->size().y / 2;
+    const float top =
+        g.Row(1)->transform().position().y + g.Row(1)->gameObject().GetComponent<LayoutRect>()->size().y / 2;
     g.TapRow(1);
     EXPECT_TRUE(g.table().levelsData()[1].isExpanded);
     g.Run(0.25);
@@ -60,7 +61,8 @@ TEST(LevelTable, TappingRowsExpandsOneAtATime) {
     EXPECT_NEAR(list.contentSize(), content + 370.0f, 1.0f) << "the spacer keeps the total height steady";
     g.Run(0.3);
     EXPECT_FLOAT_EQ(height(1), 490.0f);
-    const float topAfter = g.Row(1)->transform().position().y + g.Row(1)->gameObject().GetComponent<LayoutRect>()->size().y / 2;
+    const float topAfter =
+        g.Row(1)->transform().position().y + g.Row(1)->gameObject().GetComponent<LayoutRect>()->size().y / 2;
     EXPECT_NEAR(topAfter, top, 1e-3f);
     EXPECT_TRUE(g.Row(1)->_kidsButton->gameObject().activeInHierarchy());
 

@@ -174,8 +174,8 @@ TEST(MenuFlow, FailCancelReplayAndQuitBackToTheMenu) {
     EXPECT_TRUE(inGame.bonuses()->gameObject().activeSelf());
     EXPECT_EQ(int(inGame.bonuses()->bonuses().size()), g.game().currentLevel()->bonusCount());
 
-    const std::vector<std::string> expected{"intro", "title", "menu", "playing", "level over", "menu", "playing",
-                                            "level over", "playing", "level over", "menu", "playing"};
+    const std::vector<std::string> expected{"intro",   "title",      "menu",    "playing",    "level over", "menu",
+                                            "playing", "level over", "playing", "level over", "menu",       "playing"};
     EXPECT_EQ(g.probe->historyNames(), expected);
 }
 
@@ -251,8 +251,8 @@ TEST(MenuFlow, CalibrationCancelledHalfwayGivesBackTheStoredRange) {
     EXPECT_EQ(g.save().GetLowestTone(), 47);
     EXPECT_EQ(g.save().GetHighestTone(), 59);
 
-    const std::vector<std::string> expected{"intro", "title", "menu", "menu calibration", "menu",
-                                            "menu calibration", "menu"};
+    const std::vector<std::string> expected{"intro", "title", "menu", "menu calibration", "menu", "menu calibration",
+                                            "menu"};
     EXPECT_EQ(g.probe->historyNames(), expected);
 }
 
@@ -294,8 +294,8 @@ TEST(MenuFlow, DecliningTheQuestions) {
         ASSERT_TRUE(g.RunUntilState(FlowState::Menu, 2.0));
         g.Run(1.2);
         EXPECT_TRUE(g.ui().tutorialButton()->isShown());
-        const std::vector<std::string> expected{"intro", "title", "calibration question", "first calibration",
-                                                "tutorial question", "menu"};
+        const std::vector<std::string> expected{
+            "intro", "title", "calibration question", "first calibration", "tutorial question", "menu"};
         EXPECT_EQ(g.probe->historyNames(), expected);
     }
 }

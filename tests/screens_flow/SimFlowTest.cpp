@@ -1,11 +1,11 @@
 // puffkin-sim --flow: the first start played by the bot, reported as one JSON line.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <stdlib.h>
 #include <string>
 
 #include <unistd.h>

@@ -2,10 +2,10 @@
 // is played like any song and keeps its stars when the game starts again; a bad file, or one
 // dropped during a level, gets a message and changes nothing.
 #include "FlowFixture.h"
-#include "tests/levels/MidiFixture.h"
 #include "levels/UserSongs.h"
 #include "platform/TextStore.h"
 #include "screens/SongImport.h"
+#include "tests/levels/MidiFixture.h"
 
 namespace puffkin::flowtest {
 namespace {
@@ -22,7 +22,8 @@ struct ImportFolder {
     ~ImportFolder() { std::filesystem::remove_all(dir); }
     std::string Drop(const std::string& name, const testing::Bytes& bytes) const {
         const auto path = dir / "drop" / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path.string();
     }
 };

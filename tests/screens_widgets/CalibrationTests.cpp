@@ -217,7 +217,7 @@ TEST_F(CalibrationTest, CancelHalfwayKeepsTheRangeStoredBefore) {
     EXPECT_EQ(save->GetLowestTone(), 45);
     Click(cal->_cancelButton);
     Click(cal->_cancelButton);  // a second press while the screen slides out
-    Sing(kC4, 1.0);            // nothing listens any more
+    Sing(kC4, 1.0);             // nothing listens any more
     EXPECT_EQ(completed, 1);
     EXPECT_FALSE(cal->gameObject().activeSelf());
     EXPECT_EQ(save->GetLowestTone(), 45);

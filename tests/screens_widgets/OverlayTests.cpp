@@ -45,8 +45,8 @@ TEST_F(OverlayTest, VisibilityDefaultsOffWindows) {
     EXPECT_FALSE(ui.success->gameObject().activeSelf());
     EXPECT_FALSE(ui.failText->gameObject().activeSelf());
     EXPECT_FALSE(ui.cancelText->gameObject().activeSelf());
-    for (Button* b : {ui.inGame->quitButton(), ui.inGame->replayButton(), ui.inGame->forwardButton(),
-                      ui.inGame->cancelButton()})
+    for (Button* b :
+         {ui.inGame->quitButton(), ui.inGame->replayButton(), ui.inGame->forwardButton(), ui.inGame->cancelButton()})
         EXPECT_FALSE(b->gameObject().activeSelf());
     EXPECT_FALSE(ui.bonuses->gameObject().activeSelf());
 
@@ -225,7 +225,12 @@ TEST_F(OverlayTest, SuccessStarsFollowBonusesAndCleanRun) {
     AddSong("two", MakeLevel("C4\n+E4\nG4\n+C4\n"));
     AddSong("none", MakeLevel("C4\nE4\n"));
     Build();
-    struct Case { int song; int picks; bool scraped; float star1, star3; };
+    struct Case {
+        int song;
+        int picks;
+        bool scraped;
+        float star1, star3;
+    };
     for (Case c : {Case{0, 2, false, 1, 1}, Case{0, 1, false, 0.25f, 1}, Case{0, 2, true, 1, 0.25f},
                    Case{1, 0, false, 1, 1}, Case{1, 0, true, 1, 0.25f}}) {
         StartSong(c.song);
@@ -234,8 +239,8 @@ TEST_F(OverlayTest, SuccessStarsFollowBonusesAndCleanRun) {
         ui.success->_star2->SetAlpha(0.6f);
         Log();
         ui.controller->ShowSuccess();
-        EXPECT_NE(Log().find("Bonus counter: " + std::to_string(c.picks) + ", bonus count: " +
-                             std::to_string(c.song == 0 ? 2 : 0)),
+        EXPECT_NE(Log().find("Bonus counter: " + std::to_string(c.picks) +
+                             ", bonus count: " + std::to_string(c.song == 0 ? 2 : 0)),
                   std::string::npos);
         EXPECT_FLOAT_EQ(ui.success->_star1->alpha(), c.star1) << c.song << " " << c.picks;
         EXPECT_FLOAT_EQ(ui.success->_star3->alpha(), c.star3) << c.song << " " << c.scraped;

@@ -5,9 +5,9 @@
 #include "screens/ScreenLayout.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UILogo.h"
-#include "screens/UISuccess.h"
 #include "screens/UIQuestion.h"
 #include "screens/UIStars.h"
+#include "screens/UISuccess.h"
 #include "screens/UIUpperMenu.h"
 
 namespace puffkin::test {
@@ -92,8 +92,13 @@ TEST_F(QuestionTest, OkActionRunsOnlyAfterThePanelHasLeftAndAnsweringTwiceCounts
     UIQuestion* q = ui.question;
     int ok = 0, cancel = 0;
     bool activeWhenCalled = true;
-    q->Show(UIQuestion::kCallibration, [&] { ++ok; activeWhenCalled = q->gameObject().activeSelf(); },
-            [&] { ++cancel; });
+    q->Show(
+        UIQuestion::kCallibration,
+        [&] {
+            ++ok;
+            activeWhenCalled = q->gameObject().activeSelf();
+        },
+        [&] { ++cancel; });
     EXPECT_TRUE(q->gameObject().activeSelf());
     EXPECT_EQ(q->question(), UIQuestion::kCallibration);
     // Shown in lines that fit the panel, the same words.
@@ -120,7 +125,8 @@ TEST_F(QuestionTest, CancelRunsTheCancelAction) {
     Build();
     UIQuestion* q = ui.question;
     int ok = 0, cancel = 0;
-    q->Show(UIQuestion::kTutorial, [&] { ++ok; }, [&] { ++cancel; });
+    q->Show(
+        UIQuestion::kTutorial, [&] { ++ok; }, [&] { ++cancel; });
     Seconds(0.5);
     Click(q->_cancelButton);
     Seconds(0.6);
@@ -221,7 +227,9 @@ TEST_F(LogoTest, ClassDefaultsMakeTheTitleAlmostAsTallAsTheAvatar) {
 TEST(LogoFit, TitleHeightIsLoweredOnlyAsFarAsTheWidthNeeds) {
     // Pieces 2 : 1 around an avatar 2 units tall, inner edges 0.9 units from the centre: the
     // title spans 8 f + 1.8 units for a title height of f times the avatar's.
-    struct Case { float maxWidth, expected; };
+    struct Case {
+        float maxWidth, expected;
+    };
     for (Case c : {Case{20, 0.85f}, Case{8.6f, 0.85f}, Case{6.6f, 0.6f}, Case{2.0f, 0.85f / 3}}) {
         const float f = UILogo::FittingTitleRelativeHeight(0.85f, {3.2f, 1.6f}, {3.2f, 1.6f}, 2, 0.9f, c.maxWidth);
         EXPECT_NEAR(f, c.expected, 1e-5f) << c.maxWidth;
@@ -300,7 +308,10 @@ TEST_F(WidgetTest, StarsLightUpToTheCountOnTheRowAndTheButton) {
     GameObject& row = engine.CreateObject("Row");
     GameObject& button = engine.CreateObject("Button", &row);
     UIStars& stars = BuildStars(engine, &row, "Stars", {0, 0}, &button, {0, 0});
-    struct Case { int stars; float a1, a2, a3; };
+    struct Case {
+        int stars;
+        float a1, a2, a3;
+    };
     for (Case c : {Case{0, 0.25f, 0.25f, 0.25f}, Case{1, 1, 0.25f, 0.25f}, Case{2, 1, 1, 0.25f}, Case{3, 1, 1, 1},
                    Case{7, 1, 1, 1}, Case{-1, 0.25f, 0.25f, 0.25f}}) {
         stars.SetupStars(c.stars);

@@ -53,7 +53,7 @@ TEST_P(ResamplerRates, KeepsAVoiceToneAndItsTimingAndDropsWhatWouldFoldDown) {
     const auto out = Convert(Sine(440, from, from * seconds), from, to);
     const double expected = double(to) * seconds;
     EXPECT_NEAR(double(out.size()), expected, 40);  // less the filter's look-ahead
-    const int delay = 0;  // outputs are aligned to input time 0
+    const int delay = 0;                            // outputs are aligned to input time 0
     double worst = 0;
     for (std::size_t i = std::size_t(to) / 10; i + std::size_t(to) / 10 < out.size(); ++i) {
         const double want = 0.5 * std::sin(2 * kPi * 440 * double(int(i) - delay) / to);

@@ -19,9 +19,10 @@ using namespace puffkin;
 
 namespace {
 int Usage() {
-    std::fputs("usage: puffkin-web-voice OUT.wav (--tutorial | --song ID --difficulty Kids|Normal|Maestro)\n"
-               "                         [--rate HZ (48000)] [--lead SECONDS (20)] [--tail SECONDS (10)]\n",
-               stderr);
+    std::fputs(
+        "usage: puffkin-web-voice OUT.wav (--tutorial | --song ID --difficulty Kids|Normal|Maestro)\n"
+        "                         [--rate HZ (48000)] [--lead SECONDS (20)] [--tail SECONDS (10)]\n",
+        stderr);
     return 2;
 }
 }  // namespace
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (rate < 8000 || rate > 192000 || !(lead >= 0) || !(tail >= 0) || (!o.tutorial && o.songId.empty())) return Usage();
+    if (rate < 8000 || rate > 192000 || !(lead >= 0) || !(tail >= 0) || (!o.tutorial && o.songId.empty()))
+        return Usage();
 
     Debug::SetSilent(true);
     ContentLoader loader(false);
@@ -64,7 +66,8 @@ int main(int argc, char** argv) {
     }
     const sim::RunResult r = sim::RunLevel(content, o);
     if (!r.error.empty() || r.sung.empty()) {
-        std::fprintf(stderr, "puffkin-web-voice: %s\n", r.error.empty() ? "the bot sings nothing here" : r.error.c_str());
+        std::fprintf(stderr, "puffkin-web-voice: %s\n",
+                     r.error.empty() ? "the bot sings nothing here" : r.error.c_str());
         return 1;
     }
     if (!r.won) {

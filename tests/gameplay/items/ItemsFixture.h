@@ -15,11 +15,11 @@
 #include "gameplay/ScreenService.h"
 #include "gameplay/Templates.h"
 #include "levels/LevelSO.h"
+#include "pitch/MicrophonePitchDetector.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
-#include "pitch/MicrophonePitchDetector.h"
 
 namespace puffkin::test {
 
@@ -61,10 +61,8 @@ struct ItemsTest : ::testing::Test {
         puffkin = &BuildPuffkin(engine);
         services = BuildGameServices(engine, store);
         engine.Injection().Bind<GameController>(*gc);
-        if (controllerOwnsPuffkin)
-            engine.Injection().Bind<Puffkin>(*puffkin);
-        else
-            engine.Injection().Bind<Puffkin>(engine.CreateObject("Untouchable Puffkin").AddComponent<Puffkin>());
+        if (controllerOwnsPuffkin) engine.Injection().Bind<Puffkin>(*puffkin);
+        else engine.Injection().Bind<Puffkin>(engine.CreateObject("Untouchable Puffkin").AddComponent<Puffkin>());
         Frames(1);
         services.pitchDetector->Record(false);
         if (!controllerOwnsPuffkin) engine.Injection().Bind<Puffkin>(*puffkin);

@@ -24,14 +24,22 @@ struct ObstacleTest : ItemsTest {
         return *o;
     }
     float SpikeMargin() const {
-        return 2 * templates.obstacle->FindChild("Upper")->GetComponent<ObstacleHalf>()->_spikeTemplates[0]->bounds().width();
+        return 2 * templates.obstacle->FindChild("Upper")
+                       ->GetComponent<ObstacleHalf>()
+                       ->_spikeTemplates[0]
+                       ->bounds()
+                       .width();
     }
 };
 
 TEST_F(ObstacleTest, WidthFollowsTheMarkLengthAndHalvesLeaveTheHoleFree) {
     const float unit = level->noteLength() * level->speed();  // 2.1
     const float g = SpikeMargin();
-    struct Case { MarkType type; std::uint32_t length; float width; } cases[] = {
+    struct Case {
+        MarkType type;
+        std::uint32_t length;
+        float width;
+    } cases[] = {
         {MarkType::Obstacle, 0, unit},
         {MarkType::Obstacle, 1, unit},
         {MarkType::Obstacle, 3, 3 * unit},
@@ -134,7 +142,8 @@ TEST_F(ObstacleTest, MovableObstacleHasNoGapSpikesAndSideSpikesCoverTheBlock) {
         const Rect block = half->_blockSpriteRenderer->bounds();
         for (const Sprite* s : half->spikes()) {
             const Rect b = s->bounds();
-            EXPECT_TRUE(b.xMax <= block.xMin + 0.06f * b.width() + 1e-4f || b.xMin >= block.xMax - 0.06f * b.width() - 1e-4f)
+            EXPECT_TRUE(b.xMax <= block.xMin + 0.06f * b.width() + 1e-4f ||
+                        b.xMin >= block.xMax - 0.06f * b.width() - 1e-4f)
                 << "a spike on the edge facing the gap";
         }
         EXPECT_EQ(half->spikes().size(), std::size_t(2 * 29)) << "both sides, the block's full height";
@@ -163,7 +172,8 @@ TEST_F(ObstacleTest, ScrollsAtTheSpeedAndReportsOnceWhenFullyOff) {
         ++reported;
         EXPECT_EQ(&which, &o);
         // Reported only once the left edge is a whole size beyond the left screen edge.
-        EXPECT_LE(which.transform().position().x - float(kDt) * gc->speed(), ScreenService::BottomLeft().x - which.size().x + 1e-4f);
+        EXPECT_LE(which.transform().position().x - float(kDt) * gc->speed(),
+                  ScreenService::BottomLeft().x - which.size().x + 1e-4f);
     };
     const ObjectId id = o.gameObject().id();
     const float x0 = o.transform().position().x;

@@ -44,7 +44,8 @@ struct PianoTest : ::testing::Test {
         piano = &go.AddComponent<Piano>();
         piano->_audioSource = source;
         // Out of order on purpose; set-up sorts them.
-        piano->_noteSounds = {{"G4", Tone("G4", 392), -1}, {"C4", Tone("C4", 261.6f), -1}, {"E4", Tone("E4", 329.6f), -1}};
+        piano->_noteSounds = {
+            {"G4", Tone("G4", 392), -1}, {"C4", Tone("C4", 261.6f), -1}, {"E4", Tone("E4", 329.6f), -1}};
         Frames(1);
     }
     void Frames(int n) { engine.StepFrames(n, kDt); }
@@ -53,12 +54,13 @@ struct PianoTest : ::testing::Test {
 TEST_F(PianoTest, ChoosesTheNearestRecordingAndShiftsItsRate) {
     ASSERT_EQ(piano->_noteSounds[0].midi, 60);
     ASSERT_EQ(piano->_noteSounds[2].midi, 67);
-    struct Case { int midi; const char* note; float rate; } cases[] = {
+    struct Case {
+        int midi;
+        const char* note;
+        float rate;
+    } cases[] = {
         {62, "C4", 1.12246f},  // equal distance: the lower recording
-        {63, "E4", 0.94387f},
-        {64, "E4", 1.0f},
-        {80, "G4", 2.11893f},
-        {50, "C4", 0.56123f},
+        {63, "E4", 0.94387f}, {64, "E4", 1.0f}, {80, "G4", 2.11893f}, {50, "C4", 0.56123f},
     };
     for (const Case& c : cases) {
         Debug::TakeCaptured();

@@ -5,8 +5,8 @@
 #include "gameplay/Obstacle.h"
 #include "gameplay/Puffkin.h"
 #include "platform/AudioSource.h"
-#include "platform/ParticleEmitter.h"
 #include "platform/GameObject.h"
+#include "platform/ParticleEmitter.h"
 #include "platform/Renderer.h"
 #include "platform/TriggerArea.h"
 #include "tests/gameplay/items/ItemsFixture.h"
@@ -110,14 +110,18 @@ TEST_F(PuffkinTest, LaneTargetsAndHeightsInsideTheGap) {
     // holeSize 2 (0.2 of H), deflated height 0.5, three lanes.
     ASSERT_FLOAT_EQ(gc->holeSize(), 2.0f);
     const float lane = (Top() - Bottom()) / 3;
-    struct Case { int level, sub; unsigned down, up; float expected; } cases[] = {
+    struct Case {
+        int level, sub;
+        unsigned down, up;
+        float expected;
+    } cases[] = {
         {0, 0, 0, 0, Bottom() + lane * 0.5f},
         {1, 0, 0, 0, Bottom() + lane * 1.5f},
         {2, 0, 0, 0, Bottom() + lane * 2.5f},
         {1, 1, 1, 1, Bottom() + lane * 1.5f + 0.75f},
         {1, -1, 2, 1, Bottom() + lane * 1.5f - 0.375f},
-        {1, 2, 1, 2, Bottom() + lane * 1.5f + 0.75f},   // at c the edge touches the gap's edge
-        {7, 0, 0, 0, Bottom() + lane * 2.5f},           // clamped
+        {1, 2, 1, 2, Bottom() + lane * 1.5f + 0.75f},  // at c the edge touches the gap's edge
+        {7, 0, 0, 0, Bottom() + lane * 2.5f},          // clamped
     };
     for (const Case& c : cases) {
         puffkin->ChangeLevel(c.level, 3, c.sub, c.down, c.up);

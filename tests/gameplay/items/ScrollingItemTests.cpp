@@ -7,8 +7,8 @@
 #include "gameplay/SoundHint.h"
 #include "gameplay/TextHint.h"
 #include "platform/GameObject.h"
-#include "platform/Paths.h"
 #include "platform/ParticleEmitter.h"
+#include "platform/Paths.h"
 #include "platform/Renderer.h"
 #include "tests/gameplay/items/ItemsFixture.h"
 
@@ -17,8 +17,7 @@ namespace {
 
 struct ScrollingItemTest : ItemsTest {
     void SetUp() override { Build(0.2f, 0.06f, {"C4", "E4", "G4"}, false); }
-    template <typename T>
-    T& Spawn(GameObject* templ, int lane) {
+    template <typename T> T& Spawn(GameObject* templ, int lane) {
         T* item = engine.Instantiate(*templ).GetComponent<T>();
         item->Init(lane);
         return *item;

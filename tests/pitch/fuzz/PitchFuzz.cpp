@@ -1,9 +1,9 @@
 // Input layout: [rate selector u16][flags u8][start u16][end u16] then samples as int16 (or raw
 // floats when flag bit 2 is set, NaN and infinity included). Any crash, out-of-bounds read,
 // undefined behaviour or error other than std::invalid_argument is a finding.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -39,21 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Short inputs are stretched by repetition so that the analysis itself is reached often.
     if ((flags & 8) && !wav.empty())
-        while (wav.size() < 4000) wav.insert(wav.end(), wav.begin(), wav.begin() + std::min<std::size_t>(wav.size(), 4000));
+        while (wav.size() < 4000)
+            wav.insert(wav.end(), wav.begin(), wav.begin() + std::min<std::size_t>(wav.size(), 4000));
     RAPTPitchDetector t(rate, 50.0f, 800.0f);
     float db = 0;
     try {
         t.getPitch(wav, db, rate);
-    } catch (const std::invalid_argument&) {
-    }
+    } catch (const std::invalid_argument&) {}
     const int L = static_cast<int>(wav.size());
     int start = L ? s16 % (L + 1) : 0;
     int end = L ? e16 % (L + 1) : 0;
     for (int round = 0; round < 3; ++round) {
         try {
             t.getPitch(wav, start, end, db, rate, true, (flags & 1) && round == 2);
-        } catch (const std::invalid_argument&) {
-        }
+        } catch (const std::invalid_argument&) {}
         start = end;
         end = L ? (end + 1 + s16 % 5000) % L : 0;
     }
