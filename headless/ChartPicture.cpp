@@ -59,13 +59,7 @@ bool WriteChartPicture(const RunRecord& record, const RunFigures& figures, const
         for (TextLabel* l : labels) l->SetText("");
     engine.StepFrames(1, 1.0 / 60);
 
-    SdlBackendOptions so;
-    so.offscreen = true;
-    so.audio = false;
-    so.width = width;
-    so.height = height;
-    so.contentDir = contentDir.string();
-    SdlBackend painter(so);
+    SdlBackend painter(SdlBackendOptions::Offscreen(width, height, contentDir.string()));
     if (!painter.Ok()) {
         error = "cannot draw " + path + ": " + painter.Error();
         return false;

@@ -19,13 +19,7 @@ std::unique_ptr<FrameWriter> FrameWriter::Open(const std::string& dir, const std
         error = "cannot make the frames folder " + dir + ": " + ec.message();
         return nullptr;
     }
-    SdlBackendOptions so;
-    so.offscreen = true;
-    so.audio = false;
-    so.width = 1920;
-    so.height = 1080;
-    so.contentDir = contentDir.string();
-    auto painter = std::make_unique<SdlBackend>(so);
+    auto painter = std::make_unique<SdlBackend>(SdlBackendOptions::Offscreen(1920, 1080, contentDir.string()));
     if (!painter->Ok()) {
         error = "cannot draw frames: " + painter->Error();
         return nullptr;

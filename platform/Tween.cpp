@@ -297,49 +297,29 @@ void TweenManager::CaptureFrom(Record& r) {
     }
 }
 
+namespace {
+// A position with one axis replaced: the tweens of x or y leave the other axes where they are.
+Vec3 WithX(Vec3 p, float x) {
+    p.x = x;
+    return p;
+}
+Vec3 WithY(Vec3 p, float y) {
+    p.y = y;
+    return p;
+}
+}  // namespace
+
 void TweenManager::Apply(Record& r, float eased) {
     Vec3 v = Lerp(r.from, r.to, eased);
     if (r.target) {
         Transform& t = r.target->transform();
         switch (r.channel) {
-        case kPosX: {
-            Vec3 p = t.position();
-            p.x = v.x;
-            t.SetPosition(p);
-            break;
-        }
-        case kPosY: {
-            Vec3 p = t.position();
-            p.y = v.x;
-            t.SetPosition(p);
-            break;
-        }
-        case kPosXY: {
-            Vec3 p = t.position();
-            p.x = v.x;
-            p.y = v.y;
-            t.SetPosition(p);
-            break;
-        }
-        case kLocalX: {
-            Vec3 p = t.localPosition();
-            p.x = v.x;
-            t.SetLocalPosition(p);
-            break;
-        }
-        case kLocalY: {
-            Vec3 p = t.localPosition();
-            p.y = v.x;
-            t.SetLocalPosition(p);
-            break;
-        }
-        case kLocalXY: {
-            Vec3 p = t.localPosition();
-            p.x = v.x;
-            p.y = v.y;
-            t.SetLocalPosition(p);
-            break;
-        }
+        case kPosX: t.SetPosition(WithX(t.position(), v.x)); break;
+        case kPosY: t.SetPosition(WithY(t.position(), v.x)); break;
+        case kPosXY: t.SetPosition(WithY(WithX(t.position(), v.x), v.y)); break;
+        case kLocalX: t.SetLocalPosition(WithX(t.localPosition(), v.x)); break;
+        case kLocalY: t.SetLocalPosition(WithY(t.localPosition(), v.x)); break;
+        case kLocalXY: t.SetLocalPosition(WithY(WithX(t.localPosition(), v.x), v.y)); break;
         case kScale: t.SetLocalScale(v); break;
         case kRotZ: t.SetLocalRotation(v.x); break;
         case kEuler: t.SetLocalEulerAngles(v); break;

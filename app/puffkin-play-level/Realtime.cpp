@@ -101,13 +101,8 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
         std::fprintf(stderr, "puffkin-play-level: %s\n", error.c_str());
         return 2;
     }
-    SdlBackendOptions so;
-    so.offscreen = true;
+    SdlBackendOptions so = SdlBackendOptions::Offscreen(choice.width, choice.height, o.contentDir);
     so.backgroundRasters = true;  // real time: no frame waits for a picture
-    so.audio = false;
-    so.width = choice.width;
-    so.height = choice.height;
-    so.contentDir = o.contentDir;
     so.microphone = o.microphone;
     SdlBackend backend(so);
     if (!backend.Ok()) {

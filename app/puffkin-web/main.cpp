@@ -60,6 +60,8 @@ struct Game {
 };
 Game* g_game = nullptr;
 
+// The JavaScript in these blocks is not C++: the formatter leaves it alone.
+// clang-format off
 EM_JS(void, puffkin_page_fatal, (const char* message), {
     if (Module.onFatal) Module.onFatal(UTF8ToString(message));
 });
@@ -71,13 +73,13 @@ EM_JS(void, puffkin_page_first_frame, (), {
 EM_JS(int, puffkin_page_software_webgl, (), {
     try {
         const probe = document.createElement("canvas");
-        const gl = probe.getContext("webgl", {failIfMajorPerformanceCaveat : true});
+        const gl = probe.getContext("webgl", { failIfMajorPerformanceCaveat: true });
         if (!gl) return document.createElement("canvas").getContext("webgl") ? 1 : 0;
         const info = gl.getExtension("WEBGL_debug_renderer_info");
         const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
         const lose = gl.getExtension("WEBGL_lose_context");
         if (lose) lose.loseContext();
-        return / swiftshader | llvmpipe | softpipe | software / i.test(name) ? 1 : 0;
+        return /swiftshader|llvmpipe|softpipe|software/i.test(name) ? 1 : 0;
     } catch (e) {
         return 0;
     }
@@ -85,23 +87,21 @@ EM_JS(int, puffkin_page_software_webgl, (), {
 // Switches in the page's address: "?log" turns on the debug lines (off for players: one per pitch
 // event), "?webgl" draws with WebGL even where it has no graphics processor.
 EM_JS(int, puffkin_page_param, (const char* name), {
-    try {
-        return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0;
-    } catch (e) {
-        return 0;
-    }
+    try { return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0; } catch (e) { return 0; }
 });
 // The canvas's place on the page in CSS pixels: the page keeps it out of a notch's safe area.
 EM_JS(double, puffkin_page_canvas_rect, (int part), {
     const r = Module.canvas.getBoundingClientRect();
-    return [ r.left, r.top, Math.max(1, r.width), Math.max(1, r.height) ][part];
+    return [r.left, r.top, Math.max(1, r.width), Math.max(1, r.height)][part];
 });
 // A page served beside this one, as a full http(s) address (the game opens only those).
-EM_JS(void, puffkin_page_sibling_url, (const char* name, char* out, int size),
-      { stringToUTF8(new URL(UTF8ToString(name), location.href).href, out, size); });
+EM_JS(void, puffkin_page_sibling_url, (const char* name, char* out, int size), {
+    stringToUTF8(new URL(UTF8ToString(name), location.href).href, out, size);
+});
 EM_JS(void, puffkin_page_level_running, (int running), {
     if (Module.onLevelRunning) Module.onLevelRunning(!!running);
 });
+// clang-format on
 
 void Frame(void*) {
     Game& g = *g_game;

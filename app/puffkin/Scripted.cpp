@@ -108,12 +108,7 @@ bool IsScriptedScreen(const std::string& at) {
 
 int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
     Debug::SetSilent(true);
-    SdlBackendOptions bo;
-    bo.width = run.width;
-    bo.height = run.height;
-    bo.offscreen = true;
-    bo.audio = false;
-    bo.contentDir = ContentDir();
+    SdlBackendOptions bo = SdlBackendOptions::Offscreen(run.width, run.height, ContentDir());
     // Timed frames are drawn as the game's window draws them; pictures as exactly as asked.
     bo.backgroundRasters = run.benchFrames > 0;
     SdlBackend sdl(bo);

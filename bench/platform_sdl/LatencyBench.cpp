@@ -248,13 +248,9 @@ SDL_AudioDeviceID OpenOutput(Player& player, std::string& error) {
 // the output, each timed from being handed over to arriving in the microphone's buffer.
 int Capture(const LoadedContent& content, int steps, int clicks, Figures& out, std::vector<double>& soundPath,
             std::string& error) {
-    SdlBackendOptions so;
-    so.offscreen = true;
+    // No sound output: the game's own sound must not reach the microphone.
+    SdlBackendOptions so = SdlBackendOptions::Offscreen(640, 360, ContentLoader::DefaultContentDir().string());
     so.backgroundRasters = true;
-    so.audio = false;  // the game's own sound must not reach the microphone
-    so.width = 640;
-    so.height = 360;
-    so.contentDir = ContentLoader::DefaultContentDir().string();
     SdlBackend backend(so);
     if (!backend.Ok()) {
         error = backend.Error();

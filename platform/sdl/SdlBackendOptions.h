@@ -1,6 +1,7 @@
 #pragma once
 // How the SDL backend is opened.
 #include <string>
+#include <utility>
 
 namespace puffkin {
 
@@ -23,6 +24,17 @@ struct SdlBackendOptions {
     std::string contentDir;                 // where DrawItem::image paths are found
     std::string fontPath;                   // empty: DejaVu Sans from the system
     std::string microphone;                 // capture device name, empty: the default device
+
+    // A picture drawn in memory: offscreen, no sound output, every frame drawn exactly as asked.
+    static SdlBackendOptions Offscreen(int width, int height, std::string contentDir = {}) {
+        SdlBackendOptions o;
+        o.offscreen = true;
+        o.audio = false;
+        o.width = width;
+        o.height = height;
+        o.contentDir = std::move(contentDir);
+        return o;
+    }
 };
 
 }  // namespace puffkin

@@ -84,42 +84,30 @@ void LocalStoragePreferenceStore::DeleteAll() {
 
 #ifdef __EMSCRIPTEN__
 // localStorage throws where the site may not store data; those calls report failure instead.
+// The JavaScript in these blocks is not C++: the formatter leaves it alone.
+// clang-format off
 EM_JS(int, puffkin_storage_available, (), {
-    try {
-        const s = window.localStorage;
-        const k = "puffkin.probe";
-        s.setItem(k, "1");
-        s.removeItem(k);
-        return 1;
-    } catch (e) {
-        return 0;
-    }
+    try { const s = window.localStorage; const k = "puffkin.probe"; s.setItem(k, "1"); s.removeItem(k); return 1; }
+    catch (e) { return 0; }
 });
 EM_JS(char*, puffkin_storage_get, (const char* key), {
     try {
         const v = window.localStorage.getItem(UTF8ToString(key));
-        if (v == = null) return 0;
+        if (v === null) return 0;
         const n = lengthBytesUTF8(v) + 1;
         const p = _malloc(n);
         stringToUTF8(v, p, n);
         return p;
-    } catch (e) {
-        return 0;
-    }
+    } catch (e) { return 0; }
 });
 EM_JS(int, puffkin_storage_set, (const char* key, const char* value), {
-    try {
-        window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
-        return 1;
-    } catch (e) {
-        return 0;
-    }
+    try { window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value)); return 1; }
+    catch (e) { return 0; }
 });
 EM_JS(void, puffkin_storage_remove, (const char* key), {
-    try {
-        window.localStorage.removeItem(UTF8ToString(key));
-    } catch (e) {}
+    try { window.localStorage.removeItem(UTF8ToString(key)); } catch (e) {}
 });
+// clang-format on
 
 bool BrowserLocalStorage::available() const { return puffkin_storage_available() != 0; }
 

@@ -21,12 +21,7 @@ protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         Debug::SetSilent(true);
-        SdlBackendOptions o;
-        o.offscreen = true;
-        o.audio = false;
-        o.width = 640;
-        o.height = 360;
-        backend = std::make_unique<SdlBackend>(o);
+        backend = std::make_unique<SdlBackend>(SdlBackendOptions::Offscreen(640, 360));
         ASSERT_TRUE(backend->Ok()) << backend->Error();
         engine = std::make_unique<Engine>(*backend);
 

@@ -77,13 +77,7 @@ protected:
         fs::remove_all(_dir);
     }
     std::unique_ptr<SdlBackend> Make(int w = 320, int h = 200) {
-        SdlBackendOptions o;
-        o.offscreen = true;
-        o.audio = false;
-        o.width = w;
-        o.height = h;
-        o.contentDir = _dir.string();
-        auto b = std::make_unique<SdlBackend>(o);
+        auto b = std::make_unique<SdlBackend>(SdlBackendOptions::Offscreen(w, h, _dir.string()));
         EXPECT_TRUE(b->Ok()) << b->Error();
         return b;
     }
@@ -295,11 +289,7 @@ TEST_F(SdlBackendTest, ArtDrawnAtAnotherAspectIsRasterisedSharplyAtThatBox) {
 // With background rasters a new size of a picture on screen is made beside the frame loop: until
 // it is there a neighbouring size stands in, so no frame goes without the picture.
 TEST_F(SdlBackendTest, NewSizesAreRasterisedInTheBackgroundWhileANeighbourStandsIn) {
-    SdlBackendOptions o;
-    o.offscreen = true;
-    o.audio = false;
-    o.width = o.height = 200;  // 20 px a unit
-    o.contentDir = _dir.string();
+    SdlBackendOptions o = SdlBackendOptions::Offscreen(200, 200, _dir.string());  // 20 px a unit
     o.backgroundRasters = true;
     SdlBackend b(o);
     ASSERT_TRUE(b.Ok()) << b.Error();
@@ -454,10 +444,7 @@ TEST_F(SdlBackendTest, TextCacheIsBoundedAndKeepsWhatFitsUnderItsLimit) {
 }
 
 TEST_F(SdlBackendTest, MissingFontLogsAndTextStillShows) {
-    SdlBackendOptions o;
-    o.offscreen = true;
-    o.audio = false;
-    o.width = o.height = 200;
+    SdlBackendOptions o = SdlBackendOptions::Offscreen(200, 200);
     o.fontPath = (_dir / "no-such-font.ttf").string();
     SdlBackend b(o);
     DrawItem t;
@@ -555,12 +542,9 @@ TEST_F(SdlBackendTest, WithoutAudioDeviceTheMixerStillEndsVoices) {
 TEST_F(SdlBackendTest, ClosingGivesBackEverySubsystemAndANewBackendDrawsAgain) {
     ASSERT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
     for (int round = 0; round < 2; ++round) {
-        SdlBackendOptions o;
-        o.offscreen = true;
+        SdlBackendOptions o = SdlBackendOptions::Offscreen(80, 60, _dir.string());
         o.audio = true;  // the dummy driver, where there is one
         o.backgroundRasters = true;
-        o.width = 80, o.height = 60;
-        o.contentDir = _dir.string();
         SdlBackend b(o);
         ASSERT_TRUE(b.Ok()) << b.Error();
         DrawList list;
