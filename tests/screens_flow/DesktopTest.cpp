@@ -232,10 +232,7 @@ TEST(MicrophoneNotice, ALevelWhoseMicrophoneIsPulledOutSaysSoAndWaitsForIt) {
     g.Build();
     g.ReachMenuAsReturningPlayer();
     g.Run(1.0);
-    g.TapRow(0);
-    g.Run(0.7);
-    g.ClickAndStep(g.DifficultyButton(0, LevelContainerSO::Difficulty::Kids));
-    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0));
+    ASSERT_TRUE(g.StartFirstSong(LevelContainerSO::Difficulty::Kids));
     g.SingCurrentLevel();
     g.Run(3.0);
     TextLabel* banner = g.ui().micLost();
@@ -315,10 +312,7 @@ TEST(Resize, ParkedPanelsStayParkedAndComeBackToTheNewPlace) {
     g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
     g.Build();
     g.ReachMenuAsReturningPlayer();
-    g.TapRow(0);
-    g.Run(0.6);
-    g.ClickAndStep(g.DifficultyButton(0, Difficulty::Kids));
-    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 2.0));
+    ASSERT_TRUE(g.StartFirstSong(Difficulty::Kids, 0.6));
     g.Run(0.6);
 
     g.backend.Resize(1440, 1080);

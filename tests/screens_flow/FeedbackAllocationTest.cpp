@@ -43,10 +43,7 @@ TEST(FeedbackAllocation, NothingPerFrameOrPerEventDuringPlay) {
     g.Build();
     g.ReachMenuAsReturningPlayer();
     g.Run(1.0);
-    g.TapRow(0);
-    g.Run(0.7);
-    g.ClickAndStep(g.DifficultyButton(0, LevelContainerSO::Difficulty::Normal));
-    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 2.0));
+    ASSERT_TRUE(g.StartFirstSong(LevelContainerSO::Difficulty::Normal));
     g.SingCurrentLevel();
     g.Run(14.0);  // obstacles on the screen, the fish in a gap, the indicator showing
     ASSERT_TRUE(g.game().isRunning());

@@ -193,6 +193,15 @@ struct FlowGame {
         }
     }
 
+    // From the menu into the first song at difficulty d: open its row, let it open for `opening`
+    // seconds, press the difficulty. True once the level is playing.
+    bool StartFirstSong(LevelContainerSO::Difficulty d, double opening = 0.7) {
+        TapRow(0);
+        Run(opening);
+        ClickAndStep(DifficultyButton(0, d));
+        return RunUntilState(FlowState::Playing, 2.0);
+    }
+
     // From the start to the menu, for a player who has answered the first question before.
     void ReachMenuAsReturningPlayer() {
         ASSERT_TRUE(RunUntilState(FlowState::Title, 3.0));

@@ -201,10 +201,7 @@ TEST(LevelTable, SingleSongWithoutBonuses) {
     g.ReachMenuAsReturningPlayer();
     EXPECT_EQ(g.list().numberOfRows(), 1);
     g.Run(0.5);
-    g.TapRow(0);
-    g.Run(0.6);
-    g.ClickAndStep(g.DifficultyButton(0, Difficulty::Kids));
-    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0));
+    ASSERT_TRUE(g.StartFirstSong(Difficulty::Kids, 0.6));
     EXPECT_TRUE(g.ui().inGame()->bonuses()->bonuses().empty());
     g.SingCurrentLevel();
     ASSERT_TRUE(g.RunUntilState(FlowState::LevelOver, 60.0));

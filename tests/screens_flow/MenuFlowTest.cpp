@@ -405,10 +405,7 @@ TEST(MenuFlow, PlayAgainRightAfterACancelBesideAnObstacleKeepsTheNewRun) {
     g.ReachMenuAsReturningPlayer();
     g.Run(1.0);
     UIInGame& inGame = *g.ui().inGame();
-    g.TapRow(0);
-    g.Run(0.7);
-    g.ClickAndStep(g.DifficultyButton(0, Difficulty::Kids));
-    ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0));
+    ASSERT_TRUE(g.StartFirstSong(Difficulty::Kids));
     g.SingCurrentLevel();
     const float x = g.puffkin().transform().position().x;
     ASSERT_TRUE(g.RunUntil(
