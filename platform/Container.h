@@ -45,9 +45,6 @@ public:
     }
     // Into a member: `c.Require(_gameController, *this);`
     template <typename T> void Require(T*& member, const Component& who) const { member = &Require<T>(who); }
-    template <typename T> bool IsBound() const { return _bindings.count(std::type_index(typeid(T))) != 0; }
-    // Resolve into a member: `c.Fill(_gameController);`
-    template <typename T> void Fill(T*& member) const { member = Resolve<T>(); }
     std::size_t Count() const { return _bindings.size(); }
     void Clear() { _bindings.clear(); }
 

@@ -301,7 +301,7 @@ TEST_F(EngineTest, InjectionFillsDeclaredReferencesBeforeAnyStart) {
     struct Client : ComponentOf<Client> {
         Service* service = nullptr;
         int seenAtStart = -1;
-        void Inject(Container& c) override { c.Fill(service); }
+        void Inject(Container& c) override { service = c.Optional<Service>(); }
         void Start() override { seenAtStart = service ? service->value : -1; }
     };
     Service service;
