@@ -2,6 +2,11 @@
 
 namespace puffkin {
 
+const std::string& LevelContainerSO::DisplayName(std::string_view language) const {
+    auto it = _localizedNames.find(language);
+    return it != _localizedNames.end() && !it->second.empty() ? it->second : _name;
+}
+
 void LevelContainerSO::InitForGame() {
     if (_kidsLevel) _kidsLevel->InitForGame();
     if (_normalLevel) _normalLevel->InitForGame();

@@ -3,6 +3,7 @@
 // difficulty. The levels are shared references, not owned exclusively.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +23,13 @@ public:
     std::shared_ptr<LevelSO> _normalLevel;
     std::shared_ptr<LevelSO> _maestroLevel;
 
+    // The song's name in other languages where it has a well-known one ("de" -> "Bruder Jakob"),
+    // by language code; the id and the progress keys stay the same.
+    std::map<std::string, std::string, std::less<>> _localizedNames;
+
     const std::string& levelName() const { return _name; }
+    // The name a player of `language` reads in the song table: the localized one, else _name.
+    const std::string& DisplayName(std::string_view language) const;
 
     // Compiles the three levels: Kids, Normal, Maestro.
     void InitForGame();

@@ -21,6 +21,9 @@ public:
     static constexpr const char* kRangeLowestTone = "RangeLowest";
     static constexpr const char* kRangeHighestTone = "RangeHighest";
     static constexpr const char* kPitchIndicatorHidden = "PitchIndicatorHidden";
+    // The language chosen on the menu, its two letters as one number ('d' * 256 + 'e'), so the
+    // store keeps numbers only; absent until chosen, when the system's language is used.
+    static constexpr const char* kLanguage = "Language";
     // The best figures of a level's won runs, each kept on its own: share on the note in percent,
     // mean lateness of note changes in milliseconds and mean deviation in cents (both signed; the
     // best is the one nearest 0).
@@ -63,6 +66,11 @@ public:
     void SetHighestTone(std::int32_t midi);
     bool IsPitchIndicatorShown() const;
     void SetPitchIndicatorShown(bool shown);
+    // The language chosen on the menu ("de"), empty when none was or the stored value is not two
+    // lower-case letters.
+    std::string GetLanguage() const;
+    void SetLanguage(const std::string& code);
+    static std::string StoredLanguage(const IPreferenceStore& store);
     BestFigures GetBestFigures(const std::string& levelId) const;
     // Keeps each figure of `run` that beats the stored one; raises onLevelStarsChanged when any did.
     void KeepBestFigures(const std::string& levelId, const BestFigures& run);

@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Renderer.h"
 #include "platform/TextStore.h"
+#include "platform/Translation.h"
 #include "platform/Tween.h"
 #include "screens/UILevelsTable.h"
 
@@ -74,7 +75,7 @@ void SongImport::OnDestroy() { _fileDropped.Disconnect(); }
 void SongImport::ImportFile(const std::string& path) {
     const std::string name = BaseName(path);
     if (!HasMidiExtension(name)) {
-        Say("Cannot import " + name, "Only MIDI files (.mid) can be imported as songs.");
+        Say(TrFill("Cannot import {0}", {name}), Tr("Only MIDI files (.mid) can be imported as songs."));
         return;
     }
     if (Busy(name)) return;
@@ -82,7 +83,7 @@ void SongImport::ImportFile(const std::string& path) {
     std::string error;
     if (!MidiFile::ReadFile(path, file, error)) {
         if (error.rfind(path + ": ", 0) == 0) error.erase(0, path.size() + 2);  // the headline names it
-        Say("Cannot import " + name, error);
+        Say(TrFill("Cannot import {0}", {name}), error);
         return;
     }
     Finish(file, name);
@@ -94,7 +95,7 @@ int SongImport::ImportBytes(const std::vector<std::uint8_t>& bytes, const std::s
     MidiFile file;
     std::string error;
     if (!MidiFile::Read(bytes, file, error)) {
-        Say("Cannot import " + name, error);
+        Say(TrFill("Cannot import {0}", {name}), error);
         return -1;
     }
     return Finish(file, name);
@@ -103,7 +104,7 @@ int SongImport::ImportBytes(const std::vector<std::uint8_t>& bytes, const std::s
 bool SongImport::Busy(const std::string& name) {
     if (!_gameController->isRunning()) return false;
     // The level being played belongs to the pack; it stays as it is until the level is over.
-    Say("Cannot import " + name + " during a level", "Leave the level, then bring the file in again.");
+    Say(TrFill("Cannot import {0} during a level", {name}), Tr("Leave the level, then bring the file in again."));
     return true;
 }
 
@@ -112,27 +113,30 @@ int SongImport::Finish(const MidiFile& file, const std::string& name) {
     options.fileName = name;
     const ImportResult result = ImportSong(file, options, _geometry);
     if (!result.ok) {
-        Say("Cannot import " + name, result.error);
+        Say(TrFill("Cannot import {0}", {name}), result.error);
         return -1;
     }
     if (!_gameController->_pack || !_store) {
-        Say("Cannot import " + name, "this screen keeps no songs");
+        Say(TrFill("Cannot import {0}", {name}), Tr("this screen keeps no songs"));
         return -1;
     }
     std::string error;
     const int index = UserSongs::Store(*_gameController->_pack, _firstUserSong, *_store, result, error);
     if (index < 0) {
-        Say("Cannot import " + name, error);
+        Say(TrFill("Cannot import {0}", {name}), error);
         return -1;
     }
     Debug::Log("Imported song: " + _store->Where(result.songId));
     _table->SongsChanged();
     _table->FocusRow(index);
-    std::string detail = "Kids, Normal and Maestro are in the song table.";
+    std::string detail = Tr("Kids, Normal and Maestro are in the song table.");
     int lengthened = 0;
     for (const auto& l : result.levels) lengthened += l.pausesLengthened;
-    if (lengthened > 0) detail += " Quick passages got longer pauses, so that they can be sung.";
-    Say("Imported \"" + result.songName + "\"", detail);
+    if (lengthened > 0) {
+        detail += ' ';
+        detail += Tr("Quick passages got longer pauses, so that they can be sung.");
+    }
+    Say(TrFill("Imported \"{0}\"", {result.songName}), detail);
     return index;
 }
 

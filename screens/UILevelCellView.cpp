@@ -13,6 +13,7 @@
 #include "platform/GameObject.h"
 #include "platform/Renderer.h"
 #include "platform/TextMetrics.h"
+#include "platform/Translation.h"
 #include "platform/Widgets.h"
 #include "screens/ScreenLayout.h"
 #include "screens/UILevelCellData.h"
@@ -69,16 +70,7 @@ void UILevelCellView::SetupCell(UILevelCellData& data) {
     const float height = data.isExpanded ? cellHeightExpanded : cellHeigh;
     if (layoutElement) layoutElement->SetMinHeight(height);
     UpdateButtonsVisibility(height);
-    if (data.level) {
-        const std::string& name = data.level->levelName();
-        // Shrunk a little first, down to the smallest readable size; cut short only past that.
-        if (_nameWidth > 0 && _nameFont > 0) {
-            _nameText->fontSize = FittingLineHeight(name, _nameFont, ScreenLayout::kMinText, _nameWidth);
-            _nameText->SetText(EllipsizeText(name, _nameText->fontSize, _nameWidth));
-        } else {
-            _nameText->SetText(name);
-        }
-    }
+    ShowName();
     _indexText->SetText(std::to_string(data.levelIdx + 1) + ".");
     _background->gameObject().SetActive(data.levelIdx % 2 == 0);
     SetupStars();
@@ -114,6 +106,18 @@ void UILevelCellView::ShowBestFigures(TextLabel& line, Button* button, const std
     const float lift = shown ? font * 0.55f : 0.0f;
     ct.SetLocalPosition(Vec3{at.x, lift, at.z});
     line.transform().SetLocalPosition(Vec3{at.x, lift - caption->fontSize * 0.5f - font * 0.6f, 0});
+}
+
+void UILevelCellView::ShowName() {
+    if (!_run.data || !_run.data->level) return;
+    const std::string& name = _run.data->level->DisplayName(Translation::Current());
+    // Shrunk a little first, down to the smallest readable size; cut short only past that.
+    if (_nameWidth > 0 && _nameFont > 0) {
+        _nameText->fontSize = FittingLineHeight(name, _nameFont, ScreenLayout::kMinText, _nameWidth);
+        _nameText->SetText(EllipsizeText(name, _nameText->fontSize, _nameWidth));
+    } else {
+        _nameText->SetText(name);
+    }
 }
 
 void UILevelCellView::RefreshRowView() {

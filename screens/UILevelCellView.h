@@ -49,6 +49,8 @@ public:
     FreshOnCopy<Event<UILevelCellView&>> onTweenFinished;
 
     void SetupCell(UILevelCellData& data);
+    // The song's name as the player's language has it (LevelContainerSO::DisplayName), fitted.
+    void ShowName();
     void SetupStars();
     void OnDifficultySelected(Difficulty difficulty);
     void BeginTween();
@@ -64,6 +66,8 @@ public:
 
     // ScrollRowView
     void RefreshRowView() override;
+    // The song's name in the new language.
+    void OnLanguageChanged() override { ShowName(); }
     void OnRowTapped() override;
 
     // Component

@@ -186,7 +186,7 @@ void UIPitchIndicatorToggle::Toggle() {
 }
 
 void UIPitchIndicatorToggle::Refresh() {
-    if (_caption && _indicator) _caption->SetText(_indicator->enabled() ? kOn : kOff);
+    if (_caption && _indicator) _caption->SetCatalogueText(_indicator->enabled() ? kOn : kOff);
 }
 
 void UIPitchIndicatorToggle::RemapReferences(const CloneMap& map) {
