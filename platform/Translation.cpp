@@ -242,16 +242,18 @@ bool Use(const std::string& code) {
     }
     const std::string path = ContentPath("locale/" + code + ".po");
     std::ifstream in(path, std::ios::binary);
-    std::string text;
-    if (in) {
-        // Read at most one byte more than allowed, so a huge file is refused without reading it.
+    std::string text, error;
+    if (!in) {
+        error = "cannot be opened";
+    } else {
+        // At most one byte more than allowed, so a huge file is refused without reading it all.
         text.resize(MessageCatalogue::kMaxBytes + 1);
         in.read(text.data(), std::streamsize(text.size()));
         text.resize(std::size_t(in.gcount()));
+        if (in.bad()) error = "cannot be read";
     }
     MessageCatalogue catalogue;
-    std::string error = in ? std::string() : "cannot be opened";
-    if (!in.bad() && error.empty() && MessageCatalogue::FromPo(text, catalogue, error)) {
+    if (error.empty() && MessageCatalogue::FromPo(text, catalogue, error)) {
         Use(code, std::move(catalogue));
         return true;
     }

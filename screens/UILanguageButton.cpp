@@ -60,8 +60,8 @@ UILanguageButton& BuildLanguageButton(Engine& engine, GameObject* menu, Button* 
     // Narrower than the buttons beside it: the longest name, "Português", fits at full size.
     const float height = beside ? beside->hitSize.y : 0.7f;
     const Vec2 size{height * 24.0f / 7.0f, height};
-    Button& button = BuildButton(engine, menu, "LanguageButton", "art/ui/small-button.svg", {0, 0}, size,
-                                 "English", ScreenLayer::kMenu);
+    Button& button = BuildButton(engine, menu, "LanguageButton", "art/ui/small-button.svg", {0, 0}, size, "English",
+                                 ScreenLayer::kMenu);
     UILanguageButton& b = button.gameObject().AddComponent<UILanguageButton>();
     b._beside = beside;
     b._size = size;

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gameplay/GameController.h"
@@ -23,6 +25,7 @@
 #include "platform/Log.h"
 #include "platform/ScrollList.h"
 #include "platform/System.h"
+#include "platform/Translation.h"
 #include "platform/Widgets.h"
 #include "platform/web/KeyValueTextStore.h"
 #include "platform/web/LocalStoragePreferenceStore.h"
@@ -97,6 +100,11 @@ EM_JS(double, puffkin_page_canvas_rect, (int part), {
 // A page served beside this one, as a full http(s) address (the game opens only those).
 EM_JS(void, puffkin_page_sibling_url, (const char* name, char* out, int size), {
     stringToUTF8(new URL(UTF8ToString(name), location.href).href, out, size);
+});
+// The browser's languages, most wanted first, one per line ("fr-FR\nfr\nen").
+EM_JS(void, puffkin_page_languages, (char* out, int size), {
+    const list = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ""];
+    stringToUTF8(list.join("\n"), out, size);
 });
 EM_JS(void, puffkin_page_level_running, (int running), {
     if (Module.onLevelRunning) Module.onLevelRunning(!!running);
@@ -286,6 +294,14 @@ int main() {
     puffkin_page_sibling_url("privacy.html", privacy, int(sizeof privacy));
     options.privacyPolicyUrl = privacy;
     options.builtInSongs = content.pack.levelContainers().size();
+    // The screens speak the browser's language until one is chosen on the menu.
+    char languages[512] = {};
+    puffkin_page_languages(languages, int(sizeof languages));
+    for (std::string_view rest = languages; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        if (end > 0) options.systemLanguages.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
     std::vector<std::string> songErrors;
     UserSongs::AddTo(content, g.songs, songErrors);
     for (const auto& line : songErrors) Debug::LogWarning(line);

@@ -25,6 +25,7 @@
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "platform/TextStore.h"
+#include "platform/Translation.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/SdlBackend.h"
 #include "screens/GameScene.h"
@@ -268,6 +269,8 @@ int GameMain(int argc, char** argv) {
     engine.SetTargetFrameRate(60);
     GameSceneOptions options;
     options.isWindows = System::IsWindows();
+    // The screens speak the system's language until one is chosen on the menu.
+    options.systemLanguages = {LanguageFromEnvironment(std::getenv)};
     // The player's imported songs follow the built-in ones; a picture run shows only those.
     FolderTextStore userSongs(DataFolder() + "/songs", ".toml");
     options.builtInSongs = content.pack.levelContainers().size();
