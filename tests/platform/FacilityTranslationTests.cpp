@@ -145,8 +145,9 @@ TEST(Languages, TheSystemsLanguageInGettextsOrder) {
 }
 
 TEST_F(English, TextsFallBackToEnglishAndFillTheirPlaces) {
-    MessageCatalogue c = Read("msgid \"Cannot import {0}\"\nmsgstr \"{0} lässt sich nicht laden\"\n"
-                              "msgid \"Yes\"\nmsgstr \"Ja\"\n");
+    MessageCatalogue c = Read(
+        "msgid \"Cannot import {0}\"\nmsgstr \"{0} lässt sich nicht laden\"\n"
+        "msgid \"Yes\"\nmsgstr \"Ja\"\n");
     Translation::Use("de", std::move(c));
     EXPECT_EQ(Translation::Current(), "de");
     EXPECT_EQ(Tr("Yes"), "Ja");
