@@ -291,7 +291,7 @@ int GameMain(int argc, char** argv) {
     // The screens speak the system's language until one is chosen on the menu.
     options.systemLanguages = {LanguageFromEnvironment(std::getenv)};
     // The player's imported songs follow the built-in ones; a picture run shows only those.
-    FolderTextStore userSongs(DataFolder() + "/songs", ".toml");
+    FolderTextStore userSongs(UserSongs::DefaultFolder(), ".toml");
     options.builtInSongs = content.pack.levelContainers().size();
     if (!shot) {
         std::vector<std::string> songErrors;
