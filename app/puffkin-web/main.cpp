@@ -23,6 +23,7 @@
 #include "platform/Engine.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/Renderer.h"
 #include "platform/ScrollList.h"
 #include "platform/System.h"
 #include "platform/Translation.h"
@@ -35,6 +36,7 @@
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
+#include "screens/UILanguageButton.h"
 #include "screens/UIQuestion.h"
 #include "screens/UIUpperMenu.h"
 
@@ -59,7 +61,8 @@ struct Game {
     bool firstFrameShown = false;
     bool softwareDrawing = false;  // WebGL emulated on the processor
     bool levelRunning = false;
-    std::int64_t drawn = 0;  // frames drawn (engine steps may be more)
+    std::string pageLanguage;  // the language the page's own words were last given
+    std::int64_t drawn = 0;    // frames drawn (engine steps may be more)
 };
 Game* g_game = nullptr;
 
@@ -106,6 +109,9 @@ EM_JS(void, puffkin_page_languages, (char* out, int size), {
     const list = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ""];
     stringToUTF8(list.join("\n"), out, size);
 });
+EM_JS(void, puffkin_page_language, (const char* code), {
+    if (Module.onLanguage) Module.onLanguage(UTF8ToString(code));
+});
 EM_JS(void, puffkin_page_level_running, (int running), {
     if (Module.onLevelRunning) Module.onLevelRunning(!!running);
 });
@@ -124,6 +130,11 @@ void Frame(void*) {
     if (running != g.levelRunning) {
         g.levelRunning = running;
         puffkin_page_level_running(running ? 1 : 0);
+    }
+    // The page's notices and buttons speak the game's language, also after a change on the menu.
+    if (Translation::Current() != g.pageLanguage) {
+        g.pageLanguage = Translation::Current();
+        puffkin_page_language(g.pageLanguage.c_str());
     }
     if (!g.firstFrameShown) {
         g.firstFrameShown = true;
@@ -147,6 +158,14 @@ void AttachKeys(Engine& e, GameScene& scene) {
             scene.gameplay.controller->isRunning())
             cancel->Click();
     };
+}
+
+// The menu's tutorial button as it reads: the test sees which language the screens speak.
+std::string TutorialCaption(const GameScene& scene) {
+    if (!scene.widgets.tutorialButton) return {};
+    const GameObject* caption = scene.widgets.tutorialButton->gameObject().FindChild("Caption");
+    const TextLabel* label = caption ? caption->GetComponent<TextLabel>() : nullptr;
+    return label ? label->text : std::string();
 }
 
 // A button's centre in CSS pixels of the canvas; nothing while it is hidden.
@@ -199,6 +218,7 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
         }
         if (auto* t = ui->tutorialButton()) AddButton(buttons, "tutorial", t->button());
         if (UIUpperMenu* m = ui->upperButtonContainer()) AddButton(buttons, "privacy", m->_privacyPolicyButton);
+        if (UILanguageButton* l = g.scene.widgets.language) AddButton(buttons, "language", l->_button);
         if (UIInGame* in = ui->inGame()) {
             AddButton(buttons, "cancel", in->cancelButton());
             AddButton(buttons, "quit", in->quitButton());
@@ -218,6 +238,8 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
                    {"frames", g.engine->FrameCount()},
                    {"drawn", g.drawn},
                    {"time", g.engine->Time()},
+                   {"language", Translation::Current()},
+                   {"tutorialCaption", TutorialCaption(g.scene)},
                    {"tableScroll", g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f},
                    {"buttons", std::move(buttons)}};
     AddSongs(status);
