@@ -71,13 +71,36 @@ bool ReadQuoted(std::string_view s, std::size_t& i, std::string& out) {
             continue;
         }
         if (++i >= s.size()) return false;
-        switch (s[i]) {
+        // The escapes of C, as gettext reads them: named ones, octal \NNN and hexadecimal \xHH.
+        switch (const char e = s[i]) {
         case 'n': out += '\n'; break;
         case 't': out += '\t'; break;
         case 'r': out += '\r'; break;
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        default: return false;
+        case 'a': out += '\a'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'v': out += '\v'; break;
+        case '"':
+        case '\\':
+        case '\'':
+        case '?': out += e; break;
+        case 'x': {
+            int value = 0, digits = 0;
+            for (; digits < 2 && i + 1 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])); ++digits) {
+                const char h = char(std::tolower(static_cast<unsigned char>(s[++i])));
+                value = value * 16 + (h <= '9' ? h - '0' : h - 'a' + 10);
+            }
+            if (digits == 0) return false;
+            out += char(value);
+            break;
+        }
+        default: {
+            if (e < '0' || e > '7') return false;
+            int value = e - '0';
+            for (int digits = 1; digits < 3 && i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7'; ++digits)
+                value = value * 8 + (s[++i] - '0');
+            out += char(value & 0xFF);
+        }
         }
     }
     return false;

@@ -61,6 +61,9 @@ msgstr[1] "{0} Dateien"
 
 msgid "After the plural"
 msgstr "Danach"
+
+msgid "\atimed out\n"
+msgstr "\aZeit \x41\101\'\?\n"
 )");
     ASSERT_NE(c.Find("Well done!"), nullptr);
     EXPECT_EQ(*c.Find("Well done!"), "Super gemacht!");
@@ -76,7 +79,10 @@ msgstr "Danach"
                      "Frère Jacques"),
               nullptr);
     ASSERT_NE(c.Find("After the plural"), nullptr);
-    EXPECT_EQ(c.size(), 4u);
+    // The escapes of C, as in a shell's catalogue.
+    ASSERT_NE(c.Find("\atimed out\n"), nullptr);
+    EXPECT_EQ(*c.Find("\atimed out\n"), "\aZeit AA'?\n");
+    EXPECT_EQ(c.size(), 5u);
 }
 
 TEST(MessageCatalogue, RefusesAFileItCannotReadNamingTheLine) {
@@ -90,6 +96,7 @@ TEST(MessageCatalogue, RefusesAFileItCannotReadNamingTheLine) {
         {"msgstr \"b\"\n", "line 1: msgstr without msgid"},
         {"\"loose\"\n", "line 1: a text outside an entry"},
         {"msgid \"a\"\nmsgstr \"\\q\"\n", "line 2: a text must be in double quotes"},
+        {"msgid \"a\"\nmsgstr \"\\x\"\n", "line 2: a text must be in double quotes"},
         {"msgid \"a\"\nmsgstr \"b\" extra\n", "line 2: more after the closing quote"},
         {"msgid \"a\"\nmsgstr \"b\"\nwhat is this\n", "line 3: not a .po line"},
         {"msgid \"a\"\n", "the last entry has no msgstr"},
