@@ -8,6 +8,7 @@
 #include "platform/GameObject.h"
 #include "platform/Renderer.h"
 #include "platform/TextMetrics.h"
+#include "platform/Translation.h"
 #include "platform/Widgets.h"
 #include "screens/ScreenLayout.h"
 #include "screens/UIBonus.h"
@@ -151,8 +152,9 @@ UIQuestion& BuildQuestionPanel(Engine& engine, GameObject* parent) {
     // The question is broken into lines: the longer first-start one takes two on a wide panel.
     constexpr float kFont = 0.4f;
     const float textWidth = width - 1.0f;
-    const float lines = std::max(TextExtent(WrapText(UIQuestion::kCallibration, kFont, textWidth), kFont).y,
-                                 TextExtent(WrapText(UIQuestion::kTutorial, kFont, textWidth), kFont).y);
+    // In the player's language; a later change of language on the menu asks only the short quit question.
+    const float lines = std::max(TextExtent(WrapText(Tr(UIQuestion::kCallibration), kFont, textWidth), kFont).y,
+                                 TextExtent(WrapText(Tr(UIQuestion::kTutorial), kFont, textWidth), kFont).y);
     const Vec2 buttonSize = Vec2{2.8f, 0.9f} * layout.widgetScale;
     const float height = std::max(4.4f, lines + buttonSize.y + 2.2f);
     GameObject& panel = Child(engine, parent, "QuestionPanel", {0, 0.3f});
@@ -346,7 +348,7 @@ void UIBannerFit::RemapReferences(const CloneMap& map) {
 
 UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
     const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
-    const BannerPlace place = PlaceBanner(ScreenTexts::kSuccess, 0.9f, 1.8f, layout);
+    const BannerPlace place = PlaceBanner(Tr(ScreenTexts::kSuccess), 0.9f, 1.8f, layout);
     const float font = place.font;
     const float k = std::min(1.0f, font / 0.9f);
     GameObject& root = Child(engine, parent, "SuccessBanner", {place.x, 1.4f});
@@ -360,6 +362,7 @@ UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
     fit._placed = &root;
     fit._wanted = 0.9f;
     fit._minHalfWidth = 1.8f;
+    fit.Fit();  // to the words in the player's language
     auto star = [&](const char* name, Vec2 p) -> Image& {
         GameObject& o = Child(engine, &root, name, p);
         return AddStar(engine, o, 1.0f * k, ScreenLayer::kOverlay);
@@ -380,13 +383,14 @@ UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
 TextLabel& BuildTextBanner(Engine& engine, GameObject* parent, const std::string& name, const std::string& text,
                            const std::string& ribbon) {
     const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
-    const BannerPlace place = PlaceBanner(text, 0.8f, 0, layout);
+    const BannerPlace place = PlaceBanner(Tr(text), 0.8f, 0, layout);
     TextLabel& label = BuildLabel(engine, parent, name, text, {place.x, 2.4f}, place.font, ScreenLayer::kOverlay);
     label.color = kBannerColor;
     UIBannerFit& fit = label.gameObject().AddComponent<UIBannerFit>();
     fit._label = &label;
     fit._placed = &label.gameObject();
     if (!ribbon.empty()) fit._ribbon = &AddRibbon(engine, label, ribbon);
+    fit.Fit();  // to the words in the player's language
     return label;
 }
 
