@@ -297,6 +297,12 @@ std::uint32_t Generation() { return Shared().generation; }
 
 }  // namespace Translation
 
+std::string LocalizedPageUrl(const std::string& englishUrl, std::string_view code) {
+    const std::size_t dot = englishUrl.rfind(".html");
+    if (code.empty() || code == "en" || !IsLanguage(code) || dot == std::string::npos) return englishUrl;
+    return englishUrl.substr(0, dot) + "." + std::string(code) + englishUrl.substr(dot);
+}
+
 std::string Tr(std::string_view english) {
     const std::string* t = Shared().catalogue.Find(english);
     return t ? *t : std::string(english);

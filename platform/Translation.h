@@ -60,6 +60,10 @@ const std::string& Current();
 std::uint32_t Generation();
 }  // namespace Translation
 
+// A page of the game's in a language: "privacy.html" is English, "privacy.de.html" German beside
+// it (the last ".html" of the address gets the language's code before it).
+std::string LocalizedPageUrl(const std::string& englishUrl, std::string_view code);
+
 // The player's text for an English one: its translation in the language in use, or itself.
 std::string Tr(std::string_view english);
 // Tr of a text with numbered places: "{0}" and "{1}" in the translation take the arguments.

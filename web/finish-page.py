@@ -26,7 +26,7 @@ args = p.parse_args()
 out = args.out
 out.mkdir(parents=True, exist_ok=True)
 # The last build's files go (older hashed names among them); nothing else in the folder is touched.
-ours = ("puffkin.", "capture-worklet.", "icon-", "index.html", "sw.js", "manifest.webmanifest", "privacy.html")
+ours = ("puffkin.", "capture-worklet.", "icon-", "index.html", "sw.js", "manifest.webmanifest", "privacy.")
 for old in out.iterdir():
     if old.is_file() and old.name.startswith(ours):
         old.unlink()
@@ -46,7 +46,10 @@ manifest = json.loads((args.web / "manifest.webmanifest").read_text())
 for icon in manifest["icons"]:
     icon["src"] = hashed[icon["src"]]
 (out / "manifest.webmanifest").write_text(json.dumps(manifest, indent=2) + "\n")
-shutil.copyfile(args.privacy, out / "privacy.html")
+# The privacy page and its translations beside it (privacy.de.html, ...).
+pages = [args.privacy] + sorted(args.privacy.parent.glob(args.privacy.stem + ".*" + args.privacy.suffix))
+for page in pages:
+    shutil.copyfile(page, out / page.name)
 
 
 def catalogue(path):
@@ -91,7 +94,7 @@ for token, value in (("@PUFFKIN_TEXTS@", json.dumps(texts, ensure_ascii=False, s
 (out / "index.html").write_text(index)
 
 # Everything the game needs offline; "./" is the page as a visitor opens it.
-keep = ["./", "index.html", "manifest.webmanifest", "privacy.html"] + sorted(hashed.values())
+keep = ["./", "index.html", "manifest.webmanifest"] + [p.name for p in pages] + sorted(hashed.values())
 version = digest("".join(f"{n}:{digest((out / n).read_bytes())}\n" for n in sorted(keep[1:])).encode())
 sw = (args.web / "sw.js").read_text()
 for token, value in (("@PUFFKIN_VERSION@", version), ("@PUFFKIN_KEEP@", json.dumps(keep))):

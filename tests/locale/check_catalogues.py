@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Every language's catalogue against the template (content/locale/puffkin.pot): the same texts,
 each translated, with the same {0} places, and every letter inside the browser's cut of the font
-(the unicode ranges in app/puffkin-web/CMakeLists.txt)."""
+(the unicode ranges in app/puffkin-web/CMakeLists.txt); and each language's privacy page."""
 import pathlib
 import re
 import sys
@@ -66,6 +66,13 @@ def main():
             for ch in msgstr:
                 if ch != "\n" and not any(lo <= ord(ch) <= hi for lo, hi in ranges):
                     problems.append(f"{po.name}: {ch!r} (U+{ord(ch):04X}) in {msgstr!r} is not in the page's font")
+    # Each language's privacy page beside the English one, marked with its language.
+    for po in pos:
+        page = root / "content" / f"privacy.{po.stem}.html"
+        if not page.exists():
+            problems.append(f"{page}: missing (the privacy page in {po.stem}, translated from privacy.html)")
+        elif f'<html lang="{po.stem}">' not in page.read_text(encoding="utf-8"):
+            problems.append(f'{page}: has no <html lang="{po.stem}">')
     for p in problems:
         print(p)
     print(f"{len(pos)} catalogues, {len(template)} texts: {'fine' if not problems else 'problems above'}")

@@ -146,6 +146,11 @@ TEST(Languages, TheSystemsLanguageInGettextsOrder) {
     EXPECT_EQ(MatchLanguage({"en-GB", "de"}), "en");
     EXPECT_EQ(MatchLanguage({"nl-NL", "PT-br"}), "pt");
     EXPECT_EQ(MatchLanguage({}), "");
+    EXPECT_EQ(LocalizedPageUrl("https://example.org/game/privacy.html", "de"),
+              "https://example.org/game/privacy.de.html");
+    EXPECT_EQ(LocalizedPageUrl("file:///opt/puffkin/content/privacy.html", "en"),
+              "file:///opt/puffkin/content/privacy.html");
+    EXPECT_EQ(LocalizedPageUrl("https://example.org/privacy", "fr"), "https://example.org/privacy");
     EXPECT_EQ(NextLanguage("pt"), "en");
     EXPECT_EQ(NextLanguage("en"), "de");
     EXPECT_EQ(NextLanguage("xx"), "en");

@@ -28,6 +28,7 @@
 #include "screens/UILogo.h"
 #include "screens/UIRunChart.h"
 #include "screens/UIRunResult.h"
+#include "screens/UIUpperMenu.h"
 
 namespace puffkin {
 namespace {
@@ -219,6 +220,12 @@ TEST(LanguageButton, ChangesEveryTextAndIsKeptOverTheSystemsLanguage) {
     EXPECT_EQ(caption(game.scene.widgets.tutorialButton), "Übung");
     EXPECT_EQ(game.scene.widgets.failText->text, "Hoppla! Noch mal?");  // hidden ones too
     EXPECT_EQ(SaveGame::StoredLanguage(game.store), "de");
+    // The privacy page in German too.
+    game.scene.widgets.upperMenu->OnPrivacyPolicy();
+    ASSERT_FALSE(game.backend.openedUrls().empty());
+    EXPECT_EQ(game.backend.openedUrls().back(),
+              LocalizedPageUrl(game.scene.widgets.upperMenu->_privacyPolicyUrl, "de"));
+    EXPECT_NE(game.backend.openedUrls().back().find("privacy.de.html"), std::string::npos);
     // The next start: the saved choice, though the system says French.
     EXPECT_EQ(ChooseLanguage(game.store, {"fr-FR", "fr"}), "de");
     MemoryPreferenceStore fresh;

@@ -622,6 +622,16 @@ try {
   check("the menu's language button changes the game's and the page's words", s.language === "es" &&
         s.tutorialCaption === "Tutorial" && words.lang === "es" && words.add === "Añadir una canción (MIDI)…",
         JSON.stringify({ game: s.language, tutorial: s.tutorialCaption, page: words }));
+  const [policy] = await Promise.all([context.waitForEvent("page", { timeout: 10000 }).catch(() => null),
+                                      tap(page, await statusOf(page), "privacy")]);
+  let policyLang = "";
+  if (policy) {
+    await policy.waitForLoadState().catch(() => {});
+    policyLang = `${await policy.evaluate(() => document.documentElement.lang)} at ${policy.url()}`;
+    await policy.close();
+  }
+  check("the privacy page opens in the chosen language", policyLang === `es at ${url}privacy.es.html`, policyLang);
+  await page.bringToFront();
   await page.reload();
   await started();
   s = await waitFor(page, "the title after a reload", (s) => s.flow === "title", 60);
