@@ -2,6 +2,7 @@
 
 #include "ContentFixture.h"
 #include "levels/ContentLoader.h"
+#include "levels/LevelChecker.h"
 #include "platform/Log.h"
 
 namespace puffkin {
@@ -212,6 +213,24 @@ TEST(ShippedContent, EverySongHasALanguage) {
     for (const auto& song : content.pack.levelContainers()) {
         EXPECT_FALSE(song->_language.empty()) << song->_uniqueId;
         EXPECT_EQ(song->_names.count(song->_language), 0u) << song->_uniqueId << ": its own name is name";
+    }
+}
+
+// A harder level asks for more: the lane changes a minute rise from Kids to Normal to Maestro.
+TEST(ShippedContent, LaneChangesRiseWithTheDifficulty) {
+    ContentLoader loader(false);
+    LoadedContent content = loader.LoadContent(ContentLoader::DefaultContentDir());
+    ASSERT_TRUE(content.ok()) << content.fatalError;
+    LevelGeometry g;
+    g.SetPadding(content.settings.relativeVerticalPadding);
+    for (const LoadedSong& song : content.songs) {
+        double last = -1;
+        for (const auto d : LevelContainerSO::kDifficulties) {
+            const LevelReport r = CheckLevel(*song.song->GetLevel(d), song.sources[std::size_t(d)], g, d);
+            EXPECT_GT(r.demand.laneChangesPerMinute, last)
+                << song.song->_uniqueId << " " << LevelContainerSO::DifficultyName(d);
+            last = r.demand.laneChangesPerMinute;
+        }
     }
 }
 
