@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Every language's catalogue against the template (content/locale/puffkin.pot): the same texts,
 each translated, with the same {0} places, and every letter inside the browser's cut of the font
-(the unicode ranges in app/puffkin-web/CMakeLists.txt); and each language's privacy page."""
+(the unicode ranges in app/puffkin-web/CMakeLists.txt), the songs' names too; and each language's
+privacy page."""
 import pathlib
 import re
 import sys
@@ -66,6 +67,13 @@ def main():
             for ch in msgstr:
                 if ch != "\n" and not any(lo <= ord(ch) <= hi for lo, hi in ranges):
                     problems.append(f"{po.name}: {ch!r} (U+{ord(ch):04X}) in {msgstr!r} is not in the page's font")
+    # The songs' names, in their own language and the others', are drawn with the same font.
+    for song in sorted((root / "content/songs").glob("*.toml")):
+        for line in song.read_text(encoding="utf-8").splitlines():
+            if re.match(r"^(name|names)\s*=", line):
+                for ch in line:
+                    if not any(lo <= ord(ch) <= hi for lo, hi in ranges):
+                        problems.append(f"{song.name}: {ch!r} (U+{ord(ch):04X}) in a name is not in the page's font")
     # Each language's privacy page beside the English one, marked with its language.
     for po in pos:
         page = root / "content" / f"privacy.{po.stem}.html"

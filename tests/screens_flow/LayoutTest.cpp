@@ -245,7 +245,8 @@ TEST(LanguageButton, SongRowsShowTheNameInTheLanguage) {
     auto& songs = game.scene.gameplay.controller->levelContainers();
     ASSERT_FALSE(songs.empty());
     const std::string english = songs[0]->_name, id = songs[0]->_uniqueId;
-    songs[0]->_localizedNames["de"] = "Funkel, funkel, kleiner Stern";
+    ASSERT_EQ(songs[0]->_language, "en");
+    songs[0]->_names["de"] = "Funkel, funkel, kleiner Stern";
     auto shown = [&] {
         for (std::size_t i = 0; i < game.engine.drawCount(); ++i)
             if (game.engine.drawList()[i].text.rfind("Funkel", 0) == 0) return true;
@@ -256,11 +257,17 @@ TEST(LanguageButton, SongRowsShowTheNameInTheLanguage) {
     game.engine.StepFrames(2, 1.0 / 60);
     EXPECT_TRUE(shown());
     EXPECT_EQ(songs[0]->DisplayName("de"), "Funkel, funkel, kleiner Stern");
-    EXPECT_EQ(songs[0]->DisplayName("fr"), english);
+    EXPECT_EQ(songs[0]->DisplayName("en"), english);
     EXPECT_EQ(songs[0]->_uniqueId, id);
     game.scene.widgets.language->Choose("en");
     game.engine.StepFrames(2, 1.0 / 60);
     EXPECT_FALSE(shown());
+    // A song of the pack with a well-known German name shows it without help.
+    game.scene.widgets.language->Choose("de");
+    game.engine.StepFrames(2, 1.0 / 60);
+    bool jakob = false;
+    for (std::size_t i = 0; i < game.engine.drawCount(); ++i) jakob |= game.engine.drawList()[i].text == "Bruder Jakob";
+    EXPECT_TRUE(jakob);
 }
 
 // The check itself: a sound menu, then the same menu spoilt on purpose in four ways.

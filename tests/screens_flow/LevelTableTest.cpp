@@ -2,6 +2,7 @@
 // win (new stars in the visible row without a reload, a replay with an unlit bonus row); a double
 // click on a difficulty button; a pack with a single song whose levels have no bonus.
 #include "FlowFixture.h"
+#include "platform/Translation.h"
 
 namespace puffkin::flowtest {
 namespace {
@@ -28,7 +29,8 @@ TEST(LevelTable, RowsShowNumberNameBackgroundAndStars) {
         UILevelCellView* row = g.Row(i);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->_indexText->text, std::to_string(i + 1) + ".");
-        EXPECT_EQ(row->_nameText->text, songs[std::size_t(i)]->levelName());
+        // Frère Jacques reads "Are You Sleeping?" to an English player.
+        EXPECT_EQ(row->_nameText->text, songs[std::size_t(i)]->DisplayName(Translation::Current()));
         EXPECT_EQ(row->_background->gameObject().activeSelf(), i % 2 == 0);
     }
     const UIStars& normal = *g.Row(1)->_starNormal;
