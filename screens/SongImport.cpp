@@ -128,7 +128,7 @@ int SongImport::Finish(const MidiFile& file, const std::string& name) {
     }
     Debug::Log("Imported song: " + _store->Where(result.songId));
     _table->SongsChanged();
-    _table->FocusRow(index);
+    _table->FocusRow(_table->RowOfSong(index));
     std::string detail = Tr("Kids, Normal and Maestro are in the song table.");
     int lengthened = 0;
     for (const auto& l : result.levels) lengthened += l.pausesLengthened;

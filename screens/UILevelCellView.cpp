@@ -71,8 +71,8 @@ void UILevelCellView::SetupCell(UILevelCellData& data) {
     if (layoutElement) layoutElement->SetMinHeight(height);
     UpdateButtonsVisibility(height);
     ShowName();
-    _indexText->SetText(std::to_string(data.levelIdx + 1) + ".");
-    _background->gameObject().SetActive(data.levelIdx % 2 == 0);
+    _indexText->SetText(std::to_string(data.rowIdx + 1) + ".");
+    _background->gameObject().SetActive(data.rowIdx % 2 == 0);
     SetupStars();
 }
 

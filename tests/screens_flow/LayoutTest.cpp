@@ -253,8 +253,13 @@ TEST(LanguageButton, SongRowsShowTheNameInTheLanguage) {
         return false;
     };
     EXPECT_FALSE(shown());
+    UILevelsTable& table = *game.scene.widgets.controller->levelTable();
     game.scene.widgets.language->Choose("de");
     game.engine.StepFrames(2, 1.0 / 60);
+    // The German songs come first now; the row of the song is brought into view.
+    EXPECT_EQ(songs[std::size_t(table.levelsData()[0].levelIdx)]->_language, "de");
+    table.FocusRow(table.RowOfSong(0));
+    game.engine.StepFrames(90, 1.0 / 60);
     EXPECT_TRUE(shown());
     EXPECT_EQ(songs[0]->DisplayName("de"), "Funkel, funkel, kleiner Stern");
     EXPECT_EQ(songs[0]->DisplayName("en"), english);
@@ -262,12 +267,25 @@ TEST(LanguageButton, SongRowsShowTheNameInTheLanguage) {
     game.scene.widgets.language->Choose("en");
     game.engine.StepFrames(2, 1.0 / 60);
     EXPECT_FALSE(shown());
+    EXPECT_EQ(table.levelsData()[0].levelIdx, 0);
     // A song of the pack with a well-known German name shows it without help.
     game.scene.widgets.language->Choose("de");
-    game.engine.StepFrames(2, 1.0 / 60);
+    int jacques = -1;
+    for (std::size_t i = 0; i < songs.size(); ++i)
+        if (songs[i]->_uniqueId == "frere-jacques") jacques = int(i);
+    ASSERT_GE(jacques, 0);
+    table.FocusRow(table.RowOfSong(jacques));
+    game.engine.StepFrames(90, 1.0 / 60);
     bool jakob = false;
     for (std::size_t i = 0; i < game.engine.drawCount(); ++i) jakob |= game.engine.drawList()[i].text == "Bruder Jakob";
     EXPECT_TRUE(jakob);
+    // Its row starts its own level, wherever the row stands.
+    Button* kids = table.DifficultyButton(table.RowOfSong(jacques), LevelContainerSO::Difficulty::Kids);
+    ASSERT_NE(kids, nullptr);
+    const Rect hit = kids->HitRect();
+    game.backend.ClickWorld(hit.center());
+    game.engine.StepFrames(120, 1.0 / 60);
+    EXPECT_EQ(game.scene.gameplay.controller->selectedLevelIdx(), jacques);
 }
 
 // The check itself: a sound menu, then the same menu spoilt on purpose in four ways.

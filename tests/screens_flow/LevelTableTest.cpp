@@ -25,20 +25,26 @@ TEST(LevelTable, RowsShowNumberNameBackgroundAndStars) {
     g.Build();
     g.ReachMenuAsReturningPlayer();
 
+    // The player's language's songs first, numbered as they stand.
+    const auto& rows = g.ui().levelTable()->levelsData();
     for (int i = 0; i < 3; ++i) {
         UILevelCellView* row = g.Row(i);
         ASSERT_NE(row, nullptr);
+        const auto& song = *songs[std::size_t(rows[std::size_t(i)].levelIdx)];
+        EXPECT_EQ(song._language, Translation::Current());
         EXPECT_EQ(row->_indexText->text, std::to_string(i + 1) + ".");
-        // Frère Jacques reads "Are You Sleeping?" to an English player.
-        EXPECT_EQ(row->_nameText->text, songs[std::size_t(i)]->DisplayName(Translation::Current()));
+        EXPECT_EQ(row->_nameText->text, song.DisplayName(Translation::Current()));
         EXPECT_EQ(row->_background->gameObject().activeSelf(), i % 2 == 0);
     }
-    const UIStars& normal = *g.Row(1)->_starNormal;
+    const int second = g.ui().levelTable()->RowOfSong(1);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(rows[std::size_t(second)].levelIdx, 1);
+    const UIStars& normal = *g.Row(second)->_starNormal;
     for (bool inButton : {false, true}) {
         EXPECT_FLOAT_EQ(StarAlpha(normal, 1, inButton), 1.0f);
         EXPECT_FLOAT_EQ(StarAlpha(normal, 2, inButton), 1.0f);
         EXPECT_FLOAT_EQ(StarAlpha(normal, 3, inButton), 0.25f);
-        EXPECT_FLOAT_EQ(StarAlpha(*g.Row(1)->_starKids, 1, inButton), 0.25f);
+        EXPECT_FLOAT_EQ(StarAlpha(*g.Row(second)->_starKids, 1, inButton), 0.25f);
     }
 }
 
