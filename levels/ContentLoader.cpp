@@ -160,20 +160,7 @@ public:
                                     " is ignored (check its spelling)");
         }
 
-        struct Setting {
-            const char* key;
-            float* field;
-            bool mustBePositive;
-        };
-        const Setting settings[] = {
-            {"speed", &level->_speed, true},
-            {"noteLength", &level->_noteLength, true},
-            {"pauseLength", &level->_pauseLength, false},
-            {"soundLength", &level->_soundLength, true},
-            {"soundPauseLength", &level->_soundPauseLength, false},
-            {"afterMovablePauseLength", &level->_afterMovablePauseLength, false},
-        };
-        for (const auto& s : settings) {
+        for (const auto& s : LevelSO::kSettings) {
             const toml::node* node = table.get(s.key);
             if (!node) continue;
             double value = 0;
@@ -183,15 +170,13 @@ public:
                 error = At(_file, *node) + s.key + where + " must be a number";
                 return nullptr;
             }
-            const bool bad = !std::isfinite(value) || (s.mustBePositive ? value <= 0 : value < 0) || value > 1000;
-            if (bad) {
+            if (!LevelSO::SettingOk(s, value)) {
                 std::ostringstream os;
-                os << At(_file, *node) << s.key << where << " is " << value << "; it must be "
-                   << (s.mustBePositive ? "above 0" : "0 or more") << " and at most 1000";
+                os << At(_file, *node) << s.key << where << " is " << value << "; " << LevelSO::SettingRule(s);
                 error = os.str();
                 return nullptr;
             }
-            *s.field = static_cast<float>(value);
+            (*level).*s.field = static_cast<float>(value);
         }
 
         if (const toml::node* node = table.get("slots")) {
