@@ -273,6 +273,7 @@ int GameMain(int argc, char** argv) {
     options.builtInSongs = content.pack.levelContainers().size();
     if (!shot) {
         std::vector<std::string> songErrors;
+        UserSongs::RemoveStaleWrites(userSongs, songErrors);
         UserSongs::AddTo(content, userSongs, songErrors);
         for (const auto& line : songErrors) Debug::LogWarning(line);
         options.userSongs = &userSongs;

@@ -68,8 +68,9 @@ TEST(MidiLimits, SizeRefusalsGiveExactFigures) {
     const auto path = std::filesystem::temp_directory_path() / "puffkin-midi-limits-big.mid";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(big.data()), std::streamsize(big.size()));
     EXPECT_FALSE(MidiFile::ReadFile(path.string(), f, error));
-    EXPECT_EQ(error, path.string() + ": the file is 8 MiB and 134 bytes; a melody file is far smaller (at most 8 "
-                                     "MiB is read)");
+    EXPECT_EQ(error, path.string() +
+                         ": the file is 8 MiB and 134 bytes; a melody file is far smaller (at most 8 "
+                         "MiB is read)");
     big.resize(MidiFile::kMaxBytes);  // exactly the limit is read
     EXPECT_TRUE(MidiFile::Read(big, f, error)) << error;
     std::filesystem::remove(path);
