@@ -25,20 +25,20 @@ TEST_F(UserContent, TemporaryFilesOfCutWritesAreRemovedAtStartAndNothingElse) {
     };
     using std::chrono::seconds;
     file("my-a.toml", seconds(3600));
-    file("my-a.toml.tmp-Ab3xYz", seconds(3600));   // a kill during an import, an hour ago
-    file("my-b.toml.tmp-Qw12Er", seconds(120));    // two minutes ago
-    file("my-c.toml.tmp-Zx98Cv", seconds(1));      // another game writing right now
-    file("notes.txt.tmp-Ab3xYz", seconds(3600));   // not ours
-    file("my-d.toml.tmp-short", seconds(3600));    // not a name the atomic write makes
-    file(".toml.tmp-Ab3xYz", seconds(3600));       // no song name at all
+    file("my-a.toml.tmp-Ab3xYz", seconds(3600));  // a kill during an import, an hour ago
+    file("my-b.toml.tmp-Qw12Er", seconds(120));   // two minutes ago
+    file("my-c.toml.tmp-Zx98Cv", seconds(1));     // another game writing right now
+    file("notes.txt.tmp-Ab3xYz", seconds(3600));  // not ours
+    file("my-d.toml.tmp-short", seconds(3600));   // not a name the atomic write makes
+    file(".toml.tmp-Ab3xYz", seconds(3600));      // no song name at all
     FolderTextStore store(songs.string(), ".toml");
     std::vector<std::string> notes;
     UserSongs::RemoveStaleWrites(store, notes);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0], (songs / "my-a.toml.tmp-Ab3xYz").string() + ": removed, left by an import that was cut short");
     EXPECT_NE(notes[1].find("my-b.toml.tmp-Qw12Er"), std::string::npos);
-    for (const char* kept : {"my-a.toml", "my-c.toml.tmp-Zx98Cv", "notes.txt.tmp-Ab3xYz", "my-d.toml.tmp-short",
-                             ".toml.tmp-Ab3xYz"})
+    for (const char* kept :
+         {"my-a.toml", "my-c.toml.tmp-Zx98Cv", "notes.txt.tmp-Ab3xYz", "my-d.toml.tmp-short", ".toml.tmp-Ab3xYz"})
         EXPECT_TRUE(fs::exists(songs / kept)) << kept;
     EXPECT_FALSE(fs::exists(songs / "my-a.toml.tmp-Ab3xYz"));
     EXPECT_EQ(store.Names(), std::vector<std::string>{"my-a"});
@@ -71,7 +71,9 @@ TEST_F(UserContent, SongNamesAreOneLine) {
         ASSERT_TRUE(song) << (loader.errors().empty() ? "" : loader.errors().back());
         EXPECT_EQ(song->song->_name, c.shown);
         EXPECT_EQ(loader.warnings().size(), c.warned ? 1u : 0u);
-        if (c.warned) EXPECT_NE(loader.warnings()[0].find("songs/s.toml:3: the song name holds line breaks"), std::string::npos);
+        if (c.warned) {
+            EXPECT_NE(loader.warnings()[0].find("songs/s.toml:3: the song name holds line breaks"), std::string::npos);
+        }
     }
     std::string text = Song("s");
     text.replace(text.find("name = \"Song s\""), 15, "name = \"\\n\\t\\n\"");

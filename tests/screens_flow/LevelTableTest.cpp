@@ -61,7 +61,9 @@ TEST(LevelTable, RowNumbersOfAnyLengthLeaveTheNameClear) {
         const Rect number = row->_indexText->bounds(), name = row->_nameText->bounds();
         EXPECT_LT(number.xMax, name.xMin) << "the number touches the name";
         EXPECT_LE(name.xMax, rowEnd + 1e-3f) << "the name runs past the row";
-        if (index < 99) EXPECT_FLOAT_EQ(name.xMin, nameLeft);  // two digits: where it always was
+        if (index < 99) {
+            EXPECT_FLOAT_EQ(name.xMin, nameLeft);  // two digits: where it always was
+        }
     }
     data = g.table().levelsData()[0];
     row->SetupCell(data);  // a recycled row goes back
