@@ -298,6 +298,7 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
         keyboard._menuController = &menu;
         keyboard._gameController = scene.gameplay.controller;
         keyboard._ring = &ring;
+        keyboard._songImport = scene.songImport;
         scene.keyboard = &keyboard;
     }
 

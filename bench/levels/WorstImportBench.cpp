@@ -61,9 +61,7 @@ BENCHMARK(BM_TempoMap)->Arg(100000)->Arg(930000)->Unit(benchmark::kMillisecond)-
 void BM_HugeRests(benchmark::State& state) { Import(state, puffkin::testing::HugeRests(int(state.range(0)))); }
 BENCHMARK(BM_HugeRests)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_NestedRiff(benchmark::State& state) {
-    Import(state, puffkin::testing::NestedRiff(int(state.range(0))));
-}
+void BM_NestedRiff(benchmark::State& state) { Import(state, puffkin::testing::NestedRiff(int(state.range(0)))); }
 BENCHMARK(BM_NestedRiff)->Arg(4)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ManyNotes(benchmark::State& state) {

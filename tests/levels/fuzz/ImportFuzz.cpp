@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int d = 0; d < 3; ++d) {
         LevelSO* level = song->song->GetLevel(LevelContainerSO::Difficulty(d));
         if (!level) std::abort();
-        run.levels.push_back(CheckLevel(*level, song->sources[std::size_t(d)], geometry, LevelContainerSO::Difficulty(d)));
+        run.levels.push_back(
+            CheckLevel(*level, song->sources[std::size_t(d)], geometry, LevelContainerSO::Difficulty(d)));
         if (!level->Faults().empty()) std::abort();
         const double seconds = PlayingTime(*level, geometry);
         if (!std::isfinite(seconds) || seconds > LevelSO::kLongestLevelSeconds + 600) std::abort();
