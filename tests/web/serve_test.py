@@ -117,19 +117,22 @@ class ServeTest(unittest.TestCase):
                 self.assertEqual(body, want, accept)
 
     def test_parallel_requests_write_whole_log_lines(self):
-        before = len(self.server.lines)
-        paths = ["/b.js", "/a.txt", "/missing", "/%00"] * 25
+        # Paths of their own, so that a late line of another test is not counted.
+        for i in range(25):
+            with open(os.path.join(self.page, f"par-{i}.js"), "wb") as f:
+                f.write(b"x" * (1000 * i))
+        paths = [f"/par-{i}.js" for i in range(25)] + [f"/par-missing-{i}" for i in range(25)]
+        paths += [f"/par-{i}%00" for i in range(25)] + [f"/par-{i}.js" for i in range(25)]
         with concurrent.futures.ThreadPoolExecutor(16) as pool:
             list(pool.map(lambda p: self.server.get(p, {"Accept-Encoding": "gzip"}), paths))
+        ours = []
         for _ in range(100):
-            if len(self.server.lines) - before >= len(paths):
+            ours = [json.loads(line) for line in self.server.lines if "par-" in line]
+            if len(ours) >= len(paths):
                 break
             threading.Event().wait(0.02)
-        lines = self.server.lines[before:]
-        self.assertEqual(len(lines), len(paths))
-        for line in lines:
-            entry = json.loads(line)
-            self.assertIn(entry["status"], (200, 400, 404))
+        self.assertEqual(len(ours), len(paths))
+        self.assertEqual(sorted(e["status"] for e in ours), [200] * 50 + [400] * 25 + [404] * 25)
 
 
 class BindTest(unittest.TestCase):
