@@ -62,7 +62,7 @@ TEST(LevelTable, RowNumbersOfAnyLengthLeaveTheNameClear) {
     longName->_name = "A song with a name far too long to fit on one row of the song table at all";
     for (const int index : {0, 8, 9, 98, 99, 100, 998, 999, 9999, 123455}) {
         SCOPED_TRACE(index);
-        data.levelIdx = index;
+        data.rowIdx = index;  // the number a row shows is its place in the table
         data.level = longName;
         row->SetupCell(data);
         EXPECT_EQ(row->_indexText->text, std::to_string(index + 1) + ".");
