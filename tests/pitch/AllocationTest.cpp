@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "pitch/FastPitch.h"
 #include "pitch/RAPTPitchDetector.h"
 #include "pitch/SignalUtils.h"
 #include "tests/pitch/Signals.h"
@@ -55,4 +56,17 @@ TEST(Allocation, SteadyStreamingAllocatesNothing) {
     ASSERT_GT(calls, 300);
     EXPECT_EQ(during, 0);
     EXPECT_EQ(ArrayPool::AllocatedCount(), pooledBefore);
+}
+
+TEST(Allocation, FastReadingAllocatesNothing) {
+    const auto voice = testsignals::VoiceLike(3.0, 16000.0, 4);
+    FastPitch fast(16000);
+    allocations = 0;
+    counting = true;
+    int made = 0;
+    for (std::size_t i = 0; i + 267 <= voice.size(); i += 267)
+        made += fast.Push(std::span<const float>(voice.data() + i, 267));
+    counting = false;
+    EXPECT_GT(made, 150);
+    EXPECT_EQ(allocations.load(), 0);
 }
