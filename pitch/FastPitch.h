@@ -15,9 +15,9 @@
 namespace puffkin {
 
 struct FastReading {
-    float hz = 0;          // 0 when nothing periodic was found or the sound is below the floor
-    float confidence = 0;  // 0..1: correlation of the newest window with the one a period earlier
-    float db = -100;       // level of the newest window, dB full scale
+    float hz = 0;                // 0 when nothing periodic was found or the sound is below the floor
+    float confidence = 0;        // 0..1: correlation of the newest window with the one a period earlier
+    float db = -100;             // level of the newest window, dB full scale
     std::int64_t endSample = 0;  // samples pushed when the window ended
 };
 

@@ -118,7 +118,8 @@ TEST_F(MicLoop, FastReadingsComeEveryHopBesideTheTrackersEvents) {
     }
     // The tone's note once the first window is full (52 ms), long before the tracker's first event.
     for (const auto& [r, t] : fast) {
-        if (r.endSample >= 1000) EXPECT_EQ(Ext::HerzToMidi(r.hz), 57) << r.endSample;
+        if (r.endSample < 1000) continue;
+        EXPECT_EQ(Ext::HerzToMidi(r.hz), 57) << r.endSample;
     }
     EXPECT_LT(fast[4].second, events.front().time);
 }
