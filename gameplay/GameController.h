@@ -3,6 +3,7 @@
 // (obstacles, bonuses, hint markers, pauses), decides win, loss and stars, and steers the Puffkin
 // from the pitch events. The scheduler half lives in GameController.cpp, the steering half in
 // GameControllerSteering.cpp.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -129,7 +130,12 @@ public:
     void SetSteering(Steering steering);  // kept in the progress store
     void UpdatePuffkinQuick(const FastReading& reading);
     static constexpr float kQuickHoldSeconds = 0.5f;  // longer than the tracker takes to settle
-    static constexpr int kQuickAgreeing = 2;          // readings in a row that must name the note
+    // The note is the median of the last confident readings (at least kQuickAgreeing of them, up
+    // to kQuickReadings), kept until the median moves kQuickHysteresis semitones from it: vibrato
+    // and a voice a little off do not flick the fish between lanes.
+    static constexpr int kQuickAgreeing = 3;
+    static constexpr int kQuickReadings = 5;
+    static constexpr float kQuickHysteresis = 0.75f;
     // The lane the player is expected to sing now: the fixed gap being passed, else the next gap
     // ahead (for a movable gap being passed, the one after it); -1 when none.
     std::int32_t ExpectedLane() const;
@@ -205,7 +211,8 @@ private:
         bool voiced = true;
         bool skipSoundHints = false;
         Steering steering = Steering::Steady;
-        std::int32_t quickNote = -1;  // song number the last confident fast readings named
+        int quickNote = -1;                             // voice number the last confident fast readings named
+        std::array<float, kQuickReadings> quickMidi{};  // the last confident readings, fractional voice MIDI
         int quickAgreeing = 0;
         double quickSteeredAt = -1e9;  // engine time of the last quick move
         std::vector<int> quickList = std::vector<int>(1, 0);

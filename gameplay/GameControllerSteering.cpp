@@ -123,19 +123,20 @@ void GameController::UpdatePuffkinQuick(const FastReading& reading) {
         _run.quickAgreeing = 0;
         return;
     }
-    const int voice = GuardOctave(RAPTPitchDetectorExtensions::HerzToMidi(reading.hz), ExpectedLane());
+    _run.quickMidi[std::size_t(_run.quickAgreeing % kQuickReadings)] =
+        RAPTPitchDetectorExtensions::HerzToFloatMidi(reading.hz);
+    if (++_run.quickAgreeing < kQuickAgreeing) return;
+    std::array<float, kQuickReadings> recent = _run.quickMidi;
+    const auto n = std::ptrdiff_t(std::min(_run.quickAgreeing, kQuickReadings));
+    std::nth_element(recent.begin(), recent.begin() + n / 2, recent.begin() + n);
+    const float median = recent[std::size_t(n / 2)];
+    if (_run.quickNote < 0 || std::abs(median - float(_run.quickNote)) >= kQuickHysteresis)
+        _run.quickNote = int(std::lround(median));
+    const int voice = GuardOctave(_run.quickNote, ExpectedLane());
     const std::int64_t song = std::int64_t(voice) - _run.transposition;
     // Only a reading that names one of the lanes moves the fish; anything else waits for the tracker.
     const auto& lanes = level->levels();
-    if (song < std::int64_t(lanes.front().start) || song > std::int64_t(lanes.back().end)) {
-        _run.quickAgreeing = 0;
-        return;
-    }
-    if (std::int32_t(song) != _run.quickNote) {
-        _run.quickNote = std::int32_t(song);
-        _run.quickAgreeing = 0;
-    }
-    if (++_run.quickAgreeing < kQuickAgreeing) return;
+    if (song < std::int64_t(lanes.front().start) || song > std::int64_t(lanes.back().end)) return;
     _puffkin->Implode();
     _run.voiced = true;
     _run.quickList[0] = voice;

@@ -260,6 +260,7 @@ struct Session {
             store.SetInt(SaveGame::kRangeLowestTone, o.rangeLow);
             store.SetInt(SaveGame::kRangeHighestTone, o.rangeHigh);
         }
+        if (o.quickSteering) store.SetInt(SaveGame::kQuickSteering, *o.quickSteering ? 1 : 0);
         scene = BuildGameplayScene(engine, gc, store);
         engine.StepFrames(1, 1.0 / kFrameRate);  // start-up: compile, geometry, microphone on
         // The avatar arrives in the play pose inflated, as after the menu.
@@ -357,6 +358,7 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     LevelSO& level = *gc.currentLevel();
     r.level = s.levelName;
     r.transposition = gc.transposition();
+    r.quickSteering = gc.steering() == GameController::Steering::Quick;
     r.bonusCount = level.bonusCount();
     const auto timeline = BuildTimeline(level, gc.transposition(), s.Geometry());
 
@@ -425,6 +427,7 @@ Json ResultFields(const RunResult& r) {
     return {{"level", r.level},
             {"result", r.won ? "won" : "lost"},
             {"stars", r.stars},
+            {"steering", r.quickSteering ? "quick" : "steady"},
             {"bonusesPicked", r.bonusesPicked},
             {"bonusCount", r.bonusCount},
             {"touched", r.touched},

@@ -2,6 +2,7 @@
 // Lanes of the test song: (60, 59, 61), (64, 63, 65), (67, 66, 68).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -432,26 +433,27 @@ TEST_F(EarTest, AD5WhoseFirstFramesReadD4PassesTheGap) {
     EXPECT_EQ(won, 1);
 }
 
-TEST_F(EarTest, QuickSteeringMovesOnTwoConfidentReadingsAndHoldsOffTheSettledEvents) {
+TEST_F(EarTest, QuickSteeringFollowsConfidentReadingsAndHoldsOffTheSettledEvents) {
     SetUpNotes("C4\nE4\nG4\n", 3);
+    auto hear = [&](FastReading r, int times) {
+        for (int i = 0; i < times; ++i) scene.pitchDetector->onFastPitch.Invoke(r);
+    };
     EXPECT_EQ(gc->steering(), GameController::Steering::Steady);
     // Steady: a fast reading moves nothing.
     Ahead(2);
     puffkin->ChangeLevel(0, 3);
-    scene.pitchDetector->onFastPitch.Invoke(Reading(67));
-    scene.pitchDetector->onFastPitch.Invoke(Reading(67));
+    hear(Reading(67), 5);
     EXPECT_EQ(puffkin->level(), 0);
 
     gc->SetSteering(GameController::Steering::Quick);
     EXPECT_TRUE(scene.saveGame->IsQuickSteering());
-    scene.pitchDetector->onFastPitch.Invoke(Reading(67));
-    EXPECT_EQ(puffkin->level(), 0);  // one reading is not enough
-    scene.pitchDetector->onFastPitch.Invoke(Reading(67));
+    hear(Reading(67), GameController::kQuickAgreeing - 1);
+    EXPECT_EQ(puffkin->level(), 0);  // not yet enough readings
+    hear(Reading(67), 1);
     EXPECT_EQ(puffkin->level(), 2);
     // Unsure, silent or off every lane: nothing moves.
     for (FastReading r : {Reading(60, 0.5f), Reading(60, 0.97f, -50.0f), Reading(80), Reading(40)}) {
-        scene.pitchDetector->onFastPitch.Invoke(r);
-        scene.pitchDetector->onFastPitch.Invoke(r);
+        hear(r, 5);
         EXPECT_EQ(puffkin->level(), 2) << r.hz;
     }
     // The settled events describe older sound: while the fast readings steer they wait.
@@ -461,8 +463,27 @@ TEST_F(EarTest, QuickSteeringMovesOnTwoConfidentReadingsAndHoldsOffTheSettledEve
     Sing({60, 60, 60});
     EXPECT_EQ(puffkin->level(), 0);
     // The octave guard holds for fast readings too: G3 with G4 ahead.
-    scene.pitchDetector->onFastPitch.Invoke(Reading(55));
-    scene.pitchDetector->onFastPitch.Invoke(Reading(55));
+    hear(Reading(55), 5);
+    EXPECT_EQ(puffkin->level(), 2);
+}
+
+TEST_F(EarTest, QuickSteeringRidesOutVibratoAndAVoiceALittleOff) {
+    // Lanes C4, D4, E4 (60, 62, 64): a voice swinging 35 cents around a D4 sung 30 cents sharp
+    // never leaves the D4 lane; a sung E4 gets there within three readings.
+    SetUpNotes("C4\nD4\nE4\n", 3);
+    gc->SetSteering(GameController::Steering::Quick);
+    Ahead(1, 4.0f);
+    for (int i = 0; i < 40; ++i) {
+        FastReading r;
+        r.hz =
+            RAPTPitchDetectorExtensions::MidiToHerz(62) * std::pow(2.0f, (30.0f + 35.0f * std::sin(i * 0.9f)) / 1200);
+        r.confidence = 0.95f;
+        r.db = -20;
+        scene.pitchDetector->onFastPitch.Invoke(r);
+        if (i < GameController::kQuickAgreeing) continue;
+        EXPECT_EQ(puffkin->level(), 1) << i;
+    }
+    for (int i = 0; i < 3; ++i) scene.pitchDetector->onFastPitch.Invoke(Reading(64));
     EXPECT_EQ(puffkin->level(), 2);
 }
 
