@@ -151,7 +151,6 @@ void GameController::StartGame() {
     float target = level ? level->speed() : 0.0f;
     RampSpeed(0.0f, target, Ease::InOutSine);
     _run.steering = _saveGame->IsQuickSteering() ? Steering::Quick : Steering::Steady;
-    _run.quickNote = -1;
     _run.quickAgreeing = 0;
     _run.quickSteeredAt = -1e9;
     DetachSteering();

@@ -130,12 +130,12 @@ public:
     void SetSteering(Steering steering);  // kept in the progress store
     void UpdatePuffkinQuick(const FastReading& reading);
     static constexpr float kQuickHoldSeconds = 0.5f;  // longer than the tracker takes to settle
-    // The note is the median of the last confident readings (at least kQuickAgreeing of them, up
-    // to kQuickReadings), kept until the median moves kQuickHysteresis semitones from it: vibrato
-    // and a voice a little off do not flick the fish between lanes.
-    static constexpr int kQuickAgreeing = 3;
-    static constexpr int kQuickReadings = 5;
-    static constexpr float kQuickHysteresis = 0.75f;
+    // The notes are those of the last confident readings (at least kQuickAgreeing in a row, up to
+    // kQuickReadings: 180 ms, as many frames as a settled event carries), chosen from as the
+    // settled frames are: one reading on the target gap's note is enough, so vibrato and a voice
+    // a little off do not flick the fish away.
+    static constexpr int kQuickAgreeing = 2;
+    static constexpr int kQuickReadings = 12;
     // The lane the player is expected to sing now: the fixed gap being passed, else the next gap
     // ahead (for a movable gap being passed, the one after it); -1 when none.
     std::int32_t ExpectedLane() const;
@@ -215,7 +215,7 @@ private:
         std::array<float, kQuickReadings> quickMidi{};  // the last confident readings, fractional voice MIDI
         int quickAgreeing = 0;
         double quickSteeredAt = -1e9;  // engine time of the last quick move
-        std::vector<int> quickList = std::vector<int>(1, 0);
+        std::vector<int> quickList = std::vector<int>(std::size_t(kQuickReadings), 0);
         bool pausedForMicrophone = false;
         std::int32_t practiceFrom = 0;
         std::uint64_t speedTween = 0;

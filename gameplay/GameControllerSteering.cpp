@@ -124,22 +124,24 @@ void GameController::UpdatePuffkinQuick(const FastReading& reading) {
         return;
     }
     _run.quickMidi[std::size_t(_run.quickAgreeing % kQuickReadings)] =
-        RAPTPitchDetectorExtensions::HerzToFloatMidi(reading.hz);
+        RAPTPitchDetectorExtensions::HerzToMidi(reading.hz);
     if (++_run.quickAgreeing < kQuickAgreeing) return;
-    std::array<float, kQuickReadings> recent = _run.quickMidi;
-    const auto n = std::ptrdiff_t(std::min(_run.quickAgreeing, kQuickReadings));
-    std::nth_element(recent.begin(), recent.begin() + n / 2, recent.begin() + n);
-    const float median = recent[std::size_t(n / 2)];
-    if (_run.quickNote < 0 || std::abs(median - float(_run.quickNote)) >= kQuickHysteresis)
-        _run.quickNote = int(std::lround(median));
-    const int voice = GuardOctave(_run.quickNote, ExpectedLane());
-    const std::int64_t song = std::int64_t(voice) - _run.transposition;
-    // Only a reading that names one of the lanes moves the fish; anything else waits for the tracker.
+    // Only readings that name one of the lanes count; anything else waits for the tracker.
     const auto& lanes = level->levels();
-    if (song < std::int64_t(lanes.front().start) || song > std::int64_t(lanes.back().end)) return;
+    const std::int32_t expected = ExpectedLane();
+    const int n = std::min(_run.quickAgreeing, kQuickReadings);
+    const int oldest = _run.quickAgreeing > kQuickReadings ? _run.quickAgreeing % kQuickReadings : 0;
+    bool any = false;
+    for (int i = 0; i < kQuickReadings; ++i) {  // oldest first, as the settled frames come
+        int v = i < n ? GuardOctave(_run.quickMidi[std::size_t((oldest + i) % kQuickReadings)], expected) : 0;
+        const std::int64_t song = std::int64_t(v) - _run.transposition;
+        if (song < std::int64_t(lanes.front().start) || song > std::int64_t(lanes.back().end)) v = 0;
+        _run.quickList[std::size_t(i)] = v;
+        any = any || v > 0;
+    }
+    if (!any) return;
     _puffkin->Implode();
     _run.voiced = true;
-    _run.quickList[0] = voice;
     if (SteerWith(_run.quickList, false) >= 0) _run.quickSteeredAt = engine().Time();
 }
 

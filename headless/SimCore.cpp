@@ -17,6 +17,7 @@
 #include "headless/HumanSinger.h"
 #include "levels/LevelTiming.h"
 #include "levels/SaveGame.h"
+#include "pitch/FastPitch.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
@@ -351,6 +352,13 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
                          s.engine.Time() - t0, db, heard.c_str(), puffkin.level(), p.y, puffkin.desiredPosition(),
                          int(puffkin.state()), gc.obstacles().size(), speaker,
                          puffkin.wasTouchedObstacleDuringGame() ? " touched" : "");
+        };
+    if (o.trace)
+        s.scene.pitchDetector->onFastPitch += [&](const FastReading& f) {
+            if (!gc.isRunning()) return;
+            std::fprintf(stderr, "t=%.3f fast midi=%.2f confidence=%.2f db=%.1f lane=%d desired=%.2f\n",
+                         s.engine.Time() - t0, f.hz > 0 ? 12 * std::log2(f.hz / 440.0) + 69 : 0.0, f.confidence, f.db,
+                         puffkin.level(), puffkin.desiredPosition());
         };
 
     t0 = s.engine.Time();

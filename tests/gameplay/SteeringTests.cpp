@@ -469,7 +469,8 @@ TEST_F(EarTest, QuickSteeringFollowsConfidentReadingsAndHoldsOffTheSettledEvents
 
 TEST_F(EarTest, QuickSteeringRidesOutVibratoAndAVoiceALittleOff) {
     // Lanes C4, D4, E4 (60, 62, 64): a voice swinging 35 cents around a D4 sung 30 cents sharp
-    // never leaves the D4 lane; a sung E4 gets there within three readings.
+    // never leaves the D4 gap it aims at; an E4 held instead gets the fish there once the
+    // last D4 reading has gone by.
     SetUpNotes("C4\nD4\nE4\n", 3);
     gc->SetSteering(GameController::Steering::Quick);
     Ahead(1, 4.0f);
@@ -483,7 +484,9 @@ TEST_F(EarTest, QuickSteeringRidesOutVibratoAndAVoiceALittleOff) {
         if (i < GameController::kQuickAgreeing) continue;
         EXPECT_EQ(puffkin->level(), 1) << i;
     }
-    for (int i = 0; i < 3; ++i) scene.pitchDetector->onFastPitch.Invoke(Reading(64));
+    for (int i = 0; i < GameController::kQuickReadings - 1; ++i) scene.pitchDetector->onFastPitch.Invoke(Reading(64));
+    EXPECT_EQ(puffkin->level(), 1);
+    scene.pitchDetector->onFastPitch.Invoke(Reading(64));
     EXPECT_EQ(puffkin->level(), 2);
 }
 
