@@ -134,8 +134,11 @@ public:
     // kQuickReadings: 180 ms, as many frames as a settled event carries), chosen from as the
     // settled frames are: one reading on the target gap's note is enough, so vibrato and a voice
     // a little off do not flick the fish away.
+    // When none of them is on the target gap's lane (or nothing is ahead), the most frequent
+    // note of only the newest kQuickRecent (60 ms) is taken, which follows a change sooner.
     static constexpr int kQuickAgreeing = 2;
     static constexpr int kQuickReadings = 12;
+    static constexpr int kQuickRecent = 4;
     // The lane the player is expected to sing now: the fixed gap being passed, else the next gap
     // ahead (for a movable gap being passed, the one after it); -1 when none.
     std::int32_t ExpectedLane() const;
@@ -216,6 +219,7 @@ private:
         int quickAgreeing = 0;
         double quickSteeredAt = -1e9;  // engine time of the last quick move
         std::vector<int> quickList = std::vector<int>(std::size_t(kQuickReadings), 0);
+        std::vector<int> quickRecent = std::vector<int>(std::size_t(kQuickRecent), 0);
         bool pausedForMicrophone = false;
         std::int32_t practiceFrom = 0;
         std::uint64_t speedTween = 0;

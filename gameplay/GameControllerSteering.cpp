@@ -140,9 +140,21 @@ void GameController::UpdatePuffkinQuick(const FastReading& reading) {
         any = any || v > 0;
     }
     if (!any) return;
+    for (int i = 0; i < kQuickRecent; ++i) {
+        const int k = n - kQuickRecent + i;
+        _run.quickRecent[std::size_t(i)] = k >= 0 ? _run.quickList[std::size_t(k)] : 0;
+    }
+    const std::int32_t target = TargetLane();
+    bool onTarget = false;
+    if (target >= 0 && std::size_t(target) < lanes.size()) {
+        const LevelSO::Level& lane = lanes[std::size_t(target)];
+        for (int v : _run.quickList)
+            for (std::uint32_t want : {lane.note, lane.start, lane.end})
+                onTarget = onTarget || (v > 0 && MatchesSongNumber(v, _run.transposition, want));
+    }
     _puffkin->Implode();
     _run.voiced = true;
-    if (SteerWith(_run.quickList, false) >= 0) _run.quickSteeredAt = engine().Time();
+    if (SteerWith(onTarget ? _run.quickList : _run.quickRecent, false) >= 0) _run.quickSteeredAt = engine().Time();
 }
 
 std::int32_t GameController::ExpectedLane() const {
