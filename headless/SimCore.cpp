@@ -392,6 +392,8 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
         BotPlan plan;
         plan.wrongObstacle = o.wrongObstacle;
         plan.anticipate = o.anticipate;
+        // With quick steering the fast readings carry the newest 32 ms: the bot holds on that long.
+        if (gc.steering() == GameController::Steering::Quick) plan.settle = FastPitch::kWindowSeconds;
         r.sung = PlanSingingForCurrentLevel(s.scene, timeline, plan);
         Offset(r.sung, o.late, o.detuneCents);
         auto voice = std::make_shared<BotVoice>(r.sung, mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
