@@ -23,7 +23,7 @@ public:
     static constexpr const char* kPitchIndicatorHidden = "PitchIndicatorHidden";
     // 1: the fish follows the fast reading first ("Steering: quick"); 0: only the settled events.
     static constexpr const char* kQuickSteering = "QuickSteering";
-    static constexpr bool kQuickSteeringByDefault = false;
+    static constexpr bool kQuickSteeringByDefault = true;  // it lost no more runs than steady in any sweep
     // The best figures of a level's won runs, each kept on its own: share on the note in percent,
     // mean lateness of note changes in milliseconds and mean deviation in cents (both signed; the
     // best is the one nearest 0).

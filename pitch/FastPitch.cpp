@@ -166,9 +166,11 @@ FastReading FastPitch::Analyse(const float* x) {
     Found chosen = refine(best * f, f);
     // The coarse copy blurs the highest notes, whose dip can then first show at twice the
     // period; a period repeats as well at its half as at itself only when the half is the period.
+    // Only periods shorter than 8 coarse samples (above 500 Hz) are blurred so; longer ones the
+    // coarse search itself tried first.
     for (int div : {2, 3}) {
         const int centre = int(std::lround(chosen.lag / div));
-        if (centre < _minLag) break;
+        if (centre < _minLag || centre > 8 * f) break;
         const Found shorter = refine(centre, f / div + 1);
         if (shorter.nd <= std::max(chosen.nd + 0.05, 0.1)) {
             chosen = shorter;

@@ -438,7 +438,8 @@ TEST_F(EarTest, QuickSteeringFollowsConfidentReadingsAndHoldsOffTheSettledEvents
     auto hear = [&](FastReading r, int times) {
         for (int i = 0; i < times; ++i) scene.pitchDetector->onFastPitch.Invoke(r);
     };
-    EXPECT_EQ(gc->steering(), GameController::Steering::Steady);
+    gc->SetSteering(GameController::Steering::Steady);
+    EXPECT_FALSE(scene.saveGame->IsQuickSteering());
     // Steady: a fast reading moves nothing.
     Ahead(2);
     puffkin->ChangeLevel(0, 3);
