@@ -152,6 +152,7 @@ void GameController::StartGame() {
     RampSpeed(0.0f, target, Ease::InOutSine);
     _run.steering = _saveGame->IsQuickSteering() ? Steering::Quick : Steering::Steady;
     _run.quickAgreeing = 0;
+    _run.quickStreak = 0;
     _run.quickSteeredAt = -1e9;
     DetachSteering();
     AttachSteering();

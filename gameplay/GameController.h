@@ -130,7 +130,8 @@ public:
     void SetSteering(Steering steering);  // kept in the progress store
     void UpdatePuffkinQuick(const FastReading& reading);
     static constexpr float kQuickHoldSeconds = 0.5f;  // longer than the tracker takes to settle
-    // The notes are those of the last confident readings (at least kQuickAgreeing in a row, up to
+    // The notes are those of the last confident readings since a silence (the newest
+    // kQuickAgreeing of them in a row, up to
     // kQuickReadings: 180 ms, as many frames as a settled event carries), chosen from as the
     // settled frames are: one reading on the target gap's note is enough, so vibrato and a voice
     // a little off do not flick the fish away.
@@ -216,8 +217,9 @@ private:
         Steering steering = Steering::Steady;
         int quickNote = -1;                             // voice number the last confident fast readings named
         std::array<float, kQuickReadings> quickMidi{};  // the last confident readings, fractional voice MIDI
-        int quickAgreeing = 0;
-        double quickSteeredAt = -1e9;  // engine time of the last quick move
+        int quickAgreeing = 0;                          // confident readings since the last silence
+        int quickStreak = 0;                            // of them in a row
+        double quickSteeredAt = -1e9;                   // engine time of the last quick move
         std::vector<int> quickList = std::vector<int>(std::size_t(kQuickReadings), 0);
         std::vector<int> quickRecent = std::vector<int>(std::size_t(kQuickRecent), 0);
         bool pausedForMicrophone = false;

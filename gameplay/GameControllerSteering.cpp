@@ -119,13 +119,20 @@ void GameController::SetSteering(Steering steering) {
 void GameController::UpdatePuffkinQuick(const FastReading& reading) {
     LevelSO* level = currentLevel();
     if (!isRunning() || !level || level->levels().empty()) return;
-    if (reading.db < kSilenceDb || reading.hz <= 0 || reading.confidence < FastPitch::kConfident) {
+    if (reading.db < kSilenceDb) {  // a new note after silence starts a new list
         _run.quickAgreeing = 0;
+        _run.quickStreak = 0;
+        return;
+    }
+    // An unsure reading in a note (a breath, a crack) keeps the list but needs a new streak.
+    if (reading.hz <= 0 || reading.confidence < FastPitch::kConfident) {
+        _run.quickStreak = 0;
         return;
     }
     _run.quickMidi[std::size_t(_run.quickAgreeing % kQuickReadings)] =
         RAPTPitchDetectorExtensions::HerzToMidi(reading.hz);
-    if (++_run.quickAgreeing < kQuickAgreeing) return;
+    ++_run.quickAgreeing;
+    if (++_run.quickStreak < kQuickAgreeing) return;
     // Only readings that name one of the lanes count; anything else waits for the tracker.
     const auto& lanes = level->levels();
     const std::int32_t expected = ExpectedLane();
