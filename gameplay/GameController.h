@@ -136,10 +136,10 @@ public:
     // settled frames are: one reading on the target gap's note is enough, so vibrato and a voice
     // a little off do not flick the fish away.
     // When none of them is on the target gap's lane (or nothing is ahead), the most frequent
-    // note of only the newest kQuickRecent (60 ms) is taken, which follows a change sooner.
+    // note of only the newest kQuickRecent (45 ms) is taken, which follows a change sooner.
     static constexpr int kQuickAgreeing = 2;
     static constexpr int kQuickReadings = 12;
-    static constexpr int kQuickRecent = 4;
+    static constexpr int kQuickRecent = 3;
     // The lane the player is expected to sing now: the fixed gap being passed, else the next gap
     // ahead (for a movable gap being passed, the one after it); -1 when none.
     std::int32_t ExpectedLane() const;
