@@ -13,48 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "levels/ImportDifficulty.h"
+#include "levels/ImportParts.h"
 #include "levels/LevelChecker.h"
 #include "levels/MidiFile.h"
 
 namespace puffkin {
-
-// One voice of the file: the notes of one channel in one track.
-struct MidiPart {
-    int number = 0;                 // 1-based, what --track takes
-    int track = 0;                  // 1-based track of the file
-    int channel = 0;                // 1-based MIDI channel (10 is the drums)
-    std::string name;               // the track's name
-    int notes = 0;                  // every note of the part
-    int melodyNotes = 0;            // notes left after chords are reduced to their top note
-    int chordOnsets = 0;            // onsets at which more than one note starts
-    int lowest = 127, highest = 0;  // of the melody notes
-    int singableNotes = 0;          // melody notes inside the best two-octave window
-    bool drums = false;
-
-    bool chordsOnly() const { return melodyNotes > 0 && chordOnsets * 5 >= melodyNotes * 4; }
-};
-
-std::vector<MidiPart> ListParts(const MidiFile& file);
 
 struct ImportOptions {
     int part = 0;             // 0: choose the melody
     std::string name;         // the song's name; "" takes the file's track name, else the file name
     std::string fileName;     // the MIDI file's name (no folder): the song id and the fallback name
     double maxSeconds = 5.0;  // a file that takes longer to make singable is refused (the game waits)
-};
-
-struct ImportedLevel {
-    std::string difficulty;  // "Kids", "Normal", "Maestro"
-    int obstacles = 0;
-    int lanes = 0;
-    int bonuses = 0;
-    int movables = 0;
-    double playingTime = 0;  // seconds
-    int pausesLengthened = 0;
-    double secondsAdded = 0;  // by lengthened pauses
-    int notesMerged = 0;
-    int restsShortened = 0;  // phrases after a rest sung on from the note before
-    int leadIns = 0;         // notes added before a phrase that starts out of reach
 };
 
 struct ImportResult {
