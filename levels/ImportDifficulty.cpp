@@ -39,28 +39,12 @@ std::vector<LevelSO::Slot> MakeSlots(const std::vector<Phrase>& phrases) {
     return slots;
 }
 
-// Kids: short notes join the note before them (the first of a phrase joins the next one), and a
-// note sung again right away is held instead.
-int MergeForStyle(std::vector<Phrase>& phrases, const Style& style) {
+int MergeNotes(std::vector<Phrase>& phrases, double keep, bool repeats) {
+    std::size_t total = 0;
+    for (const auto& phrase : phrases) total += phrase.size();
     int merged = 0;
-    for (auto& phrase : phrases) {
-        if (style.mergeShorterThan > 0) {
-            for (std::size_t i = 0; i < phrase.size() && phrase.size() > 1;) {
-                const double length = (i + 1 < phrase.size() ? phrase[i + 1].start : phrase[i].end) - phrase[i].start;
-                if (length >= style.mergeShorterThan) {
-                    ++i;
-                    continue;
-                }
-                if (i > 0) {
-                    phrase[i - 1].end = phrase[i].end;
-                } else {
-                    phrase[1].start = phrase[0].start;
-                }
-                phrase.erase(phrase.begin() + std::ptrdiff_t(i));
-                ++merged;
-            }
-        }
-        if (style.mergeRepeats) {
+    if (repeats) {
+        for (auto& phrase : phrases) {
             for (std::size_t i = 1; i < phrase.size();) {
                 if (phrase[i].pitch == phrase[i - 1].pitch) {
                     phrase[i - 1].end = phrase[i].end;
@@ -72,6 +56,67 @@ int MergeForStyle(std::vector<Phrase>& phrases, const Style& style) {
             }
         }
     }
+    const auto target = std::size_t(std::ceil(keep * double(total) - 1e-9));
+    std::size_t count = total - std::size_t(merged);
+    if (count <= target) return merged;
+    // The shortest notes go, each phrase keeping at least one.
+    struct Candidate {
+        double length;
+        std::size_t phrase, index;
+    };
+    std::vector<Candidate> candidates;
+    for (std::size_t p = 0; p < phrases.size(); ++p)
+        for (std::size_t i = 0; i < phrases[p].size(); ++i) {
+            const auto& ph = phrases[p];
+            const double length = (i + 1 < ph.size() ? ph[i + 1].start : ph[i].end) - ph[i].start;
+            candidates.push_back({length, p, i});
+        }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.length < b.length; });
+    std::vector<std::vector<bool>> gone(phrases.size());
+    std::vector<std::size_t> left(phrases.size());
+    for (std::size_t p = 0; p < phrases.size(); ++p) {
+        gone[p].assign(phrases[p].size(), false);
+        left[p] = phrases[p].size();
+    }
+    // First every phrase keeps a note; then, if that is not enough, a phrase of one short note
+    // joins the phrase before it (its last note is held on through the rest).
+    for (std::size_t floor : {std::size_t(1), std::size_t(0)}) {
+        for (const auto& c : candidates) {
+            if (count <= target) break;
+            if (gone[c.phrase][c.index] || left[c.phrase] <= floor || (floor == 0 && c.phrase == 0)) continue;
+            gone[c.phrase][c.index] = true;
+            --left[c.phrase];
+            --count;
+            ++merged;
+        }
+    }
+    for (std::size_t p = 0; p < phrases.size(); ++p) {
+        Phrase kept;
+        double pendingStart = -1;
+        for (std::size_t i = 0; i < phrases[p].size(); ++i) {
+            const Note& n = phrases[p][i];
+            if (!gone[p][i]) {
+                kept.push_back(n);
+                if (pendingStart >= 0) kept.back().start = pendingStart, pendingStart = -1;
+            } else if (!kept.empty()) {
+                kept.back().end = n.end;
+            } else if (pendingStart < 0) {
+                pendingStart = n.start;
+            }
+        }
+        if (kept.empty()) {
+            // Held on from the phrase before, which always keeps a note.
+            for (std::size_t q = p; q-- > 0;)
+                if (!phrases[q].empty()) {
+                    phrases[q].back().end = phrases[p].back().end;
+                    break;
+                }
+        }
+        phrases[p] = std::move(kept);
+    }
+    phrases.erase(std::remove_if(phrases.begin(), phrases.end(), [](const Phrase& ph) { return ph.empty(); }),
+                  phrases.end());
     return merged;
 }
 
@@ -82,7 +127,6 @@ std::string MarkLine(const char* kind, const std::string& note, int length) {
     s.append(std::size_t(std::max(0, length - 1)), '*');
     return s;
 }
-
 
 Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style) {
     Built b;
@@ -198,6 +242,38 @@ LevelSO MakeLevel(const Style& style, const std::vector<LevelSO::Slot>& slots, c
     level._afterMovablePauseLength = style.afterMovable;
     level._notation = notation;
     return level;
+}
+
+std::string GradeLevels(const std::array<ImportedLevel, 3>& levels, double musicSeconds) {
+    const auto& k = levels[0];
+    const auto& n = levels[1];
+    const auto& m = levels[2];
+    std::vector<std::string> fails;
+    const auto fig = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f", v);
+        return std::string(buf);
+    };
+    if (k.obstacles < kKidsLeastObstacles)
+        fails.push_back("Kids has " + std::to_string(k.obstacles) + " obstacles, fewer than " +
+                        std::to_string(kKidsLeastObstacles));
+    if (!(k.obstacles < n.obstacles && n.obstacles < m.obstacles))
+        fails.push_back("obstacles Kids " + std::to_string(k.obstacles) + ", Normal " + std::to_string(n.obstacles) +
+                        ", Maestro " + std::to_string(m.obstacles) + " do not rise");
+    if (!(k.laneChangesPerMinute < n.laneChangesPerMinute && n.laneChangesPerMinute < m.laneChangesPerMinute))
+        fails.push_back("lane changes a minute Kids " + fig(k.laneChangesPerMinute) + ", Normal " +
+                        fig(n.laneChangesPerMinute) + ", Maestro " + fig(m.laneChangesPerMinute) + " do not rise");
+    if (k.laneChangesPerMinute > kKidsMostLaneChangesPerMinute)
+        fails.push_back("Kids has " + fig(k.laneChangesPerMinute) + " lane changes a minute, more than " +
+                        fig(kKidsMostLaneChangesPerMinute));
+    const double speedRatio = double(kStyles[1].speed) / double(kStyles[2].speed);
+    if (m.playingTime < n.playingTime * speedRatio - 1e-6)
+        fails.push_back("Maestro plays " + fig(m.playingTime) + " s, shorter than Normal's " + fig(n.playingTime) +
+                        " s beyond its speed");
+    (void)musicSeconds;
+    std::string out;
+    for (const auto& f : fails) out += (out.empty() ? "" : "; ") + f;
+    return out;
 }
 
 }  // namespace puffkin::songimport

@@ -1,6 +1,7 @@
 #pragma once
 // Making one difficulty of an imported song: the lanes from the melody's notes, the merging Kids
 // asks for, and the notation with its hints, bonuses and movable obstacles at the difficulty's pace.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct ImportedLevel {
     int bonuses = 0;
     int movables = 0;
     double playingTime = 0;  // seconds
+    double laneChangesPerMinute = 0;
     int pausesLengthened = 0;
     double secondsAdded = 0;  // by lengthened pauses
     int notesMerged = 0;
@@ -36,9 +38,9 @@ struct Style {
     const char* name;
     const char* table;
     float speed, noteLength, pauseLength, soundLength, soundPauseLength, afterMovable;
-    double stretch;           // seconds of the level per second of the file
-    double mergeShorterThan;  // seconds of the file; 0 keeps every note
-    bool mergeRepeats;        // the same note again becomes one longer note
+    double stretch;     // seconds of the level per second of the file
+    double keep;        // the share of the melody's notes sung; the shortest of the others are merged
+    bool mergeRepeats;  // the same note again becomes one longer note
     Hints hints;
     int bonusEveryPhrases;  // a bonus in every n-th phrase
     int maxBonuses;
@@ -48,9 +50,9 @@ struct Style {
 // The pauses are those of the built-in songs: long enough for a reaction, the tracker's settling
 // and a short swim at each difficulty's pace.
 inline constexpr Style kStyles[3] = {
-    {"Kids", "kids", 2.5f, 0.3f, 1.5f, 0.35f, 0.5f, 1.5f, 1.5, 0.35, true, Hints::EveryPhrase, 3, 3, false},
-    {"Normal", "normal", 3.5f, 0.2f, 1.4f, 0.3f, 0.5f, 1.4f, 1.0, 0.0, false, Hints::FirstPhrase, 2, 4, false},
-    {"Maestro", "maestro", 4.5f, 0.16f, 1.05f, 0.25f, 0.5f, 1.05f, 0.85, 0.0, false, Hints::Opening, 1, 8, true},
+    {"Kids", "kids", 2.5f, 0.3f, 1.5f, 0.35f, 0.5f, 1.5f, 1.5, 0.5, true, Hints::EveryPhrase, 3, 3, false},
+    {"Normal", "normal", 3.5f, 0.2f, 1.4f, 0.3f, 0.5f, 1.4f, 1.0, 0.8, false, Hints::FirstPhrase, 2, 4, false},
+    {"Maestro", "maestro", 4.5f, 0.16f, 1.05f, 0.25f, 0.5f, 1.05f, 0.85, 1.0, false, Hints::Opening, 1, 8, true},
 };
 
 // The lanes: one for each note of the melody and one more a whole tone beyond each end, so that
@@ -72,10 +74,21 @@ std::string Join(const std::vector<std::string>& lines);
 
 // The lanes: one for each note of the melody and one more a whole tone beyond each end.
 std::vector<LevelSO::Slot> MakeSlots(const std::vector<Phrase>& phrases);
-// Kids: short and repeated notes merged; returns how many went.
-int MergeForStyle(std::vector<Phrase>& phrases, const Style& style);
+// Keeps `keep` of the notes: repeated notes merged first when asked, then the shortest notes join
+// the note before them (the first of a phrase the next one). Returns how many went.
+int MergeNotes(std::vector<Phrase>& phrases, double keep, bool repeats);
 Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style);
 LevelSO MakeLevel(const Style& style, const std::vector<LevelSO::Slot>& slots, const std::string& notation);
+
+// The grading every import holds: Kids < Normal < Maestro in obstacles and in lane changes a
+// minute, Kids with at least kKidsLeastObstacles and no busier than the busiest built-in Kids
+// level, and Maestro no shorter than Normal beyond what its speed explains. "" when it holds,
+// else what fails. (The pauses the repairs add are kept under kMostAddedShare of the level's own
+// time where merging and slowing can do it, but do not refuse a song.)
+inline constexpr int kKidsLeastObstacles = 8;
+inline constexpr double kMostAddedShare = 0.25;
+inline constexpr double kKidsMostLaneChangesPerMinute = 13.78;  // deck-the-halls, Kids
+std::string GradeLevels(const std::array<ImportedLevel, 3>& levels, double musicSeconds);
 
 }  // namespace songimport
 }  // namespace puffkin

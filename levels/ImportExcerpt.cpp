@@ -23,4 +23,32 @@ std::vector<Phrase> SplitPhrases(const std::vector<Note>& notes) {
     return phrases;
 }
 
+bool ChooseExcerpt(const std::vector<Phrase>& phrases, double fromSeconds, double lengthSeconds,
+                   const std::function<double(const std::vector<Phrase>&)>& levelSeconds, Excerpt& out,
+                   std::string& error) {
+    std::size_t first = 0;
+    while (first < phrases.size() && phrases[first].front().start < fromSeconds - 1e-6) ++first;
+    if (first == phrases.size()) {
+        error = "the melody has no phrase from there on";
+        return false;
+    }
+    // A level plays at least as long as its music: phrases beyond that length are never needed.
+    std::size_t last = first + 1;
+    while (last < phrases.size() && phrases[last].front().start - phrases[first].front().start < lengthSeconds) ++last;
+    const auto seconds = [&](std::size_t count) {
+        return levelSeconds(std::vector<Phrase>(phrases.begin() + std::ptrdiff_t(first),
+                                                phrases.begin() + std::ptrdiff_t(first + count)));
+    };
+    // The most phrases that fit; the time grows with them, so a binary search finds it.
+    std::size_t lo = 1, hi = last - first;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (seconds(mid) <= lengthSeconds) lo = mid;
+        else hi = mid - 1;
+    }
+    out.first = first;
+    out.count = lo;
+    return true;
+}
+
 }  // namespace puffkin::songimport

@@ -6,9 +6,9 @@
 namespace puffkin {
 namespace songimport {
 
-std::vector<Note> TopLine(const MidiFile& file, int track, int channel, int* chordOnsets) {
+std::vector<Note> TopLine(const MidiFile& file, int track, int channel, int* chordOnsets, int* fastOnsets) {
     std::vector<Note> out;
-    int chords = 0;
+    int chords = 0, fast = 0;
     const auto& notes = file.tracks[std::size_t(track)].notes;
     std::size_t i = 0;
     std::vector<const MidiNote*> part;
@@ -18,15 +18,21 @@ std::vector<Note> TopLine(const MidiFile& file, int track, int channel, int* cho
         const double start = file.Seconds(part[i]->startTick);
         const MidiNote* top = part[i];
         std::size_t j = i + 1;
-        for (; j < part.size() && file.Seconds(part[j]->startTick) - start < kChordWindow; ++j)
+        bool together = false;
+        for (; j < part.size() && file.Seconds(part[j]->startTick) - start < kChordWindow; ++j) {
             if (part[j]->pitch > top->pitch) top = part[j];
-        if (j - i > 1) ++chords;
+            // A chord sounds together; a run of very quick notes has each end before the next.
+            together =
+                together || part[j]->startTick == part[j - 1]->startTick || part[j - 1]->endTick > part[j]->startTick;
+        }
+        if (j - i > 1) ++(together ? chords : fast);
         out.push_back({start, std::max(start, file.Seconds(top->endTick)), top->pitch});
         i = j;
     }
     // One line: a note ends where the next begins.
     for (std::size_t k = 0; k + 1 < out.size(); ++k) out[k].end = std::min(out[k].end, out[k + 1].start);
     if (chordOnsets) *chordOnsets = chords;
+    if (fastOnsets) *fastOnsets = fast;
     return out;
 }
 
@@ -62,7 +68,8 @@ std::vector<MidiPart> ListParts(const MidiFile& file) {
             p.name = file.tracks[t].name;
             p.notes = counts[std::size_t(ch)];
             p.drums = ch == 9;
-            const auto melody = songimport::TopLine(file, int(t), ch, &p.chordOnsets);
+            p.program = file.tracks[t].programs[std::size_t(ch)];
+            const auto melody = songimport::TopLine(file, int(t), ch, &p.chordOnsets, &p.fastOnsets);
             p.melodyNotes = int(melody.size());
             for (const auto& n : melody) {
                 p.lowest = std::min(p.lowest, n.pitch);

@@ -16,12 +16,15 @@ struct MidiPart {
     std::string name;               // the track's name
     int notes = 0;                  // every note of the part
     int melodyNotes = 0;            // notes left after chords are reduced to their top note
-    int chordOnsets = 0;            // onsets at which more than one note starts
+    int chordOnsets = 0;            // onsets at which more than one note sounds together
+    int fastOnsets = 0;             // onsets of notes quicker than anyone sings, read as one note
+    int program = -1;               // General MIDI program (0-127) of the channel; -1 none given
     int lowest = 127, highest = 0;  // of the melody notes
     int singableNotes = 0;          // melody notes inside the best two-octave window
     bool drums = false;
 
     bool chordsOnly() const { return melodyNotes > 0 && chordOnsets * 5 >= melodyNotes * 4; }
+    bool tooFast() const { return melodyNotes > 0 && fastOnsets * 5 >= melodyNotes * 4; }
 };
 
 std::vector<MidiPart> ListParts(const MidiFile& file);
@@ -40,8 +43,9 @@ inline constexpr double kChordWindow = 0.03;
 inline constexpr int kSingableSpan = 24;
 
 // The part's top voice: chords reduced to their highest note, each note ending where the next
-// begins. `chordOnsets` counts the onsets where more than one note starts.
-std::vector<Note> TopLine(const MidiFile& file, int track, int channel, int* chordOnsets);
+// begins. `chordOnsets` counts the onsets where notes sound together, `fastOnsets` those where
+// notes follow each other too quickly to be told apart.
+std::vector<Note> TopLine(const MidiFile& file, int track, int channel, int* chordOnsets, int* fastOnsets = nullptr);
 
 // The lowest pitch of the two-octave window holding the most notes; `inside` counts them.
 int BestWindow(const std::vector<Note>& notes, int* inside);

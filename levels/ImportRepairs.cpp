@@ -26,7 +26,6 @@ LevelReport Check(const Built& built, const Style& style, const LevelGeometry& g
     return CheckLevel(level, source, g, d);
 }
 
-
 // The passage rule on the level as it stands: the checker's rule without its report, since the
 // importer asks it again after every change.
 bool Broken(const Built& built, const Style& style, const LevelGeometry& g, LevelContainerSO::Difficulty d,

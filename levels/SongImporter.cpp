@@ -1,5 +1,8 @@
 #include "levels/SongImporter.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -8,6 +11,7 @@
 #include "levels/ImportCleaning.h"
 #include "levels/ImportDifficulty.h"
 #include "levels/ImportExcerpt.h"
+#include "levels/ImportMelodyChoice.h"
 #include "levels/ImportRepairs.h"
 #include "levels/LevelSO.h"
 
@@ -16,9 +20,6 @@ namespace puffkin {
 using namespace songimport;
 
 namespace {
-
-constexpr int kMinNotes = 4;
-constexpr std::size_t kMaxMelodyNotes = 3000;
 
 std::string Slug(const std::string& stem, bool& lossy) {
     std::string out;
@@ -102,15 +103,116 @@ std::string ImportedSongId(const std::string& fileName) {
     return "my-" + slug + (lossy ? "-" + Hex4(stem) : "");
 }
 
+namespace {
+
+// Words of names that are an instrument, a channel or a sequencer's default, never a song's title.
+constexpr const char* kNotTitleWords[] = {
+    "track",      "untitled",      "unnamed",    "midi",     "ch",          "channel",    "sequence",  "seq",
+    "part",       "staff",         "instrument", "new",      "copyright",   "piano",      "grand",     "acoustic",
+    "electric",   "bright",        "honky",      "tonk",     "harpsichord", "clav",       "celesta",   "glockenspiel",
+    "music",      "box",           "vibraphone", "marimba",  "xylophone",   "bells",      "dulcimer",  "organ",
+    "accordion",  "harmonica",     "guitar",     "nylon",    "steel",       "jazz",       "clean",     "muted",
+    "overdrive",  "distortion",    "bass",       "fretless", "slap",        "synth",      "violin",    "viola",
+    "cello",      "contrabass",    "strings",    "string",   "pizzicato",   "harp",       "timpani",   "ensemble",
+    "choir",      "aahs",          "oohs",       "voice",    "orchestra",   "hit",        "trumpet",   "trombone",
+    "tuba",       "horn",          "french",     "brass",    "sax",         "soprano",    "alto",      "tenor",
+    "baritone",   "oboe",          "english",    "bassoon",  "clarinet",    "piccolo",    "flute",     "recorder",
+    "pan",        "bottle",        "shakuhachi", "whistle",  "ocarina",     "lead",       "square",    "sawtooth",
+    "calliope",   "chiff",         "charang",    "fifths",   "pad",         "warm",       "polysynth", "bowed",
+    "metallic",   "halo",          "sweep",      "fx",       "rain",        "soundtrack", "crystal",   "atmosphere",
+    "brightness", "goblin",        "echoes",     "sci",      "fi",          "sitar",      "banjo",     "shamisen",
+    "koto",       "kalimba",       "bagpipe",    "fiddle",   "shanai",      "tinkle",     "agogo",     "drums",
+    "drum",       "kit",           "woodblock",  "taiko",    "tom",         "reverse",    "cymbal",    "fret",
+    "noise",      "breath",        "seashore",   "bird",     "telephone",   "helicopter", "applause",  "gunshot",
+    "percussion", "perc",          "melody",     "solo",     "right",       "left",       "hand",      "rh",
+    "lh",         "accompaniment", "chords",     "rhythm",   "backing",     "main",       "plectrum",  "tempo",
+    "conductor",  "vocal",         "vocals",     "harmony",  "upper",       "lower",      "top",       "bottom",
+    "mixed",      "keyboard",      "keys",       "ep",       "epiano",      "mono",       "stereo",    "poly",
+    "sine",       "saw",           "ii",         "i",        "iii",         "iv",         "a",         "b",
+    "the",        "and",           "of",         "in"};
+
+std::vector<std::string> LowerWords(const std::string& s) {
+    std::vector<std::string> words;
+    std::string w;
+    for (unsigned char c : s) {
+        if (std::isalpha(c)) {
+            w.push_back(char(std::tolower(c)));
+        } else {
+            if (!w.empty()) words.push_back(w);
+            w.clear();
+        }
+    }
+    if (!w.empty()) words.push_back(w);
+    return words;
+}
+
+// Control characters become blanks, blanks are collapsed: a name is one line.
+std::string OneLine(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7f || c == ' ') {
+            if (!out.empty() && out.back() != ' ') out.push_back(' ');
+        } else {
+            out.push_back(char(c));
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::string CutName(std::string name) {
+    if (name.size() > 60) {
+        std::size_t cut = 60;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;  // not inside a UTF-8 letter
+        name = name.substr(0, cut);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+    }
+    return name;
+}
+
+}  // namespace
+
+std::string TitleOf(const std::string& trackName) {
+    std::string name = OneLine(trackName);
+    if (name.rfind("@T", 0) == 0) name = OneLine(name.substr(2));  // a karaoke file's title line
+    const auto words = LowerWords(name);
+    if (words.empty()) return "";
+    const bool plain = std::all_of(words.begin(), words.end(), [](const std::string& w) {
+        return std::any_of(std::begin(kNotTitleWords), std::end(kNotTitleWords), [&](const char* k) { return w == k; });
+    });
+    return plain ? "" : name;
+}
+
+std::string NameFromFileName(const std::string& fileName) {
+    std::string out;
+    bool wordStart = true;
+    for (unsigned char c : Stem(fileName)) {
+        if (c == '_' || c == '-' || c == '.' || c == ' ' || c < 0x20 || c == 0x7f) {
+            if (!out.empty() && out.back() != ' ') out.push_back(' ');
+            wordStart = true;
+            continue;
+        }
+        out.push_back(wordStart && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : char(c));
+        wordStart = false;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, const LevelGeometry& geometry) {
     ImportResult result;
-    const auto parts = ListParts(file);
     auto fail = [&](std::string why) {
         result.ok = false;
         result.error = std::move(why);
+        result.toml.clear();
         return result;
     };
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(options.maxSeconds));
+    const auto parts = ListParts(file);
     if (parts.empty()) return fail("the file holds no notes");
+    const auto scores = ScoreParts(file, parts);
 
     const MidiPart* chosen = nullptr;
     if (options.part > 0) {
@@ -122,87 +224,175 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
             return fail("part " + std::to_string(options.part) +
                         " is the drum channel (10); drums have no melody to sing");
     } else {
-        bool anyPitched = false;
-        for (const auto& p : parts) {
-            if (p.drums) continue;
-            anyPitched = true;
-            if (p.chordsOnly()) continue;
-            if (!chosen || p.singableNotes > chosen->singableNotes ||
-                (p.singableNotes == chosen->singableNotes && p.melodyNotes > chosen->melodyNotes))
-                chosen = &p;
-        }
-        if (!anyPitched) return fail("the file holds only drums (channel 10); there is no melody to sing");
-        if (!chosen)
-            return fail(
-                "the file holds only chords, no melody line; pick a part to sing its top notes "
-                "(puffkin-import FILE --list, then --track N)");
+        std::string error;
+        const int best = ChooseMelody(parts, scores, error);
+        if (best < 0) return fail(error);
+        chosen = &parts[std::size_t(best)];
     }
     result.part = *chosen;
 
-    int chordOnsets = 0;
-    std::vector<Note> melody = TopLine(file, chosen->track - 1, chosen->channel - 1, &chordOnsets);
+    int chordOnsets = 0, fastOnsets = 0;
+    std::vector<Note> melody = TopLine(file, chosen->track - 1, chosen->channel - 1, &chordOnsets, &fastOnsets);
     if (chordOnsets > 0)
         result.changes.push_back("chords at " + std::to_string(chordOnsets) + " places reduced to their top note");
-    if (melody.size() > kMaxMelodyNotes)
-        return fail("the melody has " + std::to_string(melody.size()) + " notes; at most " +
-                    std::to_string(kMaxMelodyNotes) + " fit one song (split the file)");
 
     // Ornaments go: too quick to sing or to hear.
     if (const int ornaments = MergeOrnaments(melody))
         result.changes.push_back(std::to_string(ornaments) + " ornament notes shorter than " + Fixed(kOrnament, 1) +
                                  " s merged into the note they lead to");
-    if (int(melody.size()) < kMinNotes)
-        return fail("the melody has only " + std::to_string(melody.size()) + " notes; a song needs at least " +
-                    std::to_string(kMinNotes));
-    std::string error;
-    if (!FitTwoOctaves(melody, result.changes, error)) return fail(error);
-    MoveIntoHearing(melody, result.changes);
-    result.melodySeconds = melody.back().end - melody.front().start;
-
-    // The name: --name, else the title the file gives (the first track's name in a file of
-    // several tracks), else the melody's track name, else the file name.
-    std::string name = options.name;
-    if (name.empty() && file.tracks.size() > 1) name = file.tracks.front().name;
-    if (name.empty()) name = chosen->name;
-    if (name.empty()) name = Stem(options.fileName);
-    if (name.size() > 60) {
-        std::size_t cut = 60;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;  // not inside a UTF-8 letter
-        name = name.substr(0, cut);
+    if (int(melody.size()) < kMinMelodyNotes) {
+        if (chosen->tooFast())
+            return fail("part " + std::to_string(chosen->number) +
+                        " plays its notes quicker than anyone sings (most come less than " +
+                        Fixed(kChordWindow * 1000, 0) + " ms apart); pick another part with --track");
+        return fail("the melody has only " + std::to_string(melody.size()) +
+                    " notes; three difficulties need at least " + std::to_string(kMinMelodyNotes));
     }
+    if (const int rests = CloseLongRests(melody))
+        result.changes.push_back(std::to_string(rests) + " rests longer than " + Fixed(kLongestRest, 0) +
+                                 " s shortened to that");
+    FoldIntoTwoOctaves(melody, result.changes);
+    MoveIntoHearing(melody, result.changes);
+
+    // The excerpt: phrases from the bar asked for, as many as fit the length at Normal.
+    const auto allPhrases = SplitPhrases(melody);
+    double from = 0;
+    if (options.fromBar > 1) {
+        from = file.Seconds(file.BarTick(options.fromBar));
+        if (from > allPhrases.back().front().start + 1e-6)
+            return fail("the melody ends before bar " + std::to_string(options.fromBar) +
+                        " (its last phrase starts at " + Fixed(allPhrases.back().front().start, 1) +
+                        " s); ask for an earlier bar with --from");
+    }
+    Excerpt excerpt;
+    {
+        std::string error;
+        const Style& normal = kStyles[1];
+        const auto normalSeconds = [&](const std::vector<Phrase>& some) {
+            auto merged = some;
+            MergeNotes(merged, normal.keep, normal.mergeRepeats);
+            const Built b = BuildNotation(merged, normal);
+            LevelSO level = MakeLevel(normal, b.slots, Join(b.lines));
+            level.InitForGame();
+            return PlayingTime(level, geometry);
+        };
+        if (!ChooseExcerpt(allPhrases, from, options.lengthSeconds, normalSeconds, excerpt, error)) return fail(error);
+    }
+    const std::vector<Phrase> phrases(allPhrases.begin() + std::ptrdiff_t(excerpt.first),
+                                      allPhrases.begin() + std::ptrdiff_t(excerpt.first + excerpt.count));
+    result.melodySeconds = melody.back().end - melody.front().start;
+    result.excerptStart = phrases.front().front().start - melody.front().start;
+    result.excerptSeconds = phrases.back().back().end - phrases.front().front().start;
+    if (excerpt.count < allPhrases.size())
+        result.changes.push_back("the song is phrases " + std::to_string(excerpt.first + 1) + " to " +
+                                 std::to_string(excerpt.first + excerpt.count) + " of " +
+                                 std::to_string(allPhrases.size()) + " (" + Fixed(result.excerptSeconds, 0) +
+                                 " s of the music from " + Fixed(result.excerptStart, 0) +
+                                 " s); --from BAR and --length SECONDS choose another excerpt");
+
+    // The name: --name, else the file's title, else the file name tidied.
+    std::string name = OneLine(options.name);
+    if (name.empty() && !file.tracks.empty()) name = TitleOf(file.tracks.front().name);
+    if (name.empty()) name = NameFromFileName(options.fileName);
+    name = CutName(name);
     if (name.empty()) name = "Imported song";
     result.songName = name;
     result.songId = ImportedSongId(options.fileName.empty() ? name : options.fileName);
 
-    std::ostringstream toml;
-    toml << "# Imported from the MIDI file " << TomlString(Stem(options.fileName)) << ": part " << chosen->number
-         << " (track " << chosen->track << ", channel " << chosen->channel << ")\n";
-    toml << "id = " << TomlString(result.songId) << "\n";
-    toml << "name = " << TomlString(result.songName) << "\n";
+    // Each difficulty; Normal and Kids merge more notes until the three grade.
+    std::array<Built, 3> built;
+    std::array<LevelReport, 3> reports;
+    const auto make = [&](int d, double keep, std::string& error, double stretch = 0) {
+        Style style = kStyles[d];
+        if (stretch > 0) style.stretch = stretch;
+        ImportedLevel& out = result.levels[std::size_t(d)];
+        out = ImportedLevel{};
+        out.difficulty = style.name;
+        auto merged = phrases;
+        out.notesMerged = MergeNotes(merged, keep, style.mergeRepeats);
+        Built& b = built[std::size_t(d)];
+        b = BuildNotation(merged, style);
+        if (!MakeSingable(b, style, LevelContainerSO::Difficulty(d), geometry, deadline, out, reports[std::size_t(d)],
+                          error))
+            return false;
+        out.obstacles = b.obstacles;
+        out.bonuses = b.bonuses;
+        out.movables = b.movables;
+        out.lanes = int(reports[std::size_t(d)].lanes.size());
+        out.playingTime = reports[std::size_t(d)].playingTime;
+        out.laneChangesPerMinute = reports[std::size_t(d)].demand.laneChangesPerMinute;
+        return true;
+    };
+    std::string error;
+    const auto fewPauses = [&](int d) {
+        const auto& l = result.levels[std::size_t(d)];
+        return l.secondsAdded < kMostAddedShare * (l.playingTime - l.secondsAdded);
+    };
+    // Maestro sings every note; where that needs too many added pauses, at the file's own tempo
+    // and then with the quickest notes merged.
+    double maestroKeep = 1, maestroStretch = kStyles[2].stretch;
+    for (auto [keep, stretch] : {std::pair{1.0, kStyles[2].stretch}, {1.0, 1.0}, {0.9, 1.0}, {0.8, 1.0}}) {
+        if (!make(2, keep, error, stretch)) return fail(error);
+        maestroKeep = keep, maestroStretch = stretch;
+        if (fewPauses(2)) break;
+    }
+    // Normal: fewer notes than Maestro, and slower where Maestro had to slow down.
+    // Where every note already takes the shortest time a gap allows, only fewer, longer notes
+    // over the same time make fewer lane changes a minute.
+    const double asMaestro = result.levels[2].playingTime / std::max(1.0, result.excerptSeconds);
+    for (auto [keep, stretch] : {std::pair{kStyles[1].keep, kStyles[1].stretch},
+                                 {0.7, 1.0},
+                                 {0.7, 1.15},
+                                 {0.6, 1.3},
+                                 {0.6, asMaestro},
+                                 {0.5, asMaestro},
+                                 {0.4, asMaestro}}) {
+        if (!make(1, keep, error, stretch)) return fail(error);
+        const auto& n = result.levels[1];
+        const auto& m = result.levels[2];
+        if (n.obstacles < m.obstacles && n.laneChangesPerMinute < m.laneChangesPerMinute &&
+            m.playingTime >= n.playingTime * kStyles[1].speed / kStyles[2].speed && fewPauses(1))
+            break;
+    }
+    // Maestro plays no shorter than its speed explains: slower where Normal had to slow down.
+    for (double slower : {1.15, 1.3, 1.5, 1.75, 2.0}) {
+        const auto& n = result.levels[1];
+        const auto& m = result.levels[2];
+        if (m.playingTime >= n.playingTime * kStyles[1].speed / kStyles[2].speed) break;
+        if (!make(2, maestroKeep, error, maestroStretch * slower)) return fail(error);
+    }
+    // Kids plays fewer, longer notes over about two thirds of Normal's time: few lane changes a
+    // minute, as the built-in Kids levels have.
+    const double asNormal = result.levels[1].playingTime / std::max(1.0, result.excerptSeconds);
+    for (auto [keep, share] : {std::pair{0.5, 0.7},
+                               {0.4, 0.7},
+                               {0.3, 0.7},
+                               {0.25, 0.7},
+                               {0.2, 0.7},
+                               {0.3, 1.0},
+                               {0.2, 1.0},
+                               {0.15, 1.0},
+                               {0.6, 0.7}}) {
+        if (!make(0, keep, error, std::max(kStyles[0].stretch, share * asNormal))) return fail(error);
+        const auto& k = result.levels[0];
+        const auto& n = result.levels[1];
+        if (k.obstacles >= kKidsLeastObstacles && k.obstacles < n.obstacles &&
+            k.laneChangesPerMinute < n.laneChangesPerMinute &&
+            k.laneChangesPerMinute <= kKidsMostLaneChangesPerMinute && fewPauses(0))
+            break;
+    }
+    result.grading = GradeLevels(result.levels, result.excerptSeconds);
+    if (!result.grading.empty())
+        return fail("the three difficulties do not grade (" + result.grading +
+                    "); try another part with --track or a longer excerpt with --length");
 
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(options.maxSeconds));
-    const auto phrasesAsWritten = SplitPhrases(melody);
     for (int d = 0; d < 3; ++d) {
         const Style& style = kStyles[d];
-        ImportedLevel& out = result.levels[std::size_t(d)];
-        out.difficulty = style.name;
-        auto phrases = phrasesAsWritten;
-        out.notesMerged = MergeForStyle(phrases, style);
-        Built built = BuildNotation(phrases, style);
-
-        LevelReport report;
-        if (!MakeSingable(built, style, LevelContainerSO::Difficulty(d), geometry, deadline, out, report, error))
-            return fail(error);
-        out.obstacles = built.obstacles;
-        out.bonuses = built.bonuses;
-        out.movables = built.movables;
-        out.lanes = int(report.lanes.size());
-        out.playingTime = report.playingTime;
-        if (built.shortened)
-            result.changes.push_back(std::string(style.name) + ": " + std::to_string(built.shortened) +
-                                     " notes cut to " + Fixed(kLongestHeld, 0) + " s, the longest a singer holds");
+        const ImportedLevel& out = result.levels[std::size_t(d)];
+        const Built& b = built[std::size_t(d)];
+        if (b.shortened)
+            result.changes.push_back(std::string(style.name) + ": " + std::to_string(b.shortened) + " notes cut to " +
+                                     Fixed(kLongestHeld, 0) + " s, the longest a singer holds");
         if (out.notesMerged)
             result.changes.push_back(std::string(style.name) + ": " + std::to_string(out.notesMerged) +
                                      " short or repeated notes merged into longer ones");
@@ -216,7 +406,16 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         if (out.leadIns)
             result.changes.push_back(std::string(style.name) + ": " + std::to_string(out.leadIns) +
                                      " lead-in notes added where a phrase after a rest starts out of reach");
+    }
 
+    std::ostringstream toml;
+    toml << "# Imported from the MIDI file " << TomlString(Stem(options.fileName)) << ": part " << chosen->number
+         << " (track " << chosen->track << ", channel " << chosen->channel << ")\n";
+    toml << "id = " << TomlString(result.songId) << "\n";
+    toml << "name = " << TomlString(result.songName) << "\n";
+    for (int d = 0; d < 3; ++d) {
+        const Style& style = kStyles[d];
+        const Built& b = built[std::size_t(d)];
         toml << "\n[" << style.table << "]\n";
         toml << "speed = " << Fixed(style.speed, 2) << "\n";
         toml << "noteLength = " << Fixed(style.noteLength, 2) << "\n";
@@ -225,11 +424,11 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         toml << "soundPauseLength = " << Fixed(style.soundPauseLength, 2) << "\n";
         toml << "afterMovablePauseLength = " << Fixed(style.afterMovable, 2) << "\n";
         toml << "slots = [\n";
-        for (const auto& slot : built.slots)
+        for (const auto& slot : b.slots)
             toml << "    { note = \"" << slot.note << "\", start = \"" << slot.start << "\", end = \"" << slot.end
                  << "\" },\n";
         toml << "]\n";
-        toml << "notation = '''\n" << Join(built.lines) << "'''\n";
+        toml << "notation = '''\n" << Join(b.lines) << "'''\n";
     }
     result.toml = toml.str();
 
