@@ -14,12 +14,12 @@ namespace puffkin::songimport {
 namespace {
 
 // Words of track names, lower case, matched at the start of a word ("Solo-Right", "LeadSynth").
-constexpr const char* kMelodyWords[] = {"melod", "lead",  "vocal", "voice", "solo", "right", "tune",  "sopran",
-                                        "flute", "sing",  "theme", "main",  "treble", "rh",  "violin", "whistle",
-                                        "oboe",  "clarinet", "trumpet", "sax", "recorder"};
-constexpr const char* kAccompanimentWords[] = {"bass",   "drum",  "perc",   "pad",   "chord", "string", "accomp",
-                                               "left",   "rhythm", "backing", "harmon", "comp", "arpeg", "lh",
-                                               "timpani", "kick", "snare", "hat",   "cymbal", "organ",  "guitar"};
+constexpr const char* kMelodyWords[] = {"melod",  "lead",    "vocal", "voice",    "solo",    "right",  "tune",
+                                        "sopran", "flute",   "sing",  "theme",    "main",    "treble", "rh",
+                                        "violin", "whistle", "oboe",  "clarinet", "trumpet", "sax",    "recorder"};
+constexpr const char* kAccompanimentWords[] = {"bass",    "drum",   "perc",    "pad",    "chord",  "string", "accomp",
+                                               "left",    "rhythm", "backing", "harmon", "comp",   "arpeg",  "lh",
+                                               "timpani", "kick",   "snare",   "hat",    "cymbal", "organ",  "guitar"};
 
 std::vector<std::string> Words(const std::string& name) {
     std::vector<std::string> words;
@@ -54,10 +54,14 @@ struct Family {
     double weight;
 };
 constexpr Family kFamilies[16] = {
-    {"piano", 0.5},        {"chromatic percussion", -1}, {"organ", 0},    {"guitar", -1},
-    {"bass", -4},          {"strings", 0.5},             {"ensemble", -2}, {"brass", 1},
-    {"reed", 2},           {"pipe", 2},                  {"synth lead", 3}, {"synth pad", -3},
-    {"synth effects", -2}, {"ethnic", 0.5},              {"percussive", -3}, {"sound effects", -4},
+    {"piano", 0.5},        {"chromatic percussion", -1},
+    {"organ", 0},          {"guitar", -1},
+    {"bass", -4},          {"strings", 0.5},
+    {"ensemble", -2},      {"brass", 1},
+    {"reed", 2},           {"pipe", 2},
+    {"synth lead", 3},     {"synth pad", -3},
+    {"synth effects", -2}, {"ethnic", 0.5},
+    {"percussive", -3},    {"sound effects", -4},
 };
 
 std::string Signed(double v) {
@@ -78,13 +82,16 @@ std::string Percent(double share) { return std::to_string(int(std::lround(share 
 
 std::vector<PartScore> ScoreParts(const MidiFile& file, const std::vector<MidiPart>& parts) {
     std::vector<PartScore> scores(parts.size());
-    std::vector<std::vector<Note>> lines(parts.size());
+    std::vector<std::vector<Note>> lines(parts.size()), raw(parts.size());
+    double fileEnd = 0;
     std::vector<double> meanPitch(parts.size(), 0);
     int mostNotes = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (parts[i].drums) continue;
-        lines[i] = TopLine(file, parts[i].track - 1, parts[i].channel - 1, nullptr);
+        raw[i] = TopLine(file, parts[i].track - 1, parts[i].channel - 1, nullptr);
+        lines[i] = raw[i];
         MergeOrnaments(lines[i]);
+        if (!raw[i].empty()) fileEnd = std::max(fileEnd, raw[i].back().end);
         for (const auto& n : lines[i]) meanPitch[i] += n.pitch;
         if (!lines[i].empty()) meanPitch[i] /= double(lines[i].size());
         mostNotes = std::max(mostNotes, int(lines[i].size()));
@@ -93,7 +100,8 @@ std::vector<PartScore> ScoreParts(const MidiFile& file, const std::vector<MidiPa
     std::vector<std::size_t> pitched;
     for (std::size_t i = 0; i < parts.size(); ++i)
         if (!parts[i].drums && !lines[i].empty()) pitched.push_back(i);
-    std::sort(pitched.begin(), pitched.end(), [&](std::size_t a, std::size_t b) { return meanPitch[a] > meanPitch[b]; });
+    std::sort(pitched.begin(), pitched.end(),
+              [&](std::size_t a, std::size_t b) { return meanPitch[a] > meanPitch[b]; });
 
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const MidiPart& p = parts[i];
@@ -129,29 +137,48 @@ std::vector<PartScore> ScoreParts(const MidiFile& file, const std::vector<MidiPa
             Add(s, f.weight, std::string("instrument: ") + f.name);
         }
         if (pitched.size() > 1) {
-            const auto rank = std::size_t(std::find(pitched.begin(), pitched.end(), i) - pitched.begin());
-            const double height = 2.0 - 4.0 * double(rank) / double(pitched.size() - 1);
-            Add(s, height, rank == 0 ? "highest part" : rank + 1 == pitched.size() ? "lowest part" : "pitch rank " +
-                                                                                                         std::to_string(rank + 1));
+            // Above the others by how far, not by rank: two parts a semitone apart are level.
+            std::vector<double> others;
+            for (std::size_t o : pitched)
+                if (o != i) others.push_back(meanPitch[o]);
+            std::sort(others.begin(), others.end());
+            const double middle = others[others.size() / 2];
+            const double height = std::clamp((meanPitch[i] - middle) / 6.0, -1.5, 1.5);
+            Add(s, height, "pitch against the other parts (" + Signed(meanPitch[i] - middle) + " semitones)");
         }
+        // Far above a voice (a descant, a bell line) is less likely the tune.
+        if (meanPitch[i] > 76) Add(s, -std::min(1.5, 0.15 * (meanPitch[i] - 76)), "high above any voice");
+        const double ornamentShare = raw[i].empty() ? 0 : 1.0 - double(line.size()) / double(raw[i].size());
+        Add(s, -4 * ornamentShare, "notes quicker than 0.1 s at " + Percent(ornamentShare));
         const double chordShare = p.melodyNotes ? double(p.chordOnsets) / p.melodyNotes : 0;
-        Add(s, -4 * chordShare, "chords at " + Percent(chordShare) + " of its onsets");
+        Add(s, -2 * chordShare, "chords at " + Percent(chordShare) + " of its onsets");
 
-        int steps = 0, repeats = 0;
+        int steps = 0, repeats = 0, leaps = 0;
         for (std::size_t k = 1; k < line.size(); ++k) {
             const int d = std::abs(line[k].pitch - line[k - 1].pitch);
             steps += d > 0 && d <= 2;
             repeats += d == 0;
+            leaps += d > 7;
         }
         const double intervals = double(std::max<std::size_t>(1, line.size() - 1));
         const double stepShare = steps / intervals;
         Add(s, 4 * (stepShare - 0.3), "steps at " + Percent(stepShare) + " of its moves");
         if (repeats / intervals > 0.5) Add(s, -2, "the same note again at " + Percent(repeats / intervals));
+        Add(s, -6 * (leaps / intervals), "leaps over a fifth at " + Percent(leaps / intervals) + " of its moves");
+
+        // A melody sounds through most of the piece; an echo or a fill plays now and then.
+        double sounding = 0;
+        for (std::size_t k = 0; k < raw[i].size(); ++k)
+            sounding +=
+                std::min(raw[i][k].end, k + 1 < raw[i].size() ? raw[i][k + 1].start : raw[i][k].end) - raw[i][k].start;
+        const double coverage = fileEnd > 0 ? sounding / fileEnd : 0;
+        Add(s, 3 * (coverage - 0.5), "sounds " + Percent(coverage) + " of the time");
 
         // Density: notes a second while it plays (rests of more than two seconds left out).
         double playing = 0;
-        for (std::size_t k = 0; k + 1 < line.size(); ++k) playing += std::min(2.0, line[k + 1].start - line[k].start);
-        const double density = playing > 0 ? double(line.size() - 1) / playing : 0;
+        const auto& all = raw[i];
+        for (std::size_t k = 0; k + 1 < all.size(); ++k) playing += std::min(2.0, all[k + 1].start - all[k].start);
+        const double density = playing > 0 ? double(all.size() - 1) / playing : 0;
         if (density > 6) Add(s, -2, "dense (" + std::to_string(int(density)) + " notes a second)");
         if (density < 0.6) Add(s, -1, "sparse");
 
@@ -159,11 +186,11 @@ std::vector<PartScore> ScoreParts(const MidiFile& file, const std::vector<MidiPa
         double periodic = 0;
         int period = 0;
         for (int q = 2; q <= 8; ++q) {
-            if (line.size() < std::size_t(4 * q)) break;
+            if (all.size() < std::size_t(4 * q)) break;
             int same = 0;
-            for (std::size_t k = 0; k + std::size_t(q) < line.size(); ++k)
-                same += line[k].pitch == line[k + std::size_t(q)].pitch;
-            const double share = double(same) / double(line.size() - std::size_t(q));
+            for (std::size_t k = 0; k + std::size_t(q) < all.size(); ++k)
+                same += all[k].pitch == all[k + std::size_t(q)].pitch;
+            const double share = double(same) / double(all.size() - std::size_t(q));
             if (share > periodic) periodic = share, period = q;
         }
         if (periodic > 0.5)
@@ -191,12 +218,13 @@ int ChooseMelody(const std::vector<MidiPart>& parts, const std::vector<PartScore
         error = "the file holds only drums (channel 10); there is no melody to sing";
         return -1;
     }
-    const bool anyChords = std::any_of(scores.begin(), scores.end(), [](const PartScore& s) { return s.refusal == "only chords"; });
+    const bool anyChords =
+        std::any_of(scores.begin(), scores.end(), [](const PartScore& s) { return s.refusal == "only chords"; });
     std::string why;
     for (std::size_t i = 0; i < parts.size() && i < 8; ++i) {
         if (!why.empty()) why += "; ";
-        why += "part " + std::to_string(parts[i].number) +
-               (parts[i].name.empty() ? "" : " (" + parts[i].name + ")") + ": " + scores[i].refusal;
+        why += "part " + std::to_string(parts[i].number) + (parts[i].name.empty() ? "" : " (" + parts[i].name + ")") +
+               ": " + scores[i].refusal;
     }
     if (parts.size() > 8) why += "; ...";
     error = std::string(anyChords ? "the file holds only chords, no melody line" : "no part of the file can be sung") +

@@ -26,7 +26,14 @@ std::vector<Note> TopLine(const MidiFile& file, int track, int channel, int* cho
                 together || part[j]->startTick == part[j - 1]->startTick || part[j - 1]->endTick > part[j]->startTick;
         }
         if (j - i > 1) ++(together ? chords : fast);
-        out.push_back({start, std::max(start, file.Seconds(top->endTick)), top->pitch});
+        const double end = std::max(start, file.Seconds(top->endTick));
+        // The top voice: a lower note under a higher one still held (a left hand under a held
+        // tune note) is accompaniment, not the next note of the line.
+        if (!out.empty() && top->pitch < out.back().pitch && out.back().end - start > kUnderHeld) {
+            i = j;
+            continue;
+        }
+        out.push_back({start, end, top->pitch});
         i = j;
     }
     // One line: a note ends where the next begins.

@@ -148,11 +148,12 @@ TEST(MidiFile, HugeFilesAreRefusedBeforeTheyAreRead) {
 }
 
 TEST(SongImporter, ChoosesTheMelodyOverChordsAndDrumsAndReducesChordsToTheTopNote) {
-    TrackWriter chords;  // channel 2: block chords under every note
-    for (int i = 0; i < 16; ++i) chords.Chord(0, {48, 52, 55}, 96, 1);
+    TrackWriter chords;  // channel 2: block chords whose top note walks
+    const int tops[] = {55, 57, 59, 60, 62, 60, 59, 57};
+    for (int i = 0; i < 32; ++i) chords.Chord(0, {48, 52, tops[i % 8]}, 96, 1);
     TrackWriter drums;  // channel 10: more notes than anything else
-    for (int i = 0; i < 64; ++i) drums.Note(0, 36, 24, 9);
-    const Bytes file = MidiBytes(1, 96, {TrackWriter().Name("Walking"), chords, Walk(16), drums});
+    for (int i = 0; i < 128; ++i) drums.Note(0, 36, 24, 9);
+    const Bytes file = MidiBytes(1, 96, {TrackWriter().Name("Walking"), chords, Walk(32), drums});
     MidiFile f = ReadOk(file);
     const auto parts = ListParts(f);
     ASSERT_EQ(parts.size(), 3u);
@@ -164,7 +165,7 @@ TEST(SongImporter, ChoosesTheMelodyOverChordsAndDrumsAndReducesChordsToTheTopNot
     EXPECT_EQ(r.part.track, 3);
     EXPECT_EQ(r.songName, "Walking");
 
-    // Asked for, the chord part is sung on its top notes: G3 throughout.
+    // Asked for, the chord part is sung on its top notes.
     const ImportResult top = Import(file, 1);
     ASSERT_TRUE(top.ok) << top.error;
     ContentLoader loader(false);
@@ -172,9 +173,9 @@ TEST(SongImporter, ChoosesTheMelodyOverChordsAndDrumsAndReducesChordsToTheTopNot
     ASSERT_TRUE(song);
     song->song->InitForGame();
     int sung = 0;
-    for (const auto& m : song->song->GetLevel(LevelContainerSO::Difficulty::Normal)->notation()) {
-        if (m.type != LevelSO::MarkType::Obstacle) continue;
-        EXPECT_EQ(m.midi, 55u);
+    for (const auto& m : song->song->GetLevel(LevelContainerSO::Difficulty::Maestro)->notation()) {
+        if (m.type != LevelSO::MarkType::Obstacle && m.type != LevelSO::MarkType::MovableObstacle) continue;
+        EXPECT_TRUE(std::find(std::begin(tops), std::end(tops), int(m.midi)) != std::end(tops)) << m.midi;
         ++sung;
     }
     EXPECT_GT(sung, 0);
@@ -185,9 +186,11 @@ TEST(SongImporter, FilesWithoutASingableMelodyAreRefused) {
     TrackWriter drumsOnly;
     for (int i = 0; i < 8; ++i) drumsOnly.Note(0, 38, 48, 9);
     TrackWriter chordsOnly;
-    for (int i = 0; i < 8; ++i) chordsOnly.Chord(0, {60, 64, 67}, 96);
-    TrackWriter leaps;  // jumps over five octaves
-    for (int i = 0; i < 12; ++i) leaps.Note(0, i % 2 ? 100 : 30 + i, 96);
+    for (int i = 0; i < 16; ++i) chordsOnly.Chord(0, {60, 64, 67}, 96);
+    TrackWriter fast;  // a note every 10 ms, each ending before the next
+    for (int i = 0; i < 400; ++i) fast.Note(i ? 1 : 0, 60 + i % 7, 1);
+    TrackWriter even;  // one note over and over: nothing to grade
+    for (int i = 0; i < 40; ++i) even.Note(0, 60, 96);
     TrackWriter tooFew;
     tooFew.Note(0, 60, 96).Note(0, 62, 96);
     struct Case {
@@ -201,7 +204,11 @@ TEST(SongImporter, FilesWithoutASingableMelodyAreRefused) {
         {"only drums", MidiBytes(0, 96, {drumsOnly}), 0, "only drums"},
         {"drums asked for", MidiBytes(0, 96, {drumsOnly}), 1, "drum channel"},
         {"only chords", MidiBytes(0, 96, {chordsOnly}), 0, "only chords"},
-        {"outside every voice", MidiBytes(0, 96, {leaps}), 0, "no voice sings"},
+        {"very fast notes", MidiBytes(0, 1000, {TrackWriter().Tempo(0, 1000000), fast}), 0,
+         "quicker than anyone sings"},
+        {"very fast notes asked for", MidiBytes(0, 1000, {TrackWriter().Tempo(0, 1000000), fast}), 1,
+         "quicker than anyone sings"},
+        {"one note throughout", MidiBytes(0, 96, {even}), 0, "do not grade"},
         {"too few notes", MidiBytes(0, 96, {tooFew}), 0, "only 2 notes"},
         {"no such part", MidiBytes(0, 96, {Walk(8)}), 4, "no part 4"},
         {"not MIDI", Bytes(64, 'x'), 0, "not a MIDI file"},
@@ -249,7 +256,7 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
     // as written.
     TrackWriter quick;
     quick.Tempo(0, 333333);
-    for (int i = 0; i < 24; ++i) quick.Note(0, i % 2 ? 72 - i / 2 : 48 + i / 2, 48);
+    for (int i = 0; i < 48; ++i) quick.Note(0, i % 2 ? 72 - i % 24 / 2 : 48 + i % 24 / 2, 48);
     const ImportResult r = Import(MidiBytes(0, 96, {quick}));
     ExpectPlayable(r);
     EXPECT_GT(r.levels[1].pausesLengthened + r.levels[2].pausesLengthened, 0);
@@ -260,15 +267,17 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
     // Phrases after long rests that leap far from where the fish waited are reached all the same
     // (a shorter rest or a lead-in note).
     TrackWriter leaps;
-    for (int i = 0; i < 6; ++i) leaps.Note(i ? 960 : 0, i % 2 ? 76 : 57, 96).Note(0, i % 2 ? 74 : 59, 96);
+    for (int i = 0; i < 16; ++i)
+        leaps.Note(i ? 960 : 0, i % 2 ? 76 : 57, 96).Note(0, i % 2 ? 74 : 59, 96).Note(0, i % 2 ? 72 : 60, 96);
     const ImportResult far = Import(MidiBytes(0, 96, {leaps}));
+    ASSERT_TRUE(far.ok) << far.error;
     ExpectPlayable(far);
     int reached = 0;
     for (const auto& l : far.levels) reached += l.leadIns + l.restsShortened;
     EXPECT_GT(reached, 0);
 
     // A note held for a minute is cut to what a singer holds; the song still loads.
-    TrackWriter held = Walk(6);
+    TrackWriter held = Walk(24);
     held.Note(0, 64, 96 * 120);
     const ImportResult longNote = Import(MidiBytes(0, 96, {held}));
     ExpectPlayable(longNote);
@@ -277,8 +286,8 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
     }));
 
     // Halving the tempo of a slow tune doubles the time its melody takes.
-    const ImportResult a = Import(MidiBytes(0, 96, {Walk(16)}));
-    const ImportResult b = Import(MidiBytes(0, 96, {Walk(16, 0, 60, 1000000)}));
+    const ImportResult a = Import(MidiBytes(0, 96, {Walk(24)}));
+    const ImportResult b = Import(MidiBytes(0, 96, {Walk(24, 0, 60, 1000000)}));
     ASSERT_TRUE(a.ok && b.ok);
     EXPECT_NEAR(b.melodySeconds, 2 * a.melodySeconds, 1e-9);
     EXPECT_GT(b.levels[1].playingTime, a.levels[1].playingTime);
@@ -386,7 +395,7 @@ TEST_F(UserSongsTest, StoringReplacesTheSameSongAndNeverABuiltInOne) {
     LoadedContent content = loader.LoadContent(_dir);
     FolderTextStore store((_dir / "user").string(), ".toml");
 
-    ImportResult r = Import(MidiBytes(0, 96, {Walk(12)}), 0, "walk.mid");
+    ImportResult r = Import(MidiBytes(0, 96, {Walk(24)}), 0, "walk.mid");
     ASSERT_TRUE(r.ok) << r.error;
     std::string error;
     EXPECT_EQ(UserSongs::Store(content.pack, 1, store, r, error), 1) << error;
@@ -404,7 +413,7 @@ TEST_F(UserSongsTest, StoringReplacesTheSameSongAndNeverABuiltInOne) {
     // A store that cannot be written leaves the pack as it was.
     std::ofstream(_dir / "blocked") << "a file where the folder would be";
     FolderTextStore blocked((_dir / "blocked" / "songs").string(), ".toml");
-    ImportResult other = Import(MidiBytes(0, 96, {Walk(10)}), 0, "other.mid");
+    ImportResult other = Import(MidiBytes(0, 96, {Walk(20)}), 0, "other.mid");
     EXPECT_EQ(UserSongs::Store(content.pack, 1, blocked, other, error), -1);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(content.pack.levelContainers().size(), 2u);

@@ -70,7 +70,7 @@ TEST(SongImport, ADroppedFileOpensInTheTableIsPlayedAndKeepsItsStarsAfterARestar
         // A good one: stored, last in the table, opened.
         testing::TrackWriter title;
         title.Name("Little Walk");
-        DropFile(g, folder.Drop("walk.mid", testing::MidiBytes(1, 96, {title, testing::Walk(8)})));
+        DropFile(g, folder.Drop("walk.mid", testing::MidiBytes(1, 96, {title, testing::Walk(24)})));
         EXPECT_NE(Message(g).find("Imported \"Little Walk\""), std::string::npos) << Message(g);
         ASSERT_EQ(g.game().levelContainers().size(), builtIn + 1);
         EXPECT_EQ(g.game().levelContainers().back()->levelName(), "Little Walk");
@@ -86,7 +86,7 @@ TEST(SongImport, ADroppedFileOpensInTheTableIsPlayedAndKeepsItsStarsAfterARestar
         g.DifficultyButton(int(builtIn), Difficulty::Kids).Click();
         ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0));
         // A drop during the level waits for the menu.
-        DropFile(g, folder.Drop("other.mid", testing::MidiBytes(0, 96, {testing::Walk(6)})));
+        DropFile(g, folder.Drop("other.mid", testing::MidiBytes(0, 96, {testing::Walk(20)})));
         EXPECT_NE(Message(g).find("during a level"), std::string::npos) << Message(g);
         EXPECT_EQ(g.game().levelContainers().size(), builtIn + 1);
         g.SingCurrentLevel();
