@@ -15,9 +15,14 @@ std::vector<Phrase> SplitPhrases(const std::vector<Note>& notes) {
     std::vector<Phrase> phrases;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const bool rest = i > 0 && notes[i].start - notes[i - 1].end >= kPhraseRest;
-        const bool held =
-            i > 0 && phrases.back().size() >= 4 && usual > 0 && notes[i].start - notes[i - 1].start >= 2 * usual;
-        if (i == 0 || rest || held) phrases.emplace_back();
+        const double gap = i > 0 ? notes[i].start - notes[i - 1].start : 0;
+        const std::size_t size = i > 0 ? phrases.back().size() : 0;
+        const bool held = i > 0 && size >= 4 && usual > 0 && gap >= 2 * usual;
+        // No one sings a long line in one breath: a long phrase ends at a longer note, or at last
+        // after kLongestPhrase notes.
+        const bool breath = size >= kLongestPhrase / 2 && usual > 0 && gap >= 1.5 * usual;
+        const bool longest = size >= kLongestPhrase;
+        if (i == 0 || rest || held || breath || longest) phrases.emplace_back();
         phrases.back().push_back(notes[i]);
     }
     return phrases;

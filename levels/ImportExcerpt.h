@@ -11,9 +11,10 @@ namespace puffkin::songimport {
 
 // A rest at least this long ends a phrase.
 inline constexpr double kPhraseRest = 0.3;
+inline constexpr std::size_t kLongestPhrase = 16;
 
-// Phrases end at rests, and after a note held at least twice as long as the melody's usual note
-// once the phrase has a few notes.
+// Phrases end at rests, after a note held at least twice as long as the melody's usual note
+// once the phrase has a few notes, and within kLongestPhrase notes.
 std::vector<Phrase> SplitPhrases(const std::vector<Note>& notes);
 
 // The default length of an excerpt: seconds of the Normal level.

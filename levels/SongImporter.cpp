@@ -350,16 +350,17 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         if (!make(1, keep, error, stretch)) return fail(error);
         const auto& n = result.levels[1];
         const auto& m = result.levels[2];
-        if (n.obstacles < m.obstacles && n.laneChangesPerMinute < m.laneChangesPerMinute &&
-            m.playingTime >= n.playingTime * kStyles[1].speed / kStyles[2].speed && fewPauses(1))
-            break;
-    }
-    // Maestro plays no shorter than its speed explains: slower where Normal had to slow down.
-    for (double slower : {1.15, 1.3, 1.5, 1.75, 2.0}) {
-        const auto& n = result.levels[1];
-        const auto& m = result.levels[2];
-        if (m.playingTime >= n.playingTime * kStyles[1].speed / kStyles[2].speed) break;
-        if (!make(2, maestroKeep, error, maestroStretch * slower)) return fail(error);
+        if (!(n.obstacles < m.obstacles && n.laneChangesPerMinute < m.laneChangesPerMinute)) continue;
+        // Maestro plays no shorter than its speed explains: slower where Normal had to slow down.
+        const auto longEnough = [&] { return m.playingTime >= n.playingTime * kStyles[1].speed / kStyles[2].speed; };
+        bool ok = longEnough();
+        for (double slower : {1.15, 1.3, 1.5, 1.75, 2.0}) {
+            if (ok) break;
+            if (!make(2, maestroKeep, error, maestroStretch * slower)) return fail(error);
+            ok = longEnough() && n.laneChangesPerMinute < m.laneChangesPerMinute;
+        }
+        if (ok) break;
+        if (!make(2, maestroKeep, error, maestroStretch)) return fail(error);
     }
     // Kids plays fewer, longer notes over about two thirds of Normal's time: few lane changes a
     // minute, as the built-in Kids levels have.

@@ -267,13 +267,16 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
     // Phrases after long rests that leap far from where the fish waited are reached all the same
     // (a shorter rest or a lead-in note).
     TrackWriter leaps;
-    for (int i = 0; i < 16; ++i)
-        leaps.Note(i ? 960 : 0, i % 2 ? 76 : 57, 96).Note(0, i % 2 ? 74 : 59, 96).Note(0, i % 2 ? 72 : 60, 96);
+    for (int i = 0; i < 16; ++i) {
+        const int up[] = {48, 50, 52, 53, 55}, down[] = {72, 71, 69, 67, 65};
+        for (int k = 0; k < 5; ++k) leaps.Note(k == 0 && i ? 960 : 0, i % 2 ? down[k] : up[k], 96);
+    }
     const ImportResult far = Import(MidiBytes(0, 96, {leaps}));
     ASSERT_TRUE(far.ok) << far.error;
     ExpectPlayable(far);
     int reached = 0;
     for (const auto& l : far.levels) reached += l.leadIns + l.restsShortened;
+
     EXPECT_GT(reached, 0);
 
     // A note held for a minute is cut to what a singer holds; the song still loads.
@@ -344,9 +347,14 @@ TEST(SongImporter, AMelodyTooLongToRetimeInTimeIsRefusedAndNotWaitedFor) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("takes too long"), std::string::npos) << r.error;
     EXPECT_LT(took, 2.0);
-    TrackWriter tooMany;
-    for (int i = 0; i < 3001; ++i) tooMany.Note(0, 60 + i % 5, 96);
-    EXPECT_NE(Import(MidiBytes(0, 96, {tooMany})).error.find("at most 3000"), std::string::npos);
+    // A melody of thousands of notes makes a song of its opening, in about two minutes at Normal.
+    TrackWriter many;
+    const int tune[] = {60, 62, 64, 60, 64, 65, 67, 69, 67, 65, 64, 62};
+    for (int i = 0; i < 4000; ++i) many.Note(i % 12 == 0 && i ? 48 : 0, tune[i % 12], 96);
+    const ImportResult opening = Import(MidiBytes(0, 96, {many}));
+    ASSERT_TRUE(opening.ok) << opening.error;
+    EXPECT_NEAR(opening.levels[1].playingTime, 120, 30);
+    EXPECT_LT(opening.excerptSeconds, opening.melodySeconds / 10);
 }
 
 TEST(SongImporter, SongIdsAreStableDistinctAndNeverBuiltIn) {
