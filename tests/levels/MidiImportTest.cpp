@@ -329,6 +329,78 @@ TEST(SongImporter, TunesWrittenByAnotherToolImportPlayably) {
     }
 }
 
+// Files nobody here wrote (fixtures/midi-real, SOURCES.md): the part a person judged to carry the
+// tune is chosen in at least nine of ten files of several parts, and every song made holds the
+// passage rule, grades, and plays its Normal level in one to three minutes.
+TEST(SongImporter, RealFilesGiveTheJudgedMelodyAndSongsThatGrade) {
+    struct Case {
+        const char* file;
+        std::vector<int> melody;  // the judged parts (copies of the tune count); empty: no tune in the file
+    };
+    const Case cases[] = {
+        {"abc_boys_of_carrigallen.mid", {1}},
+        {"abc_coleraine.mid", {1}},
+        {"abc_dergasn_nigun.mid", {1}},
+        {"abc_horses_branle.mid", {1}},
+        {"abc_new_york_girls.mid", {1}},
+        {"chuck_bwv772_invention1.mid", {}},
+        {"faust_daisy.mid", {1}},
+        {"faust_pachelbel_canon.mid", {1, 2, 3}},
+        {"faust_turkish_march.mid", {1}},
+        {"faust_what_a_friend.mid", {1}},
+        {"freedink_104_schubert_serenade.mid", {1}},
+        {"freedink_105_debussy_reverie.mid", {1}},
+        {"freedink_7_darklands.mid", {5}},
+        {"freedink_insper.mid", {}},
+        {"freedink_lively.mid", {1}},
+        {"freedink_love.mid", {}},
+        {"kobo_trance1.mid", {}},
+        {"liquidwar_colossus.mid", {2}},
+        {"mma_frankie.mid", {5, 9}},
+        {"mma_twinkle.mid", {}},
+        {"mma_twinkle_kar.kar", {}},
+        {"openmsx_busy_schedule.mid", {5}},
+        {"openmsx_careless_perc_redfarn.mid", {1, 3}},
+        {"openmsx_keep_on_rolling.mid", {1}},
+        {"openmsx_modern_motion.mid", {}},
+        {"openmsx_the_hobo_redfarn.mid", {1, 3}},
+        {"openmsx_tttheme2.mid", {5, 6}},
+        {"pianobooster_clair_de_la_lune.mid", {1}},
+        {"pianobooster_frere_jacques.mid", {2}},
+        {"pianobooster_lavenders_blue.mid", {1}},
+        {"pinball_hurd_freesoftwaresong.mid", {1}},
+        {"pinball_hurd_intro.mid", {}},
+        {"pyo_mapleleafrag.mid", {1}},
+        {"yoshimi_out_there.mid", {1}},
+    };
+    int multiPart = 0, right = 0;
+    std::string misses;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        MidiFile f;
+        std::string error;
+        ASSERT_TRUE(MidiFile::ReadFile(std::string(PUFFKIN_TEST_FIXTURES) + "/midi-real/" + c.file, f, error)) << error;
+        ImportOptions o;
+        o.fileName = c.file;
+        const ImportResult r = ImportSong(f, o, LevelGeometry{});
+        if (c.melody.empty()) continue;  // nothing to judge; importing its best line or refusing are both fair
+        ExpectPlayable(r);
+        if (!r.ok) continue;
+        EXPECT_EQ(songimport::GradeLevels(r.levels, r.excerptSeconds), "");
+        EXPECT_LE(r.levels[1].playingTime, 180);
+        if (r.excerptSeconds + 1 < r.melodySeconds) {
+            EXPECT_GE(r.levels[1].playingTime, 60);  // cut to fit: the whole length is used
+        }
+        const auto parts = ListParts(f);
+        const int pitched = int(std::count_if(parts.begin(), parts.end(), [](const MidiPart& p) { return !p.drums; }));
+        if (pitched < 2) continue;
+        ++multiPart;
+        if (std::find(c.melody.begin(), c.melody.end(), r.part.number) != c.melody.end()) ++right;
+        else misses += std::string(" ") + c.file + " (part " + std::to_string(r.part.number) + ")";
+    }
+    EXPECT_GE(right * 10, multiPart * 9) << right << " of " << multiPart << " right; missed:" << misses;
+}
+
 TEST(SongImporter, AMelodyTooLongToRetimeInTimeIsRefusedAndNotWaitedFor) {
     // Leaps and rests at random, quicker than anyone sings: the game waits for no import longer
     // than the budget.
