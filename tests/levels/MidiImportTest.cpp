@@ -446,6 +446,23 @@ TEST(SongImporter, SongIdsAreStableDistinctAndNeverBuiltIn) {
     for (const auto& song : content.pack.levelContainers()) EXPECT_NE(song->_uniqueId.rfind("my-", 0), 0u);
 }
 
+// Imported Kids levels are held to the busiest built-in Kids level: the importer's figure may not
+// exceed what the content shows.
+TEST(SongImporter, TheKidsLimitIsNoBusierThanTheBusiestBuiltInKidsLevel) {
+    ContentLoader loader(false);
+    LoadedContent content = loader.LoadContent(ContentLoader::DefaultContentDir());
+    ASSERT_TRUE(content.ok());
+    double busiest = 0;
+    for (std::size_t i = 0; i < content.songs.size(); ++i) {
+        LevelSO& kids = *content.pack.levelContainers()[i]->GetLevel(LevelContainerSO::Difficulty::Kids);
+        const LevelReport report =
+            CheckLevel(kids, content.songs[i].sources[0], LevelGeometry{}, LevelContainerSO::Difficulty::Kids);
+        busiest = std::max(busiest, report.demand.laneChangesPerMinute);
+    }
+    EXPECT_GT(busiest, 0);
+    EXPECT_LE(songimport::kKidsMostLaneChangesPerMinute, busiest + 0.005);
+}
+
 class UserSongsTest : public testing::ContentFolder {};
 
 TEST_F(UserSongsTest, StoredSongsFollowTheBuiltInOnesAndBrokenOnesAreLeftOut) {
