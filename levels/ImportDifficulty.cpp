@@ -158,10 +158,13 @@ Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style) {
             for (std::size_t i = 0; i < count; ++i) {
                 const double length = (i + 1 < phrase.size() ? phrase[i + 1].start : phrase[i].end) - phrase[i].start;
                 const double sounding = phrase[i].end - phrase[i].start;
-                const int units = std::clamp(int(std::lround(sounding * style.stretch / style.soundLength)), 1,
-                                             int(kLongestHeld / style.soundLength));
+                // A hint plays the tune at its own pace, never slower than Kids sing it: a long
+                // wait before the first gap loses a young singer.
+                const double hintStretch = std::min(style.stretch, 1.5);
+                const int units = std::clamp(int(std::lround(sounding * hintStretch / style.soundLength)), 1,
+                                             int(kLongestHint / style.soundLength));
                 b.lines.push_back(MarkLine("%", NoteName(phrase[i].pitch), units));
-                const double rest = (length - sounding) * style.stretch;
+                const double rest = std::min((length - sounding) * hintStretch, kLongestHint);
                 if (i + 1 < count && rest >= style.soundPauseLength * 0.75)
                     b.lines.push_back(MarkLine("%-", "", int(std::lround(rest / style.soundPauseLength))));
             }

@@ -24,12 +24,15 @@ struct ImportedLevel {
     int notesMerged = 0;
     int restsShortened = 0;  // phrases after a rest sung on from the note before
     int leadIns = 0;         // notes added before a phrase that starts out of reach
+    int notesHeld = 0;       // notes held on through a short rest before a phrase that starts far away
 };
 
 namespace songimport {
 
 // No one holds a note longer in one breath; a longer one is cut and the rest of it is silence.
 inline constexpr double kLongestHeld = 12.0;
+// A hint's note sounds at most this long.
+inline constexpr double kLongestHint = 1.5;
 
 enum class Hints { EveryPhrase, FirstPhrase, Opening };
 

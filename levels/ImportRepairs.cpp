@@ -11,6 +11,11 @@ namespace puffkin::songimport {
 
 namespace {
 
+// A phrase that starts this many lanes from the note before its rest is far away.
+constexpr int kWideEntryLanes = 3;
+// A rest up to this long is held through; a longer one is a real breath.
+constexpr double kShortRest = 3.2;
+
 // A passage the rule refuses, by the line of the gap it leads to (1-based).
 struct Problem {
     int toLine = 0;
@@ -48,6 +53,50 @@ bool IsPauseLine(const std::string& line) {
     return !s.empty() && s.front() == '-';
 }
 
+// A short rest before a phrase that starts far away: a singer who sees a rest stops, and then has
+// only a short lead to deflate and swim the whole way, which people miss. The note before is held
+// on through the rest instead (the same time in the level), so the singer
+// keeps singing and the change is the sung-through one the rule has checked; kept only where no
+// passage breaks. Returns how many notes were held.
+int HoldThroughShortRests(Built& built, const Style& style, const LevelGeometry& g, LevelContainerSO::Difficulty d) {
+    LevelSO level = MakeLevel(style, built.slots, Join(built.lines));
+    level.InitForGame();
+    std::vector<int> markLine;
+    for (std::size_t i = 0; i < built.lines.size(); ++i)
+        if (!LevelSO::CleanLine(built.lines[i]).empty()) markLine.push_back(int(i));
+    if (markLine.size() != level.notation().size()) return 0;
+    auto passages = Passages(level, g, SingerPace::For(d));
+    int held = 0;
+    std::vector<Problem> after;
+    for (auto it = passages.rbegin(); it != passages.rend(); ++it) {
+        const Passage& p = *it;
+        if (p.fromMark == Passage::kStart || std::abs(p.toLane - p.fromLane) < kWideEntryLanes) continue;
+        const auto from = std::size_t(markLine[p.fromMark]), to = std::size_t(markLine[p.toMark]);
+        const std::string note(LevelSO::CleanLine(built.lines[from]));
+        if (note.empty() || note.front() < 'A' || note.front() > 'G') continue;  // a plain sung note only
+        int dashes = 0;
+        bool onlyRests = true;
+        for (std::size_t i = from + 1; i < to; ++i) {
+            const std::string line(LevelSO::CleanLine(built.lines[i]));
+            if (line.empty()) continue;
+            if (!IsPauseLine(built.lines[i])) onlyRests = false;
+            dashes += int(std::count(line.begin(), line.end(), '-'));
+        }
+        if (!onlyRests || dashes == 0 || dashes * style.pauseLength > kShortRest) continue;
+        const int units = int(std::count(note.begin(), note.end(), '*')) + 1;
+        const int more = int(std::lround(dashes * double(style.pauseLength) / double(style.noteLength)));
+        if ((units + more) * double(style.noteLength) > kLongestHeld) continue;
+        Built trial = built;
+        trial.lines[from] = note + std::string(std::size_t(more), '*') + "    ; held through the rest";
+        for (std::size_t i = to; i-- > from + 1;)
+            if (IsPauseLine(trial.lines[i])) trial.lines.erase(trial.lines.begin() + std::ptrdiff_t(i));
+        if (!Broken(trial, style, g, d, after) || !after.empty()) continue;
+        built = std::move(trial);
+        ++held;
+    }
+    return held;
+}
+
 }  // namespace
 
 // The passage rule decides, as an author retiming a level by hand would: a lane change that comes
@@ -68,6 +117,7 @@ bool MakeSingable(Built& built, const Style& style, LevelContainerSO::Difficulty
             return false;
         }
         if (problems.empty()) {
+            out.notesHeld += HoldThroughShortRests(built, style, g, difficulty);
             report = Check(built, style, g, difficulty);
             return true;
         }

@@ -100,7 +100,9 @@ std::string ImportedSongId(const std::string& fileName) {
         slug = "song";
         lossy = true;
     }
-    return "my-" + slug + (lossy ? "-" + Hex4(stem) : "");
+    std::string id = "my-" + slug;
+    if (lossy) id += "-" + Hex4(stem);
+    return id;
 }
 
 namespace {
@@ -404,6 +406,9 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         if (out.restsShortened)
             result.changes.push_back(std::string(style.name) + ": " + std::to_string(out.restsShortened) +
                                      " rests shortened, so that the phrase after them is sung on from the note before");
+        if (out.notesHeld)
+            result.changes.push_back(std::string(style.name) + ": " + std::to_string(out.notesHeld) +
+                                     " notes held on through a short rest before a phrase that starts far away");
         if (out.leadIns)
             result.changes.push_back(std::string(style.name) + ": " + std::to_string(out.leadIns) +
                                      " lead-in notes added where a phrase after a rest starts out of reach");

@@ -279,6 +279,20 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
 
     EXPECT_GT(reached, 0);
 
+    // A phrase that starts far away after a short rest: the note before is held on through the
+    // rest, so the singer keeps singing and the change is a sung-through one.
+    TrackWriter shortRests;
+    for (int i = 0; i < 16; ++i) {
+        const int up[] = {48, 50, 52, 53, 55}, down[] = {72, 71, 69, 67, 65};
+        for (int k = 0; k < 5; ++k) shortRests.Note(k == 0 && i ? 288 : 0, i % 2 ? down[k] : up[k], 96);
+    }
+    const ImportResult heldOn = Import(MidiBytes(0, 96, {shortRests}));
+    ExpectPlayable(heldOn);
+    int held = 0;
+    for (const auto& l : heldOn.levels) held += l.notesHeld;
+    EXPECT_GT(held, 0);
+    EXPECT_NE(heldOn.toml.find("; held through the rest"), std::string::npos);
+
     // A note held for a minute is cut to what a singer holds; the song still loads.
     TrackWriter held = Walk(24);
     held.Note(0, 64, 96 * 120);
