@@ -288,9 +288,9 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
     }
     const ImportResult heldOn = Import(MidiBytes(0, 96, {shortRests}));
     ExpectPlayable(heldOn);
-    int held = 0;
-    for (const auto& l : heldOn.levels) held += l.notesHeld;
-    EXPECT_GT(held, 0);
+    int holds = 0;
+    for (const auto& l : heldOn.levels) holds += l.notesHeld;
+    EXPECT_GT(holds, 0);
     EXPECT_NE(heldOn.toml.find("; held through the rest"), std::string::npos);
 
     // A note held for a minute is cut to what a singer holds; the song still loads.
