@@ -6,6 +6,7 @@
 #include <set>
 
 #include "levels/LevelChecker.h"
+#include "pitch/HearingBand.h"
 
 namespace puffkin::songimport {
 
@@ -22,7 +23,7 @@ std::string Clock(double s) {
 
 std::string NoteName(int midi) { return MidiName(std::uint32_t(midi)); }
 
-std::vector<LevelSO::Slot> MakeSlots(const std::vector<Phrase>& phrases) {
+std::vector<LevelSO::Slot> MakeSlots(const std::vector<Phrase>& phrases, const LevelGeometry& g) {
     std::set<int> notes;
     for (const auto& phrase : phrases)
         for (const auto& n : phrase) notes.insert(n.pitch);
@@ -30,6 +31,25 @@ std::vector<LevelSO::Slot> MakeSlots(const std::vector<Phrase>& phrases) {
     if (lanes.empty()) return {};
     if (lanes.front() - 2 >= 1) lanes.insert(lanes.begin(), lanes.front() - 2);
     if (lanes.back() + 2 <= 126) lanes.push_back(lanes.back() + 2);
+    // The first note's lane near where the fish waits when the level starts: a few more lanes
+    // beyond one end, a whole tone apart, where that brings it closer (a young singer needs it).
+    const int first = phrases.front().front().pitch;
+    const auto distance = [&](const std::vector<int>& ls) {
+        const int index = int(std::find(ls.begin(), ls.end(), first) - ls.begin());
+        return std::abs(LaneCentre(g.laneTop, g.laneBottom, int(ls.size()), index) - g.startY);
+    };
+    std::vector<int> best = lanes;
+    for (int side : {-1, 1}) {
+        std::vector<int> trial = lanes;
+        for (int extra = 0; extra < kMostExtraLanes; ++extra) {
+            const int note = side < 0 ? trial.front() - 2 : trial.back() + 2;
+            if (!HearingBand::Contains(note)) break;
+            if (side < 0) trial.insert(trial.begin(), note);
+            else trial.push_back(note);
+            if (distance(trial) + 1e-4f < distance(best)) best = trial;
+        }
+    }
+    lanes = best;
     std::vector<LevelSO::Slot> slots;
     for (std::size_t i = 0; i < lanes.size(); ++i) {
         const int start = i == 0 ? lanes[i] - 1 : lanes[i - 1] + (lanes[i] - lanes[i - 1] - 1) / 2 + 1;
@@ -128,9 +148,9 @@ std::string MarkLine(const char* kind, const std::string& note, int length) {
     return s;
 }
 
-Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style) {
+Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style, const LevelGeometry& g) {
     Built b;
-    b.slots = MakeSlots(phrases);
+    b.slots = MakeSlots(phrases, g);
     const double nl = style.noteLength, pl = style.pauseLength;
     const double t0 = phrases.front().front().start;
     auto at = [&](double fileSeconds) { return (fileSeconds - t0) * style.stretch; };

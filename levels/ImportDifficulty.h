@@ -7,6 +7,7 @@
 
 #include "levels/ImportParts.h"
 #include "levels/LevelSO.h"
+#include "levels/LevelTiming.h"
 
 namespace puffkin {
 
@@ -75,12 +76,15 @@ std::string NoteName(int midi);
 std::string MarkLine(const char* kind, const std::string& note, int length = 1);
 std::string Join(const std::vector<std::string>& lines);
 
-// The lanes: one for each note of the melody and one more a whole tone beyond each end.
-std::vector<LevelSO::Slot> MakeSlots(const std::vector<Phrase>& phrases);
+// The lanes: one for each note of the melody and one more a whole tone beyond each end, and up
+// to kMostExtraLanes more beyond one end where that brings the first note's lane nearer to where
+// the fish waits at the start (`g.startY`).
+inline constexpr int kMostExtraLanes = 3;
+std::vector<LevelSO::Slot> MakeSlots(const std::vector<Phrase>& phrases, const LevelGeometry& g);
 // Keeps `keep` of the notes: repeated notes merged first when asked, then the shortest notes join
 // the note before them (the first of a phrase the next one). Returns how many went.
 int MergeNotes(std::vector<Phrase>& phrases, double keep, bool repeats);
-Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style);
+Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style, const LevelGeometry& g);
 LevelSO MakeLevel(const Style& style, const std::vector<LevelSO::Slot>& slots, const std::string& notation);
 
 // The grading every import holds: Kids < Normal < Maestro in obstacles and in lane changes a

@@ -273,7 +273,7 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         const auto normalSeconds = [&](const std::vector<Phrase>& some) {
             auto merged = some;
             MergeNotes(merged, normal.keep, normal.mergeRepeats);
-            const Built b = BuildNotation(merged, normal);
+            const Built b = BuildNotation(merged, normal, geometry);
             LevelSO level = MakeLevel(normal, b.slots, Join(b.lines));
             level.InitForGame();
             return PlayingTime(level, geometry);
@@ -313,7 +313,7 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         auto merged = phrases;
         out.notesMerged = MergeNotes(merged, keep, style.mergeRepeats);
         Built& b = built[std::size_t(d)];
-        b = BuildNotation(merged, style);
+        b = BuildNotation(merged, style, geometry);
         if (!MakeSingable(b, style, LevelContainerSO::Difficulty(d), geometry, deadline, out, reports[std::size_t(d)],
                           error))
             return false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "MidiFixture.h"
 #include "levels/ImportCleaning.h"
@@ -192,6 +193,22 @@ TEST(Difficulty, MergingKeepsTheLongestNotesAndEveryPhraseStartsWhereItDid) {
     MergeNotes(merged, 0.1, false);
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_DOUBLE_EQ(merged[0].back().end, 5);
+}
+
+TEST(Difficulty, TheFirstNotesLaneLiesNearWhereTheFishWaits) {
+    // The tune starts on its lowest note; the fish waits above the middle.
+    const std::vector<Phrase> phrases = {{{0, 1, 60}, {1, 2, 62}, {2, 3, 64}, {3, 4, 65}, {4, 5, 67}}};
+    const LevelGeometry g;
+    const auto slots = MakeSlots(phrases, g);
+    int first = -1;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].note == "C4") first = int(i);
+    ASSERT_GE(first, 0);
+    const float plain = std::abs(LaneCentre(g.laneTop, g.laneBottom, 7, 1) - g.startY);  // one lane below
+    const float placed = std::abs(LaneCentre(g.laneTop, g.laneBottom, int(slots.size()), first) - g.startY);
+    EXPECT_LT(placed, plain);
+    EXPECT_LE(slots.size(), 7u + kMostExtraLanes);
+    EXPECT_EQ(slots.front().note, "E3");  // three lanes added below A#3, a whole tone apart
 }
 
 TEST(Difficulty, TheGradingNamesWhatFails) {

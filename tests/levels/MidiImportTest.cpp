@@ -265,7 +265,7 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
     EXPECT_TRUE(lengthened);
 
     // Phrases after long rests that leap far from where the fish waited are reached all the same
-    // (a shorter rest or a lead-in note).
+    // (a shorter rest, a lead-in note or the note before held on).
     TrackWriter leaps;
     for (int i = 0; i < 16; ++i) {
         const int up[] = {48, 50, 52, 53, 55}, down[] = {72, 71, 69, 67, 65};
@@ -275,7 +275,7 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
     ASSERT_TRUE(far.ok) << far.error;
     ExpectPlayable(far);
     int reached = 0;
-    for (const auto& l : far.levels) reached += l.leadIns + l.restsShortened;
+    for (const auto& l : far.levels) reached += l.leadIns + l.restsShortened + l.notesHeld;
 
     EXPECT_GT(reached, 0);
 
