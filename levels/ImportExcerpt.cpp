@@ -29,7 +29,7 @@ std::vector<Phrase> SplitPhrases(const std::vector<Note>& notes) {
 }
 
 bool ChooseExcerpt(const std::vector<Phrase>& phrases, double fromSeconds, double lengthSeconds,
-                   const std::function<double(const std::vector<Phrase>&)>& levelSeconds, Excerpt& out,
+                   const std::function<double(const std::vector<Phrase>&)>& levelSeconds, PhraseSpan& out,
                    std::string& error) {
     std::size_t first = 0;
     while (first < phrases.size() && phrases[first].front().start < fromSeconds - 1e-6) ++first;

@@ -20,7 +20,7 @@ std::vector<Phrase> SplitPhrases(const std::vector<Note>& notes);
 // The default length of an excerpt: seconds of the Normal level.
 inline constexpr double kExcerptSeconds = 120;
 
-struct Excerpt {
+struct PhraseSpan {
     std::size_t first = 0, count = 0;  // phrases
 };
 
@@ -28,7 +28,7 @@ struct Excerpt {
 // `lengthSeconds` of the level that `levelSeconds` measures, at least one. `levelSeconds` grows
 // with the phrases it is given. False (with `error`) when no phrase starts there.
 bool ChooseExcerpt(const std::vector<Phrase>& phrases, double fromSeconds, double lengthSeconds,
-                   const std::function<double(const std::vector<Phrase>&)>& levelSeconds, Excerpt& out,
+                   const std::function<double(const std::vector<Phrase>&)>& levelSeconds, PhraseSpan& out,
                    std::string& error);
 
 }  // namespace puffkin::songimport

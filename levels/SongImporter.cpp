@@ -266,7 +266,7 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
                         " (its last phrase starts at " + Fixed(allPhrases.back().front().start, 1) +
                         " s); ask for an earlier bar with --from");
     }
-    Excerpt excerpt;
+    PhraseSpan excerpt;
     {
         std::string error;
         const Style& normal = kStyles[1];

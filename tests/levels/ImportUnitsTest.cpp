@@ -154,7 +154,7 @@ TEST(Excerpt, EndsAtAPhraseEndWithinTheLengthAndStartsWhereAsked) {
         for (const auto& ph : some) s += 2.0 * double(ph.size());
         return s;
     };
-    Excerpt e;
+    PhraseSpan e;
     std::string error;
     ASSERT_TRUE(ChooseExcerpt(phrases, 0, 60, seconds, e, error));
     EXPECT_EQ(e.first, 0u);
