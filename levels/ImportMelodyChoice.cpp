@@ -112,7 +112,7 @@ std::vector<PartScore> ScoreParts(const MidiFile& file, const std::vector<MidiPa
             s.score = -100;
             continue;
         }
-        if (p.tooFast() && int(line.size()) < kMinMelodyNotes) {
+        if (p.tooFast()) {
             s.refusal = "notes quicker than anyone sings";
             s.score = -50;
             continue;

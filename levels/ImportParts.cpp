@@ -19,12 +19,16 @@ std::vector<Note> TopLine(const MidiFile& file, int track, int channel, int* cho
         const MidiNote* top = part[i];
         std::size_t j = i + 1;
         bool together = false;
+        int onsets = 1;
         for (; j < part.size() && file.Seconds(part[j]->startTick) - start < kChordWindow; ++j) {
             if (part[j]->pitch > top->pitch) top = part[j];
             // A chord sounds together; a run of very quick notes has each end before the next.
             together =
                 together || part[j]->startTick == part[j - 1]->startTick || part[j - 1]->endTick > part[j]->startTick;
+            onsets += part[j]->startTick != part[j - 1]->startTick;
         }
+        // More separate onsets than a rolled chord has: a flood of notes, however they overlap.
+        if (onsets > kMostRolledOnsets) together = false;
         if (j - i > 1) ++(together ? chords : fast);
         const double end = std::max(start, file.Seconds(top->endTick));
         // The top voice: a lower note under a higher one still held (a left hand under a held

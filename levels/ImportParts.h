@@ -39,6 +39,8 @@ using Phrase = std::vector<Note>;
 
 // Notes that start this close together are one chord.
 inline constexpr double kChordWindow = 0.03;
+// A chord played by hand starts at up to this many separate moments (rolled); more is a run.
+inline constexpr int kMostRolledOnsets = 4;
 // A lower note starting while a higher one sounds on this long is under the line, not in it.
 inline constexpr double kUnderHeld = 0.1;
 // The widest span a voice sings comfortably.

@@ -242,7 +242,7 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
     if (const int ornaments = MergeOrnaments(melody))
         result.changes.push_back(std::to_string(ornaments) + " ornament notes shorter than " + Fixed(kOrnament, 1) +
                                  " s merged into the note they lead to");
-    if (int(melody.size()) < kMinMelodyNotes) {
+    if (int(melody.size()) < kMinMelodyNotes || chosen->tooFast()) {
         if (chosen->tooFast())
             return fail("part " + std::to_string(chosen->number) +
                         " plays its notes quicker than anyone sings (most come less than " +
