@@ -189,6 +189,8 @@ TEST(SongImporter, FilesWithoutASingableMelodyAreRefused) {
     for (int i = 0; i < 16; ++i) chordsOnly.Chord(0, {60, 64, 67}, 96);
     TrackWriter fast;  // a note every 10 ms, each ending before the next
     for (int i = 0; i < 400; ++i) fast.Note(i ? 1 : 0, 60 + i % 7, 1);
+    TrackWriter flood;  // a note every millisecond, each still sounding when the next starts
+    for (int i = 0; i < 4000; ++i) flood.On(i ? 1 : 0, 48 + i * 7 % 30).Off(0, 48 + (i + 29) * 7 % 30);
     TrackWriter even;  // one note over and over: nothing to grade
     for (int i = 0; i < 40; ++i) even.Note(0, 60, 96);
     TrackWriter tooFew;
@@ -209,6 +211,7 @@ TEST(SongImporter, FilesWithoutASingableMelodyAreRefused) {
         {"very fast notes asked for", MidiBytes(0, 1000, {TrackWriter().Tempo(0, 1000000), fast}), 1,
          "quicker than anyone sings"},
         {"one note throughout", MidiBytes(0, 96, {even}), 0, "do not grade"},
+        {"a flood of overlapping notes", MidiBytes(0, 500, {flood}), 0, "quicker than anyone sings"},
         {"too few notes", MidiBytes(0, 96, {tooFew}), 0, "only 2 notes"},
         {"no such part", MidiBytes(0, 96, {Walk(8)}), 4, "no part 4"},
         {"not MIDI", Bytes(64, 'x'), 0, "not a MIDI file"},
