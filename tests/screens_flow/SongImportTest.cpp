@@ -153,6 +153,7 @@ TEST(SongImport, TheWorstFilesKeepTheGameDrawingAndAnImportCanBeCancelled) {
         {"tempos.mid", testing::ManyTempos(900000)},  // 8 MiB of tempo changes
         {"riff.mid", testing::NestedRiff(400000)},    // 8 MiB of RIFF wrappers
         {"notes.mid", testing::ManyNotes(MidiFile::kMaxBytes - 4096)},
+        {"rests.mid", testing::HugeRests()},  // rests of years between a few notes
     };
     using clock = std::chrono::steady_clock;
     std::size_t imported = 0;  // a tune under a flood of tempo changes is a song: its opening
