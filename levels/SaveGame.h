@@ -21,6 +21,9 @@ public:
     static constexpr const char* kRangeLowestTone = "RangeLowest";
     static constexpr const char* kRangeHighestTone = "RangeHighest";
     static constexpr const char* kPitchIndicatorHidden = "PitchIndicatorHidden";
+    // 1: the fish follows the fast reading first ("Steering: quick"); 0: only the settled events.
+    static constexpr const char* kQuickSteering = "QuickSteering";
+    static constexpr bool kQuickSteeringByDefault = true;  // it lost no more runs than steady in any sweep
     // The language chosen on the menu, its two letters as one number ('d' * 256 + 'e'), so the
     // store keeps numbers only; absent until chosen, when the system's language is used.
     static constexpr const char* kLanguage = "Language";
@@ -66,6 +69,8 @@ public:
     void SetHighestTone(std::int32_t midi);
     bool IsPitchIndicatorShown() const;
     void SetPitchIndicatorShown(bool shown);
+    bool IsQuickSteering() const;
+    void SetQuickSteering(bool quick);
     // The language chosen on the menu ("de"), empty when none was or the stored value is not two
     // lower-case letters.
     std::string GetLanguage() const;

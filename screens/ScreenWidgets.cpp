@@ -181,11 +181,13 @@ UIQuestion& BuildQuestionPanel(Engine& engine, GameObject* parent) {
 UIUpperMenu& BuildUpperMenu(Engine& engine, GameObject* parent) {
     const Rect screen = ScreenService::ScreenRectWorld();
     const float k = ScreenLayout::For(ScreenService::ScreenSizeWorld()).widgetScale;
-    // Three stand side by side at the top (the privacy button, the notes toggle and the narrower
-    // language button): on a tall narrow window they shrink until all fit between the edges.
-    // Beside the song table they keep to the logo's half of the screen.
-    const float room = ScreenLayout::For(ScreenService::ScreenSizeWorld()).narrow ? screen.width() : screen.width() / 2;
-    const float fit = (room - 4 * 0.2f) / (2 * 3.2f + 2.4f);
+    // In a row at the top: the privacy button, the notes toggle and the narrower language button
+    // on a wide screen (the steering toggle under the notes one, the row keeping to the logo's
+    // half); on a narrow one, where the logo's Puffkin is under the row, the steering toggle in
+    // the row too, before the language button. They shrink until the row fits.
+    const bool narrow = ScreenLayout::For(ScreenService::ScreenSizeWorld()).narrow;
+    const float fit =
+        narrow ? (screen.width() - 5 * 0.2f) / (3 * 3.2f + 2.4f) : (screen.width() / 2 - 4 * 0.2f) / (2 * 3.2f + 2.4f);
     const Vec2 size = Vec2{3.2f, 0.7f} * std::min(std::max(k, 0.75f), fit);
     GameObject& root =
         Child(engine, parent, "UpperMenu", {screen.xMin + 0.2f + size.x / 2, screen.yMax - 0.25f - size.y / 2});
@@ -462,7 +464,9 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
     w.pitchIndicator = &BuildPitchIndicator(engine, w.root);
     UIPitchIndicatorToggle& notes = BuildPitchIndicatorToggle(engine, &w.upperMenu->gameObject(), *w.pitchIndicator,
                                                               w.upperMenu->_privacyPolicyButton);
-    w.language = &BuildLanguageButton(engine, &w.upperMenu->gameObject(), notes._button);
+    UISteeringToggle& steering = BuildSteeringToggle(engine, &w.upperMenu->gameObject(), notes._button, !layout.narrow);
+    w.language =
+        &BuildLanguageButton(engine, &w.upperMenu->gameObject(), layout.narrow ? steering._button : notes._button);
     w.inGame = &BuildInGameOverlay(engine, w.root);
     w.bonuses = w.inGame->_bonuses;
     w.success = &BuildSuccessBanner(engine, w.root);
