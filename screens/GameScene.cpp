@@ -25,6 +25,7 @@
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
 #include "screens/UILevelCellView.h"
+#include "screens/UILevelPause.h"
 #include "screens/UILevelsTable.h"
 #include "screens/UILogo.h"
 #include "screens/UIQuestion.h"
@@ -287,6 +288,10 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
         scene.songImport = &import;
     }
 
+    UILevelPause& pause = BuildLevelPause(engine, scene.widgets.root);
+    pause._inGame = scene.widgets.inGame;
+    scene.pause = &pause;
+
     if (options.keyboard) {
         GameObject& keys = engine.CreateObject("KeyboardControls", &screens);
         auto& ring = keys.AddComponent<FocusRing>();
@@ -297,6 +302,7 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
         keyboard._menuController = &menu;
         keyboard._gameController = scene.gameplay.controller;
         keyboard._ring = &ring;
+        keyboard._pause = &pause;
         scene.keyboard = &keyboard;
     }
 

@@ -25,6 +25,7 @@ class MenuController;
 class ScrollList;
 class UILevelCellView;
 class UILevelsTable;
+class UILevelPause;
 
 struct GameSceneOptions {
     // Exit button instead of the top menu.
@@ -61,6 +62,7 @@ struct GameScene {
     LevelTable levelTable;
     MenuController* menu = nullptr;
     KeyboardControls* keyboard = nullptr;
+    UILevelPause* pause = nullptr;  // a level waits while the window is away
     GameInstaller* installer = nullptr;
     SongImport* songImport = nullptr;  // when options.userSongs is set
 };

@@ -21,6 +21,7 @@
 #include "platform/Engine.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/Renderer.h"
 #include "platform/ScrollList.h"
 #include "platform/System.h"
 #include "platform/Widgets.h"
@@ -30,8 +31,10 @@
 #include "screens/GameScene.h"
 #include "screens/SongImport.h"
 #include "screens/UIButtonTransparencyController.h"
+#include "screens/UICalibration.h"
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
+#include "screens/UILevelPause.h"
 #include "screens/UIQuestion.h"
 #include "screens/UIUpperMenu.h"
 
@@ -55,7 +58,9 @@ struct Game {
     int wins = 0, fails = 0;
     bool firstFrameShown = false;
     bool softwareDrawing = false;  // WebGL emulated on the processor
-    bool levelRunning = false;
+    bool handsFree = false;        // a level or the calibration: the player sings and touches nothing
+    bool backGuard = false;        // the page holds a history entry that the back gesture takes
+    FlowState shownFlow = FlowState::Start;
     std::int64_t drawn = 0;  // frames drawn (engine steps may be more)
 };
 Game* g_game = nullptr;
@@ -98,8 +103,16 @@ EM_JS(double, puffkin_page_canvas_rect, (int part), {
 EM_JS(void, puffkin_page_sibling_url, (const char* name, char* out, int size), {
     stringToUTF8(new URL(UTF8ToString(name), location.href).href, out, size);
 });
-EM_JS(void, puffkin_page_level_running, (int running), {
-    if (Module.onLevelRunning) Module.onLevelRunning(!!running);
+EM_JS(void, puffkin_page_hands_free, (int on), {
+    if (Module.onHandsFree) Module.onHandsFree(!!on);
+});
+// While a level runs the page keeps a history entry of its own, so that the back gesture pauses
+// the level and asks instead of leaving the page.
+EM_JS(void, puffkin_page_back_guard, (int on), {
+    if (Module.onBackGuard) Module.onBackGuard(!!on);
+});
+EM_JS(void, puffkin_page_flow, (const char* name), {
+    if (Module.onFlow) Module.onFlow(UTF8ToString(name));
 });
 // clang-format on
 
@@ -111,11 +124,22 @@ void Frame(void*) {
     g.engine->AdvanceWallClock(g.last < 0 ? 1.0 / 60.0 : now - g.last);
     g.last = now;
     ++g.drawn;
-    g.probe->Sample();
+    const FlowState flow = g.probe->Sample();
+    if (flow != g.shownFlow) {
+        g.shownFlow = flow;
+        puffkin_page_flow(FlowStateName(flow));
+    }
     const bool running = g.scene.gameplay.controller->isRunning();
-    if (running != g.levelRunning) {
-        g.levelRunning = running;
-        puffkin_page_level_running(running ? 1 : 0);
+    const UICalibration* calibration = g.scene.widgets.calibration;
+    const bool handsFree = running || (calibration && calibration->isOpen());
+    if (handsFree != g.handsFree) {
+        g.handsFree = handsFree;
+        puffkin_page_hands_free(handsFree ? 1 : 0);
+    }
+    const bool guard = running && !(g.scene.pause && g.scene.pause->isAskingToLeave());
+    if (guard != g.backGuard) {
+        g.backGuard = guard;
+        puffkin_page_back_guard(guard ? 1 : 0);
     }
     if (!g.firstFrameShown) {
         g.firstFrameShown = true;
@@ -123,22 +147,14 @@ void Frame(void*) {
     }
 }
 
-// Keys for a player with a keyboard: Enter or Space presses the title's play button, Escape
-// cancels a running level.
-void AttachKeys(Engine& e, GameScene& scene) {
-    e.onKeyDown += [&scene](Key k) {
-        UIController* ui = scene.widgets.controller;
-        if (!ui) return;
-        Button* play = ui->playButton();
-        if ((k == Key::Enter || k == Key::Space) && play && play->gameObject().activeInHierarchy()) {
-            play->Click();
-            return;
-        }
-        Button* cancel = ui->inGame() ? ui->inGame()->cancelButton() : nullptr;
-        if (k == Key::Escape && cancel && cancel->gameObject().activeInHierarchy() &&
-            scene.gameplay.controller->isRunning())
-            cancel->Click();
-    };
+// The question waiting for an answer, in one line; empty when none is.
+std::string QuestionShown(UIController* ui) {
+    const UIQuestion* q = ui ? ui->question() : nullptr;
+    if (!q || !q->isWaitingForAnswer() || !q->_questionText) return {};
+    std::string text = q->_questionText->text;
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
 }
 
 // A button's centre in CSS pixels of the canvas; nothing while it is hidden.
@@ -195,12 +211,15 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
             AddButton(buttons, "cancel", in->cancelButton());
             AddButton(buttons, "quit", in->quitButton());
         }
+        if (g.scene.pause) AddButton(buttons, "goOn", g.scene.pause->_goOnButton);
     }
     const auto& mic = g.backend->microphone();
     Json status = {{"flow", FlowStateName(g.probe->state())},
                    {"wins", g.wins},
                    {"fails", g.fails},
                    {"running", g.scene.gameplay.controller->isRunning()},
+                   {"paused", g.scene.gameplay.controller->isPaused()},
+                   {"question", QuestionShown(ui)},
                    {"micSamples", mic.capture().totalWritten()},
                    {"micRate", mic.capture().sampleRate()},
                    {"mic", mic.DeviceName()},
@@ -301,7 +320,6 @@ int main() {
     g.probe = std::make_unique<FlowProbe>(g.scene);
     g.scene.gameplay.controller->onWinGame += [] { ++g_game->wins; };
     g.scene.gameplay.controller->onFailGame += [] { ++g_game->fails; };
-    AttachKeys(*g.engine, g.scene);
 
     // Frames come with the display's refresh; the loop never returns, so main's stack stays.
     emscripten_set_main_loop_arg(Frame, nullptr, 0, 1);
