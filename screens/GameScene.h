@@ -26,6 +26,7 @@ class ScrollList;
 class UILevelCellView;
 class UILevelsTable;
 class UILevelPause;
+class UIMessageShade;
 
 struct GameSceneOptions {
     // Exit button instead of the top menu.
@@ -64,7 +65,8 @@ struct GameScene {
     KeyboardControls* keyboard = nullptr;
     UILevelPause* pause = nullptr;  // a level waits while the window is away
     GameInstaller* installer = nullptr;
-    SongImport* songImport = nullptr;  // when options.userSongs is set
+    SongImport* songImport = nullptr;       // when options.userSongs is set
+    UIMessageShade* importShade = nullptr;  // under its message
 };
 
 // Binds the services and wires every component; throws WiringError when one needs a service

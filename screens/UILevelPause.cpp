@@ -51,16 +51,15 @@ void UILevelPause::OnBack() {
     _gameController->Pause();
     if (_panel) _panel->SetActive(false);
     _run.askingToLeave = true;
-    question->Show(
-        ScreenTexts::kLeaveLevel, _lifetime.Guard([this] {
-            _run.askingToLeave = false;
-            if (_inGame) _inGame->HideForwardButton();
-            _gameController->QuitGame();
-        }),
-        _lifetime.Guard([this] {
-            _run.askingToLeave = false;
-            _gameController->Resume();
-        }));
+    question->Show(ScreenTexts::kLeaveLevel, _lifetime.Guard([this] {
+        _run.askingToLeave = false;
+        if (_inGame) _inGame->HideForwardButton();
+        _gameController->QuitGame();
+    }),
+                   _lifetime.Guard([this] {
+                       _run.askingToLeave = false;
+                       _gameController->Resume();
+                   }));
 }
 
 void UILevelPause::GoOn() {
@@ -88,8 +87,8 @@ UILevelPause& BuildLevelPause(Engine& engine, GameObject* parent) {
     dim.SetSortingOrder(ScreenLayer::kDialog - 10);
     auto& button = panel.AddComponent<Button>();
     button.hitSize = {screen.x * 3, screen.y * 3};
-    TextLabel& title = BuildLabel(engine, &panel, "Paused", ScreenTexts::kPaused, {0, 0.6f}, 0.7f,
-                                  ScreenLayer::kDialog - 9);
+    TextLabel& title =
+        BuildLabel(engine, &panel, "Paused", ScreenTexts::kPaused, {0, 0.6f}, 0.7f, ScreenLayer::kDialog - 9);
     title.color = {1.0f, 0.95f, 0.6f, 1};
     BuildLabel(engine, &panel, "GoOn", ScreenTexts::kTapToGoOn, {0, -0.5f}, 0.45f, ScreenLayer::kDialog - 9);
     panel.SetActive(false);

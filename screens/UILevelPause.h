@@ -21,9 +21,9 @@ class UIInGame;
 class UILevelPause : public ComponentOf<UILevelPause> {
 public:
     // Scene references.
-    GameObject* _panel = nullptr;     // the dimmed screen with its two lines, inactive when hidden
-    Button* _goOnButton = nullptr;    // covers the whole screen
-    UIInGame* _inGame = nullptr;      // its forward button goes with the level left
+    GameObject* _panel = nullptr;   // the dimmed screen with its two lines, inactive when hidden
+    Button* _goOnButton = nullptr;  // covers the whole screen
+    UIInGame* _inGame = nullptr;    // its forward button goes with the level left
 
     bool isShown() const;
     // The back gesture's question is waiting for an answer.
