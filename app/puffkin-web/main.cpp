@@ -35,6 +35,7 @@
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
 #include "screens/UILevelPause.h"
+#include "screens/UIMessageShade.h"
 #include "screens/UIQuestion.h"
 #include "screens/UIUpperMenu.h"
 
@@ -167,6 +168,31 @@ void AddButton(Json& buttons, const char* name, Button* b) {
     buttons[name] = {JsonRounded(x + v.x * w, 1), JsonRounded(y + (1 - v.y) * h, 1)};
 }
 
+// The top menu's row of buttons in CSS pixels (left, top, right, bottom): the page puts its
+// import button beside it or under it, where no button of the game lies.
+Json UpperMenuRect(UIUpperMenu* menu) {
+    Game& g = *g_game;
+    if (!menu || !menu->gameObject().activeInHierarchy()) return nullptr;
+    std::vector<Button*> buttons;
+    menu->gameObject().GetComponentsInChildren(buttons);
+    bool any = false;
+    Rect r{0, 0, 0, 0};
+    for (Button* b : buttons) {
+        const Rect h = b->HitRect();
+        r = any ? Rect{std::min(r.xMin, h.xMin), std::min(r.yMin, h.yMin), std::max(r.xMax, h.xMax),
+                       std::max(r.yMax, h.yMax)}
+                : h;
+        any = true;
+    }
+    if (!any) return nullptr;
+    const Vec2 a = g.engine->MainCamera().WorldToViewport({r.xMin, r.yMax});
+    const Vec2 b = g.engine->MainCamera().WorldToViewport({r.xMax, r.yMin});
+    const double x = puffkin_page_canvas_rect(0), y = puffkin_page_canvas_rect(1);
+    const double w = puffkin_page_canvas_rect(2), h = puffkin_page_canvas_rect(3);
+    return {JsonRounded(x + a.x * w, 1), JsonRounded(y + (1 - a.y) * h, 1), JsonRounded(x + b.x * w, 1),
+            JsonRounded(y + (1 - b.y) * h, 1)};
+}
+
 // The songs in the table, the last one's name and stars, and the import message on screen.
 void AddSongs(Json& status) {
     Game& g = *g_game;
@@ -232,6 +258,8 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
                    {"tableScroll", g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f},
                    {"buttons", std::move(buttons)}};
     AddSongs(status);
+    status["upperMenu"] = UpperMenuRect(ui ? ui->upperButtonContainer() : nullptr);
+    status["importShade"] = g.scene.importShade && g.scene.importShade->isShown();
     out = JsonText(status);
     return out.c_str();
 }
