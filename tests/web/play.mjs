@@ -318,9 +318,9 @@ try {
       await waitFor(phone.page, "the question on leaving", (s) => s.paused && /Leave this level/.test(s.question) &&
                     s.buttons.questionCancel, 5);
       steps.push("back: paused, asked");
-      await sleep(700);
-      await tap(phone.page, await statusOf(phone.page), "questionCancel");
-      await waitFor(phone.page, "the level going on", (s) => s.running && !s.paused && !s.question, 5);
+      await sleep(500);
+      await phone.page.screenshot({ path: path.join(args.out, "leave-question.png") });
+XX, (s) => s.running && !s.paused && !s.question, 5);
       steps.push("no: goes on");
       await phone.page.evaluate(() => {
         Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
@@ -331,6 +331,7 @@ try {
       });
       await waitFor(phone.page, "the pause", (s) => s.paused && s.buttons.goOn, 5);
       steps.push("hidden: paused");
+      await phone.page.screenshot({ path: path.join(args.out, "paused.png") });
       await sleep(1500);
       const held = await statusOf(phone.page);
       await tap(phone.page, held, "goOn");
