@@ -238,6 +238,7 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
             AddButton(buttons, "quit", in->quitButton());
         }
         if (g.scene.pause) AddButton(buttons, "goOn", g.scene.pause->_goOnButton);
+        if (UICalibration* c = ui->calibration()) AddButton(buttons, "calibrationCancel", c->_cancelButton);
     }
     const auto& mic = g.backend->microphone();
     Json status = {{"flow", FlowStateName(g.probe->state())},

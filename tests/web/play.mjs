@@ -320,7 +320,9 @@ try {
       steps.push("back: paused, asked");
       await sleep(500);
       await phone.page.screenshot({ path: path.join(args.out, "leave-question.png") });
-XX, (s) => s.running && !s.paused && !s.question, 5);
+      await sleep(700);
+      await tap(phone.page, await statusOf(phone.page), "questionCancel");
+      await waitFor(phone.page, "the level going on", (s) => s.running && !s.paused && !s.question, 5);
       steps.push("no: goes on");
       await phone.page.evaluate(() => {
         Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
