@@ -4,8 +4,12 @@
 // throttled network, goes offline and reloads into the game. Then it checks that the intro is
 // drawn, that the microphone records without the browser's voice processing, that the tutorial is
 // won with taps on the real canvas, with the screen held awake and no debug lines in the console.
-// A second browser refuses the microphone and the page must say how to allow it; a third adds a
-// song from a MIDI file with the page's button. Ends with "N passed, N failed".
+// On the phone it also checks the offline privacy page, the back gesture's question in a level and
+// the pause of a hidden page; on the tutorial's screen, that Escape asks nothing on the title and
+// the menu and that the import button shows on the menu alone. A second browser refuses the
+// microphone: the page must say how to allow it, the game must ask before a level, sound must come
+// back after a suspension, the calibration keep the screen on and a tablet upright play. A third
+// adds a song from a MIDI file with the page's button. Ends with "N passed, N failed".
 //
 //   node play.mjs --page DIR --voice FILE.wav --voice-info FILE.json --modules DIR --out DIR --midi FILE.mid
 import { spawn } from "node:child_process";
