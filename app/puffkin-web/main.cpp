@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gameplay/GameController.h"
+#include "gameplay/Piano.h"
+#include "gameplay/Templates.h"
 #include "levels/ContentLoader.h"
 #include "levels/SaveGame.h"
 #include "levels/UserSongs.h"
@@ -21,6 +25,7 @@
 #include "platform/Engine.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/Renderer.h"
 #include "platform/ScrollList.h"
 #include "platform/System.h"
@@ -168,6 +173,16 @@ void AddButton(Json& buttons, const char* name, Button* b) {
     buttons[name] = {JsonRounded(x + v.x * w, 1), JsonRounded(y + (1 - v.y) * h, 1)};
 }
 
+// How many of the piano's notes have their samples (the rest are silence until they arrive).
+int PianoNotesIn() {
+    const Piano* piano = g_game->scene.gameplay.piano;
+    int n = 0;
+    if (piano)
+        for (const auto& note : piano->_noteSounds)
+            if (note.sound && note.sound->samples.size() > 4410) ++n;
+    return n;
+}
+
 // The top menu's row of buttons in CSS pixels (left, top, right, bottom): the page puts its
 // import button beside it or under it, where no button of the game lies.
 Json UpperMenuRect(UIUpperMenu* menu) {
@@ -261,8 +276,25 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
     AddSongs(status);
     status["upperMenu"] = UpperMenuRect(ui ? ui->upperButtonContainer() : nullptr);
     status["importShade"] = g.scene.importShade && g.scene.importShade->isShown();
+    status["pianoNotes"] = PianoNotesIn();
+    status["pianoNotesAll"] = PianoNoteNames().size();
     out = JsonText(status);
     return out.c_str();
+}
+
+// The page has unpacked the piano's samples: the piano takes them in place of the silence.
+// Returns 0 (and changes nothing) while a sample is still missing.
+EMSCRIPTEN_KEEPALIVE int puffkin_web_piano_ready() {
+    if (!g_game || !g_game->scene.gameplay.piano) return 0;
+    for (const std::string& note : PianoNoteNames())
+        if (std::error_code ec; !std::filesystem::is_regular_file(ContentPath(PianoNotePath(note)), ec)) return 0;
+    ClipLibrary& clips = g_game->engine->Clips();
+    for (const std::string& note : PianoNoteNames()) clips.Forget(PianoNotePath(note));
+    Piano& piano = *g_game->scene.gameplay.piano;
+    piano._noteSounds = LoadPianoNotes(clips);
+    piano.SetUp();
+    Debug::Log("piano: samples in");
+    return 1;
 }
 
 // A MIDI file the page's picker read: imported, kept in the browser's storage and opened in the
@@ -338,6 +370,16 @@ int main() {
     UserSongs::AddTo(content, g.songs, songErrors);
     for (const auto& line : songErrors) Debug::LogWarning(line);
     options.userSongs = &g.songs;
+    // The piano's samples arrive after the first frame (their own package): silence stands in
+    // for them until puffkin_web_piano_ready.
+    for (const std::string& note : PianoNoteNames()) {
+        auto silent = std::make_shared<AudioClip>();
+        silent->name = PianoNotePath(note);
+        silent->sampleRate = 44100;
+        silent->channels = 1;
+        silent->samples.assign(4410, 0.0f);
+        g.engine->Clips().Put(PianoNotePath(note), std::move(silent));
+    }
     if (std::string error; !puffkin_build_scene(&g, &content, &options, &error)) {
         const std::string message = "The game could not be put together (" + error +
                                     "). Reload the page; if it stays, "
