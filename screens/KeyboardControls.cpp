@@ -1,4 +1,5 @@
 #include "screens/KeyboardControls.h"
+#include "screens/SongImport.h"
 
 #include <algorithm>
 
@@ -81,6 +82,7 @@ void KeyboardControls::RemapReferences(const CloneMap& map) {
     map.Remap(_menuController);
     map.Remap(_ring);
     map.Remap(_pause);
+    map.Remap(_songImport);
 }
 
 UILevelsTable* KeyboardControls::table() const { return _uiController->levelTable(); }
@@ -196,7 +198,8 @@ void Press(Button* b) {
 
 void KeyboardControls::OnTitleKey(Key key) {
     if (IsPress(key)) Press(FocusedButton());
-    else if (key == Key::Escape && engine().backend().CanQuit()) _uiController->AskToQuit();
+    else if (key == Key::Escape && !(_songImport && _songImport->Cancel()) && engine().backend().CanQuit())
+        _uiController->AskToQuit();
 }
 
 void KeyboardControls::OnQuestionKey(Key key) {
@@ -278,8 +281,8 @@ void KeyboardControls::MoveDifficulty(int step) {
 
 void KeyboardControls::OnMenuKey(Key key) {
     if (key == Key::Escape) {
-        // A browser page has nothing to quit: Escape there is the browser's own.
-        if (engine().backend().CanQuit()) _uiController->AskToQuit();
+        // An import under way is cancelled first; a browser page has nothing to quit.
+        if (!(_songImport && _songImport->Cancel()) && engine().backend().CanQuit()) _uiController->AskToQuit();
         return;
     }
     if (key == Key::Tab) {

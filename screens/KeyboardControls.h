@@ -40,6 +40,8 @@ public:
     void Draw(DrawList& out, std::size_t& count) const override;
 };
 
+class SongImport;
+
 class KeyboardControls : public ComponentOf<KeyboardControls> {
 public:
     using Difficulty = LevelContainerSO::Difficulty;
@@ -55,6 +57,7 @@ public:
     GameController* _gameController = nullptr;
     FocusRing* _ring = nullptr;
     UILevelPause* _pause = nullptr;  // optional: the panel of a paused level
+    SongImport* _songImport = nullptr;  // Escape cancels its import first; may stay null
 
     void OnKey(Key key);
     Screen screen() const;
