@@ -56,7 +56,7 @@ public:
     MenuController* _menuController = nullptr;
     GameController* _gameController = nullptr;
     FocusRing* _ring = nullptr;
-    UILevelPause* _pause = nullptr;  // optional: the panel of a paused level
+    UILevelPause* _pause = nullptr;     // optional: the panel of a paused level
     SongImport* _songImport = nullptr;  // Escape cancels its import first; may stay null
 
     void OnKey(Key key);
