@@ -149,6 +149,9 @@ private:
     void OnBonusDestroyed(MovableSprite& bonus);
     void OnMovableSpriteDestroyed(MovableSprite& sprite);
     void Schedule();
+    void WaitOnTheNextLane();
+    // Whether a voiced entry of the list lies in the lane's range.
+    bool NamesLane(const std::vector<int>& midiList, std::int32_t lane) const;
     void HandleMark(const LevelSO::Mark& mark);
     void AttachSteering();
     void DetachSteering();
@@ -185,6 +188,10 @@ private:
         std::deque<std::int32_t> lastTones;
         // Whether the last pitch event carried a voiced frame: a new onset is trusted only once it holds.
         bool voiced = true;
+        // Whether the last pitch event was silence: the fish then waits on the next gap's lane.
+        bool silent = true;
+        // A phrase has begun and no event has yet carried a sure reading of it.
+        bool entering = true;
         bool skipSoundHints = false;
         bool pausedForMicrophone = false;
         std::int32_t practiceFrom = 0;

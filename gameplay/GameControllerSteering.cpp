@@ -29,6 +29,10 @@ constexpr float kSearchDistance = 1000.0f;
 // unvoiced sound a pitch event steers only with this many voiced frames, so a lone wrong frame
 // cannot send the fish away.
 constexpr std::size_t kOnsetFrames = 2;
+// A fish waiting on the lane of the gap ahead holds it at the start of a phrase until an event
+// carries this many voiced frames or a note of that lane: the first few frames after a silence are
+// often read an octave or two low.
+constexpr std::size_t kSureEntryFrames = 6;
 
 float XOf(const Component& c) { return c.transform().position().x; }
 
@@ -44,12 +48,20 @@ void GameController::UpdatePuffkin(const std::vector<float>& pitchList, int /*sa
         _puffkin->ActivateParticle(Puffkin::Particle::UpperSparks, false);
         _puffkin->TryExplode();
         _run.voiced = false;
+        _run.silent = true;
+        _run.entering = true;
         return;
     }
+    _run.silent = false;
     _puffkin->Implode();
 
     const std::vector<int> m = RAPTPitchDetectorExtensions::HerzToMidi(pitchList);
     const auto voicedFrames = std::size_t(std::count_if(m.begin(), m.end(), [](int v) { return v > 0; }));
+    if (_run.entering) {
+        const std::int32_t target = TargetLane();
+        if (voicedFrames >= kSureEntryFrames || NamesLane(m, target)) _run.entering = false;
+        else if (target >= 0 && _puffkin->level() == target) return;
+    }
     const bool onset = !_run.voiced;
     _run.voiced = voicedFrames > 0;
     if (onset && voicedFrames < kOnsetFrames) return;
@@ -92,6 +104,17 @@ void GameController::UpdatePuffkin(const std::vector<float>& pitchList, int /*sa
 
     _run.lastTones.push_back(best);
     while (_run.lastTones.size() > kHistoryLength) _run.lastTones.pop_front();
+}
+
+bool GameController::NamesLane(const std::vector<int>& midiList, std::int32_t lane) const {
+    const LevelSO* level = currentLevel();
+    if (!level || lane < 0 || std::size_t(lane) >= level->levels().size()) return false;
+    const LevelSO::Level& l = level->levels()[std::size_t(lane)];
+    return std::any_of(midiList.begin(), midiList.end(), [&](int v) {
+        if (v <= 0) return false;
+        const std::int64_t song = std::int64_t(v) - _run.transposition;
+        return song >= std::int64_t(l.start) && song <= std::int64_t(l.end);
+    });
 }
 
 std::int32_t GameController::TargetLane() const {

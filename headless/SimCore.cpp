@@ -374,6 +374,7 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
         HumanStyle style = o.singer == RunOptions::Singer::Careless ? HumanStyle::Careless() : HumanStyle::Careful();
         style.late = o.late;
         style.offsetCents = o.detuneCents;
+        if (o.lead >= 0) style.leadMin = style.leadMax = o.lead;
         const auto plan = PlanHumanSinging(level, timeline, gc.transposition(), style, o.seed);
         r.sung = SungNotes(plan);
         auto voice = std::make_shared<HumanVoice>(plan, style, mic.sampleRate() > 0 ? mic.sampleRate() : 16000, o.seed);

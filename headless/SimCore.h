@@ -126,6 +126,9 @@ struct RunOptions {
     std::uint32_t seed = 1;
     double late = 0;         // the built-in singer sings every note this many seconds late ...
     double detuneCents = 0;  // ... and this many cents sharp
+    // The person starts every phrase after a rest this many seconds before its first gap
+    // arrives (negative: their own drawn lead).
+    double lead = -1;
     int wrongObstacle = 0;
     double anticipate = BotPlan{}.anticipate;  // extra seconds the bot moves on early
     bool trace = false;  // one line per pitch event on stderr: what was heard and where the avatar goes

@@ -175,13 +175,21 @@ TEST_F(SteeringTest, ALoneFrameAfterSilenceDoesNotSteer) {
     EXPECT_EQ(puffkin->desiredPosition(), waiting);
     Sing({67, 67, 67});
     EXPECT_EQ(puffkin->level(), 2);
-    // Unvoiced sound counts as a break too; two frames that agree steer at once.
+    // Unvoiced sound counts as a break too.
     Sing({-1, -1});
     Sing({60});
     EXPECT_EQ(puffkin->level(), 2);
+    // Waiting on the lane of the gap ahead, the fish holds it through a phrase's first frames that
+    // name another lane, and follows once an event is sure of the note.
     Sing({}, -60.0f);
     Sing({64, 64});
+    EXPECT_EQ(puffkin->level(), 2);
+    Sing({64, 64, 64, 64, 64, 64});
     EXPECT_EQ(puffkin->level(), 1);
+    // Elsewhere two frames that agree steer at once.
+    Sing({}, -60.0f);
+    Sing({60, 60});
+    EXPECT_EQ(puffkin->level(), 0);
 }
 
 TEST_F(SteeringTest, HistoryKeepsTheLastTenNotes) {
