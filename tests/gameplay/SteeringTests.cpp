@@ -192,6 +192,62 @@ TEST_F(SteeringTest, ALoneFrameAfterSilenceDoesNotSteer) {
     EXPECT_EQ(puffkin->level(), 0);
 }
 
+TEST_F(SteeringTest, ASilentFishWaitsOnTheNextGapsLaneButNotBesideAnObstacle) {
+    SetUpSong();
+    puffkin->ChangeLevel(0, 3);
+    Ahead(2, 8.0f);
+    Sing({}, -60.0f);
+    Frames(40);
+    EXPECT_EQ(puffkin->level(), 2);
+    EXPECT_NEAR(puffkin->transform().position().y, LaneCentre(2), 1e-4);
+    // Singing, it follows the voice, not the gap ahead.
+    Sing({60, 60, 60, 60, 60, 60});
+    Frames(1);
+    EXPECT_EQ(puffkin->level(), 0);
+    // Silent with an obstacle beside it, it stays: swimming up would hit that obstacle's block.
+    Inside(0);
+    Sing({}, -60.0f);
+    Frames(5);
+    EXPECT_EQ(puffkin->level(), 0);
+}
+
+TEST_F(SteeringTest, APuffedFishCrashesWhenItsMiddleReachesAGapNotWhenItsOutlineDoes) {
+    SetUpSong();
+    int crashes = 0;
+    Connection c = puffkin->onCollided.Subscribe([&] { ++crashes; });
+    puffkin->ChangeLevel(1, 3);
+    puffkin->transform().SetPosition(X(), LaneCentre(1));
+    puffkin->Explode();
+    Frames(20);
+    ASSERT_EQ(puffkin->state(), Puffkin::State::Exploded);
+    ASSERT_GT(puffkin->currentHeight(), gc->holeSize());
+    // The puffed outline reaches over the blocks of a gap just ahead: no crash yet, a late singer
+    // can still shrink it.
+    Ahead(1, puffkin->currentHeight() * 0.3f);
+    Frames(1);
+    EXPECT_EQ(crashes, 0);
+    // Its middle in the gap: too big for it (the fall that follows may touch more blocks).
+    Inside(1);
+    Frames(1);
+    EXPECT_GE(crashes, 1);
+    EXPECT_EQ(puffkin->state(), Puffkin::State::Piercing);
+
+    // Shrunk in time, it passes.
+    gc->RestartGame();
+    SetUpSong();
+    crashes = 0;
+    c = puffkin->onCollided.Subscribe([&] { ++crashes; });
+    puffkin->ChangeLevel(1, 3);
+    puffkin->transform().SetPosition(X(), LaneCentre(1));
+    Ahead(1, 0.6f);
+    Sing({64, 64, 64, 64, 64, 64});
+    Frames(6);
+    EXPECT_LE(puffkin->currentHeight(), gc->holeSize());
+    Inside(1);
+    Frames(1);
+    EXPECT_EQ(crashes, 0);
+}
+
 TEST_F(SteeringTest, HistoryKeepsTheLastTenNotes) {
     SetUpSong();
     for (int i = 0; i < 13; ++i) Sing({i % 2 ? 60 : 67});

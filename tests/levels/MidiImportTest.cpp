@@ -257,10 +257,11 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
     for (const auto& c : r.changes) lengthened = lengthened || c.find("pauses lengthened") != std::string::npos;
     EXPECT_TRUE(lengthened);
 
-    // Phrases after long rests that leap far from where the fish waited are reached all the same
-    // (a shorter rest or a lead-in note).
+    // Phrases after short rests that leap across a wide tune, too far for the fish to swim in the
+    // silence, are reached all the same (a shorter rest or a lead-in note).
     TrackWriter leaps;
-    for (int i = 0; i < 6; ++i) leaps.Note(i ? 960 : 0, i % 2 ? 76 : 57, 96).Note(0, i % 2 ? 74 : 59, 96);
+    for (int p = 50; p <= 72; p += 2) leaps.Note(0, p, 48);
+    for (int i = 0; i < 6; ++i) leaps.Note(48, i % 2 ? 72 : 50, 96).Note(0, i % 2 ? 70 : 52, 96);
     const ImportResult far = Import(MidiBytes(0, 96, {leaps}));
     ExpectPlayable(far);
     int reached = 0;
