@@ -89,7 +89,7 @@ RunFigures ComputeRunFigures(const RunRecord& r) {
         if (a.movable || b.movable || a.leave < 0) continue;
         if (a.lane < 0 || b.lane < 0 || std::size_t(std::max(a.lane, b.lane)) >= r.lanes.size()) continue;
         const std::int32_t from = r.lanes[std::size_t(a.lane)].note, to = r.lanes[std::size_t(b.lane)].note;
-        if (from == to || b.arrive - a.leave > kNoteChangeWindow) continue;
+        if (from == to) continue;
         // The first moment the voice holds the new note, after it last held the old one in the
         // first gap (so that singing the new note earlier in the level does not count).
         double since = a.arrive;
@@ -98,8 +98,20 @@ RunFigures ComputeRunFigures(const RunRecord& r) {
         double reached = -1;
         int run = 0;
         double runStart = 0;
+        double silentSince = -1;
+        bool rested = false;
         const double end = GapEnd(r, b);
         for (auto it = FirstAt(r, since); it != r.pitch.end() && it->t <= end; ++it) {
+            if (!Voiced(*it)) {
+                if (silentSince < 0) silentSince = it->t;
+            } else {
+                // The voice comes back after a rest: a new phrase, not a change of note.
+                if (silentSince >= 0 && it->t - silentSince >= kRestSeconds) {
+                    rested = true;
+                    break;
+                }
+                silentSince = -1;
+            }
             if (Voiced(*it) && SongNote(r, *it) == to) {
                 if (run++ == 0) runStart = it->t;
                 if (run >= kSettledFrames) {
@@ -110,6 +122,7 @@ RunFigures ComputeRunFigures(const RunRecord& r) {
                 run = 0;
             }
         }
+        if (rested) continue;
         if (reached < 0) {
             // Never on the new note: as late as the whole second gap, if the run got through it.
             if (b.leave < 0) continue;

@@ -51,16 +51,18 @@ struct RunRecord {
     float LaneCoordinate(float songMidi) const;
 };
 
-// Seconds from the moment the fish leaves a gap within which the next gap counts as following it
-// directly: a longer silence starts a new phrase and is no note change.
-constexpr double kNoteChangeWindow = 1.5;
+// A silence of the voice at least this long between two gaps is a rest: the note after it starts
+// a new phrase and is no note change. Shorter ones are breaths; a pause in the level that the
+// voice sings through is a note change like any other.
+constexpr double kRestSeconds = 0.3;
 
 struct RunFigures {
     // Of the time spent inside gaps, the share sung on the gap's own note (0..1).
     double onNoteShare = 0;
     bool hasOnNote = false;
-    // Of the changes from one gap's note to the next one's, the mean time from leaving the first
-    // gap until the voice was on the new note (negative: early).
+    // Of the changes from one gap's note to the next one's that the voice sang through (however
+    // long the pause between the gaps), the mean time from leaving the first gap until the voice
+    // was on the new note (negative: early).
     double lateness = 0;
     int changes = 0;
     // Mean signed deviation in cents from the gap's note of the frames sung within a semitone of

@@ -18,6 +18,7 @@
 #include "levels/LevelTiming.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
+#include "pitch/RAPTPitchDetectorExtensions.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/MemoryPreferenceStore.h"
@@ -316,6 +317,31 @@ std::vector<TimelineItem> LevelTimeline(const LoadedContent& content, const RunO
     return BuildTimeline(*s.scene.controller->currentLevel(), s.scene.controller->transposition(), s.Geometry());
 }
 
+namespace {
+
+// The obstacle hit (the recorder's count), when, and the last note heard in the second before.
+LostAt FindLostAt(const RunRecord& record, const std::vector<TimelineItem>& timeline, int obstacle) {
+    LostAt at;
+    at.obstacle = obstacle;
+    for (const RunRecord::Mark& m : record.marks)
+        if (m.kind == RunRecord::MarkKind::Crash) at.time = m.t;
+    int count = 0;
+    for (const TimelineItem& it : timeline)
+        if (it.type == LevelSO::MarkType::Obstacle || it.type == LevelSO::MarkType::MovableObstacle)
+            if (++count == obstacle) {
+                at.mark = it.mark;
+                at.gapMidi = it.voiceMidi;
+                break;
+            }
+    for (const RunRecord::Pitch& p : record.pitch) {
+        if (p.t > at.time) break;
+        if (p.t >= at.time - 1.0) at.heardMidi = p.midi > 0 ? int(std::lround(p.midi)) : -1;
+    }
+    return at;
+}
+
+}  // namespace
+
 RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     RunResult r;
     Session s;
@@ -383,6 +409,7 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
         BotPlan plan;
         plan.wrongObstacle = o.wrongObstacle;
         plan.anticipate = o.anticipate;
+        if (o.lead >= 0) plan.lead = o.lead;
         r.sung = PlanSingingForCurrentLevel(s.scene, timeline, plan);
         Offset(r.sung, o.late, o.detuneCents);
         auto voice = std::make_shared<BotVoice>(r.sung, mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
@@ -411,6 +438,7 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     r.pitchEvents = events;
     r.record = s.scene.recorder->record();
     r.figures = s.scene.recorder->figures();
+    if (failed) r.lostAt = FindLostAt(r.record, timeline, s.scene.recorder->crashedObstacle());
     if (won) {
         if (o.tutorial)  // never saved: the game's star rule on the run's own counts
             r.stars = LevelStars(r.touched, r.bonusesPicked, r.bonusCount);
@@ -420,6 +448,18 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     }
     return r;
 }
+
+namespace {
+Json NoteJson(int midi) { return midi > 0 ? Json(RAPTPitchDetectorExtensions::MidiToNote(midi)) : Json(nullptr); }
+
+Json LostAtJson(const LostAt& at) {
+    return {{"obstacle", at.obstacle},
+            {"mark", at.mark},
+            {"time_s", Num(at.time)},
+            {"gapNote", NoteJson(at.gapMidi)},
+            {"heard", NoteJson(at.heardMidi)}};
+}
+}  // namespace
 
 Json ResultFields(const RunResult& r) {
     const RunFigures& f = r.figures;
@@ -435,7 +475,8 @@ Json ResultFields(const RunResult& r) {
             {"onNoteShare", f.hasOnNote ? Json(Num(f.onNoteShare)) : Json(nullptr)},
             {"noteChanges", f.changes},
             {"lateness_s", f.changes > 0 ? Json(Num(f.lateness)) : Json(nullptr)},
-            {"deviationCents", f.hasDeviation ? Json(Num(f.deviationCents)) : Json(nullptr)}};
+            {"deviationCents", f.hasDeviation ? Json(Num(f.deviationCents)) : Json(nullptr)},
+            {"lostAt", r.lostAt ? LostAtJson(*r.lostAt) : Json(nullptr)}};
 }
 
 std::string ResultJson(const RunResult& r) { return JsonText(ResultFields(r)); }

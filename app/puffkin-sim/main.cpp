@@ -37,8 +37,9 @@ void Usage(FILE* to) {
         "  --seed N              which performance of the person (default 1)\n"
         "  --late S              the built-in singer sings every note S seconds late\n"
         "  --detune CENTS        ... and CENTS sharp (negative: flat)\n"
-        "  --lead S              the person starts each phrase after a rest S seconds before\n"
-        "                        its first gap arrives (a late start; default: 1.0-1.5 s drawn)\n"
+        "  --lead S              the built-in singer starts each phrase after a rest S seconds\n"
+        "                        before its first gap arrives (a late start; default: the person\n"
+        "                        draws 1.0-1.5 s, the bot takes 1.6 s)\n"
         "  --silent              nobody sings\n"
         "  --wrong K             the singer sings two lanes off at the K-th obstacle\n"
         "  --anticipate S        the singer moves on to the next note S seconds before leaving a gap\n"
@@ -174,11 +175,10 @@ int SimMain(int argc, char** argv) {
             if (o.wrongObstacle) return Bad("--wrong works with the bot only");
         } else if (haveSeed) {
             return Bad("--seed picks a performance of --voice human or careless");
-        } else if (o.lead >= 0) {
-            return Bad("--lead sets when --voice human or careless starts a phrase");
         }
         if (voice != "bot" && voice != "human" && voice != "careless") {
-            if (o.late != 0 || o.detuneCents != 0) return Bad("--late and --detune work with a built-in singer only");
+            if (o.late != 0 || o.detuneCents != 0 || o.lead >= 0)
+                return Bad("--late, --detune and --lead work with a built-in singer only");
             if (o.silent) return Bad("--silent and --voice FILE exclude each other");
             if (o.wrongObstacle) return Bad("--wrong works with the built-in singer only");
             if (!std::filesystem::is_regular_file(voice)) return Bad("no voice file \"" + voice + "\"");

@@ -212,7 +212,7 @@ TEST(LevelChecker, JsonAndTextReports) {
     EXPECT_EQ(first["toneRange"]["lowestName"], "C4") << json;
     EXPECT_EQ(report["errors"], Json::array({"broken.toml:3:1: oops"})) << json;
     // The scripts read rounded figures under these names.
-    for (const char* key : {"playingTime", "speed", "laneChangesPerMinute", "tightestSlack"})
+    for (const char* key : {"playingTime", "speed", "laneChangesPerMinute", "tightestSlack", "entryLead"})
         EXPECT_TRUE(first[key].is_number()) << key << " in " << json;
     const std::string text = FormatText(run);
     EXPECT_TRUE(Contains(text, "FAIL s\"q Kids")) << text;
