@@ -8,7 +8,8 @@
 namespace puffkin {
 
 void SaveGame::Inject(Container& container) {
-    if (!_store) _store = container.Resolve<IPreferenceStore>();
+    // One handed in by the constructor wins; in a scene the store is a service it cannot do without.
+    if (!_store) container.Require(_store, *this);
 }
 
 void SaveGame::Start() {

@@ -2,7 +2,11 @@
 
 #include <set>
 
+#include "platform/Paths.h"
+
 namespace puffkin {
+
+std::string UserSongs::DefaultFolder() { return DataFolder() + "/songs"; }
 
 void UserSongs::AddTo(LoadedContent& content, const ITextStore& store, std::vector<std::string>& errors) {
     std::set<std::string> ids;

@@ -14,6 +14,9 @@ namespace puffkin {
 
 class UserSongs {
 public:
+    // Where the desktop game keeps them: songs/ in the data folder.
+    static std::string DefaultFolder();
+
     // Appends every stored song to the content after the built-in ones, in name order. A song
     // that does not load, or whose id a song already in the pack has, is left out with one line
     // in `errors`; the rest still load.

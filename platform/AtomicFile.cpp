@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -42,15 +43,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
     std::string tmp = path + ".tmp-XXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         error =
             "cannot write in " + (dir.empty() ? std::string(".") : dir.string()) + " (" + std::strerror(errno) + ")";
         return false;
     }
     tmp.assign(name.data());
-    ::fchmod(fd, 0644);
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
     int err = errno;
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
@@ -71,6 +71,36 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
         ::close(dfd);
     }
     return true;
+}
+
+FileLock::FileLock(const std::string& lockPath) {
+    _fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (_fd < 0) {
+        _error = std::strerror(errno);
+        return;
+    }
+    while (::flock(_fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        _error = std::strerror(errno);
+        ::close(_fd);
+        _fd = -1;
+        return;
+    }
+}
+
+FileLock::~FileLock() {
+    if (_fd >= 0) ::close(_fd);  // closing releases the lock
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+    std::error_code ec;
+    const fs::path p(path);
+    const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    const std::string prefix = p.filename().string() + ".tmp-";
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0 && it->is_regular_file(ec)) fs::remove(it->path(), ec);
+    }
 }
 
 }  // namespace puffkin

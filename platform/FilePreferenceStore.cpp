@@ -3,7 +3,6 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -137,36 +136,6 @@ bool FilePreferenceStore::Parse(const std::string& text, std::map<std::string, s
 
 namespace {
 
-// An advisory lock on "<file>.lock", held while the file is read for a write and replaced.
-class FileLock {
-public:
-    explicit FileLock(const std::string& path) {
-        _fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (_fd < 0) {
-            _error = std::strerror(errno);
-            return;
-        }
-        while (::flock(_fd, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            _error = std::strerror(errno);
-            ::close(_fd);
-            _fd = -1;
-            return;
-        }
-    }
-    ~FileLock() {
-        if (_fd >= 0) ::close(_fd);  // closing releases the lock
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool held() const { return _fd >= 0; }
-    const std::string& error() const { return _error; }
-
-private:
-    int _fd = -1;
-    std::string _error;
-};
-
 enum class ReadResult { Missing, Read, Unreadable };
 
 ReadResult ReadWhole(const std::string& path, std::string& text, std::string& why) {
@@ -191,19 +160,6 @@ ReadResult ReadWhole(const std::string& path, std::string& text, std::string& wh
     }
     ::close(fd);
     return ReadResult::Read;
-}
-
-// Temporary files left by writers that were killed; only called while holding the lock, when
-// no other writer can be between creating its temporary file and renaming it.
-void RemoveStaleTemporaries(const std::string& path) {
-    std::error_code ec;
-    const fs::path p(path);
-    const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
-    const std::string prefix = p.filename().string() + ".tmp";
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) == 0 && it->is_regular_file(ec)) fs::remove(it->path(), ec);
-    }
 }
 
 }  // namespace
@@ -292,27 +248,8 @@ bool FilePreferenceStore::Save() {
     }
     const std::string data = Serialize(merged);
 
-    std::string tmp = _path + ".tmp-XXXXXX";
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return Fail(std::strerror(errno));
-    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
-    int err = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return Fail(std::strerror(err));
-    }
-    if (::rename(tmp.c_str(), _path.c_str()) != 0) {
-        err = errno;
-        ::unlink(tmp.c_str());
-        return Fail(std::strerror(err));
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    std::string error;
+    if (!WriteFileAtomically(_path, data, error)) return Fail(error);
     _values = std::move(merged);
     _changed.clear();
     _clearedAll = false;

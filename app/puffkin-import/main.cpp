@@ -11,6 +11,7 @@
 #include "levels/LevelChecker.h"
 #include "levels/MidiFile.h"
 #include "levels/SongImporter.h"
+#include "levels/UserSongs.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/TextStore.h"
@@ -29,7 +30,7 @@ const char* kUsage =
     "exit status: 0 the song was written, 1 the file cannot be made into a song (nothing is\n"
     "             written), 2 bad arguments\n";
 
-std::string DefaultOut() { return DataFolder() + "/songs"; }
+std::string DefaultOut() { return UserSongs::DefaultFolder(); }
 
 int Bad(const std::string& why) {
     std::fprintf(stderr, "puffkin-import: %s\n", why.c_str());

@@ -26,7 +26,8 @@ using namespace puffkin;
 namespace {
 
 void Usage(FILE* to) {
-    std::fputs(
+    std::fprintf(
+        to,
         "usage: puffkin-sim (--song ID --difficulty Kids|Normal|Maestro | --tutorial) [options]\n"
         "       puffkin-sim --list\n"
         "       puffkin-sim --flow first-start [--frames DIR] [--every SECONDS]  a whole flow through the menus\n"
@@ -52,11 +53,13 @@ void Usage(FILE* to) {
         "  --frames DIR          also write PNG frames of the run into DIR ...\n"
         "  --every SECONDS       ... one every SECONDS of game time (default 1)\n"
         "  --content DIR         content folder (default: the game's)\n"
-        "  --songs DIR           imported songs (puffkin-import --out DIR) after the built-in ones\n"
+        "  --songs DIR           imported songs after the built-in ones (default: the game's own,\n"
+        "                        %s, as the player's song table shows them)\n"
+        "  --no-songs            the built-in songs only\n"
         "  --trace               one line per pitch event on stderr\n"
         "  --log                 show the game's debug log on stderr\n"
         "exit status: 0 when the run completed (won or lost), 1 when it could not run, 2 for bad arguments\n",
-        to);
+        UserSongs::DefaultFolder().c_str());
 }
 
 int Bad(const std::string& message) {
@@ -71,7 +74,7 @@ int SimMain(int argc, char** argv) {
     sim::RunOptions o;
     bool list = false, timeline = false, haveSong = false, haveDifficulty = false, log = false, haveSeed = false;
     std::filesystem::path contentDir = ContentLoader::DefaultContentDir();
-    std::string songsDir;
+    std::string songsDir = UserSongs::DefaultFolder();
     std::string voice = "bot";
     std::string report;
     for (int i = 1; i < argc; ++i) {
@@ -159,6 +162,8 @@ int SimMain(int argc, char** argv) {
         } else if (a == "--songs") {
             if (!need(1)) return Bad("--songs needs a folder");
             songsDir = argv[++i];
+        } else if (a == "--no-songs") {
+            songsDir.clear();
         } else {
             return Bad("unknown argument \"" + a + "\"");
         }

@@ -269,7 +269,7 @@ int GameMain(int argc, char** argv) {
     GameSceneOptions options;
     options.isWindows = System::IsWindows();
     // The player's imported songs follow the built-in ones; a picture run shows only those.
-    FolderTextStore userSongs(DataFolder() + "/songs", ".toml");
+    FolderTextStore userSongs(UserSongs::DefaultFolder(), ".toml");
     options.builtInSongs = content.pack.levelContainers().size();
     if (!shot) {
         std::vector<std::string> songErrors;

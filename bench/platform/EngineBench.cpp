@@ -1,28 +1,15 @@
 // One headless frame with 500 active objects, each with a sprite, a trigger area and a running
 // tween. Reports the time per frame and the heap allocations per frame in steady state (counted by
-// the replaced global operator new below; the figure must be 0).
+// the counting global operator new; the figure must be 0).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <algorithm>
 
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Renderer.h"
 #include "platform/TriggerArea.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/CountingAllocator.h"
 
 using namespace puffkin;
 
@@ -55,13 +42,15 @@ static void BM_HeadlessFrame500(benchmark::State& state) {
     Engine engine(backend);
     BuildScene(engine, int(state.range(0)));
     engine.StepFrames(120, 1.0 / 60);  // warm up: every reused buffer has grown to its size
-    long long before = gAllocations.load();
+    g_allocs = 0;
+    g_countAllocs = true;
     long long frames = 0;
     for (auto _ : state) {
         engine.RunFrame(1.0 / 60);
         ++frames;
     }
-    long long allocs = gAllocations.load() - before;
+    g_countAllocs = false;
+    const long long allocs = g_allocs;
     state.counters["allocs_per_frame"] = double(allocs) / double(std::max(1LL, frames));
     state.counters["draw_items"] = double(backend.lastDrawList().size());
     state.SetItemsProcessed(state.iterations());

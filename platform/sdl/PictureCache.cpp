@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sdl/CacheLimits.h"
+
 namespace puffkin {
 
 namespace {
-
-constexpr std::size_t kCacheSoftLimit = 256;  // textures kept before unused ones are dropped
-constexpr std::uint64_t kCacheKeepFrames = 120;
 
 bool EndsWithSvg(const std::string& path) {
     if (path.size() < 4) return false;

@@ -6,12 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace puffkin {
+#include "platform/sdl/CacheLimits.h"
 
-namespace {
-constexpr std::size_t kCacheSoftLimit = 256;  // texts kept before unused ones are dropped
-constexpr std::uint64_t kCacheKeepFrames = 120;
-}  // namespace
+namespace puffkin {
 
 TextCache::TextCache(SDL_Renderer* renderer, std::string fontPath)
     : _renderer(renderer), _fontPath(std::move(fontPath)) {}

@@ -34,7 +34,7 @@ bool IsUnder(const GameObject& o, const GameObject& ancestor) {
 
 template <typename T> Component& Add(GameObject& o) { return o.AddComponent<T>(); }
 
-enum class Service { Controller, Avatar, Microphone, Progress, Piano };
+enum class Service { Controller, Avatar, Microphone, Progress, Piano, Store };
 
 // Binds a real instance of each service in `bound`, on a template so that their own wiring stays
 // out of the case.
@@ -46,6 +46,7 @@ void BindServices(Engine& engine, MemoryPreferenceStore& store, const std::set<S
     if (bound.count(Service::Microphone)) c.Bind(services.AddComponent<MicrophonePitchDetector>());
     if (bound.count(Service::Progress)) c.Bind(services.AddComponent<SaveGame>(&store));
     if (bound.count(Service::Piano)) c.Bind(services.AddComponent<Piano>());
+    if (bound.count(Service::Store)) c.Bind<IPreferenceStore>(store);
 }
 
 TEST(GameplayWiring, AComponentWithoutAServiceItNeedsStopsTheWiringNamingBoth) {
@@ -80,6 +81,8 @@ TEST(GameplayWiring, AComponentWithoutAServiceItNeedsStopsTheWiringNamingBoth) {
         {"PuffkinEyePupil", &Add<PuffkinEyePupil>, {}, "puffkin::GameController"},
         {"RunRecorder", &Add<RunRecorder>, without(Service::Microphone), "puffkin::MicrophonePitchDetector"},
         {"RunRecorder", &Add<RunRecorder>, without(Service::Progress), "puffkin::SaveGame"},
+        {"SaveGame", &Add<SaveGame>, {Service::Store}, nullptr},
+        {"SaveGame", &Add<SaveGame>, {}, "puffkin::IPreferenceStore"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.component) + " missing " + (c.missing ? c.missing : "nothing"));

@@ -2,26 +2,10 @@
 // must live entirely on its pool, its ring and its own scratch.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "pitch/RAPTPitchDetector.h"
 #include "pitch/SignalUtils.h"
+#include "tests/CountingAllocator.h"
 #include "tests/pitch/Signals.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace puffkin;
 
@@ -43,15 +27,15 @@ TEST(Allocation, SteadyStreamingAllocatesNothing) {
         float db = 0;
         if (calls == 40) {  // well past the start: the pool and the ring have their shape
             pooledBefore = ArrayPool::AllocatedCount();
-            allocations = 0;
-            counting = true;
+            g_allocs = 0;
+            g_countAllocs = true;
         }
         t.getPitch(ring, prev, end, db, 16000.0f, true, false, list);
         prev = end;
         ++calls;
     }
-    counting = false;
-    during = allocations.load();
+    g_countAllocs = false;
+    during = g_allocs;
     ASSERT_GT(calls, 300);
     EXPECT_EQ(during, 0);
     EXPECT_EQ(ArrayPool::AllocatedCount(), pooledBefore);

@@ -30,7 +30,7 @@ protected:
         layout.SetAnchored({1, 0}, {2, 1}, {-1.5f, 1.0f});  // bottom right
         layout.Apply();
         auto& image = obj.AddComponent<Image>();
-        image.image = "demo/button.svg";
+        image.image = "art/ui/button.svg";
         button = &obj.AddComponent<Button>();
         button->onClick += [this] { ++clicks; };
         engine->RunFrame(1.0 / 60);

@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "tests/platform_sdl/SdlOwned.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,19 +64,14 @@ TEST_F(GameScreenshot, WritesAPictureOfTheWindowSizeThatShowsTheScene) {
         ASSERT_EQ(r.status, 0) << r.output;
         ASSERT_TRUE(fs::exists(file)) << r.output;
 
-        SDL_Surface* raw = IMG_Load(file.c_str());
-        ASSERT_NE(raw, nullptr) << IMG_GetError();
-        SDL_Surface* img = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(raw);
-        ASSERT_NE(img, nullptr);
+        const puffkin::sdltest::Surface img = puffkin::sdltest::LoadArgb(file);
+        ASSERT_NE(img, nullptr) << IMG_GetError();
         EXPECT_EQ(img->w, s.w);
         EXPECT_EQ(img->h, s.h);
         // Not one flat colour: the sea, the scenery, the logo and the credit give many colours.
         std::set<Uint32> colours;
         for (int y = 0; y < img->h; y += 3)
-            for (int x = 0; x < img->w; x += 3)
-                colours.insert(static_cast<const Uint32*>(img->pixels)[y * (img->pitch / 4) + x] & 0xF0F0F0u);
-        SDL_FreeSurface(img);
+            for (int x = 0; x < img->w; x += 3) colours.insert(puffkin::sdltest::PixelAt(*img, x, y) & 0xF0F0F0u);
         EXPECT_GT(colours.size(), 20u);
         // Nothing was missing: a missing picture or font would have logged its name.
         EXPECT_EQ(r.output.find("missing"), std::string::npos) << r.output;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/Log.h"
+#include "tests/platform_sdl/SdlOwned.h"
 
 namespace puffkin {
 namespace {
@@ -22,26 +23,17 @@ struct Pixel {
 // Reads pixels back from a written PNG.
 class Png {
 public:
-    explicit Png(const std::string& path) {
-        SDL_Surface* raw = IMG_Load(path.c_str());
-        if (raw) {
-            _s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(raw);
-        }
-    }
-    ~Png() {
-        if (_s) SDL_FreeSurface(_s);
-    }
+    explicit Png(const std::string& path) : _s(sdltest::LoadArgb(path)) {}
     bool Ok() const { return _s != nullptr; }
     int W() const { return _s->w; }
     int H() const { return _s->h; }
     Pixel At(int x, int y) const {
-        const Uint32 p = static_cast<const Uint32*>(_s->pixels)[y * (_s->pitch / 4) + x];
+        const Uint32 p = sdltest::PixelAt(*_s, x, y);
         return {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
     }
 
 private:
-    SDL_Surface* _s = nullptr;
+    sdltest::Surface _s;
 };
 
 int LinesWith(const std::string& log, const std::string& word) {

@@ -6,21 +6,17 @@
 #include <string>
 
 #include "platform/TextMetrics.h"
+#include "tests/platform_sdl/SdlOwned.h"
 
 namespace puffkin {
 namespace {
 
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-struct Font {
-    TTF_Font* f = nullptr;
-    explicit Font(int points) {
-        if (TTF_WasInit() || TTF_Init() == 0) f = TTF_OpenFont(kFont, points);
-    }
-    ~Font() {
-        if (f) TTF_CloseFont(f);
-    }
-};
+sdltest::Font OpenFont(int points) {
+    if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
+    return sdltest::Font(TTF_OpenFont(kFont, points));
+}
 
 TEST(TextMetrics, WidthsMatchTheDrawnFontAtGameSizes) {
     // Texts of the screens and song names, mixed case, digits, punctuation and accents.
@@ -36,12 +32,12 @@ TEST(TextMetrics, WidthsMatchTheDrawnFontAtGameSizes) {
                            "All set! Your voice range is saved.",
                            "Microphone disconnected"};
     for (int points : {11, 18, 40}) {
-        Font font(points);
-        ASSERT_NE(font.f, nullptr) << TTF_GetError();
-        const float line = float(TTF_FontHeight(font.f));
+        const sdltest::Font font = OpenFont(points);
+        ASSERT_NE(font, nullptr) << TTF_GetError();
+        const float line = float(TTF_FontHeight(font.get()));
         for (const char* t : texts) {
             int w = 0, h = 0;
-            ASSERT_EQ(TTF_SizeUTF8(font.f, t, &w, &h), 0);
+            ASSERT_EQ(TTF_SizeUTF8(font.get(), t, &w, &h), 0);
             // Hinting rounds each advance to a pixel at small sizes: a few percent and a pixel.
             EXPECT_NEAR(TextLineWidth(t, line), float(w), 0.04f * float(w) + 2.0f) << t << " at " << points;
         }

@@ -2,37 +2,10 @@
 // level is played: counted by a replaced global operator new around their steps.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "FlowFixture.h"
 #include "gameplay/RunRecorder.h"
 #include "screens/UIPitchIndicator.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// Every form, so that no allocation made by the library's own operator new is freed by free()
-// (std::stable_sort takes its buffer with the nothrow form; AddressSanitizer reports the mismatch).
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/CountingAllocator.h"
 
 namespace puffkin::flowtest {
 namespace {
@@ -55,18 +28,22 @@ TEST(FeedbackAllocation, NothingPerFrameOrPerEventDuringPlay) {
     DrawList list(64);
     std::vector<float> event(12, 329.6f);  // an E4 held through one event
     event[0] = 0;                          // with an unvoiced frame
-    const long long before = gAllocations.load();
-    for (int i = 0; i < 300; ++i) {
-        std::size_t count = 0;
-        indicator.Update();
-        indicator.Draw(list, count);
-        recorder.Update();
-        if (i % 11 == 0) {
-            indicator.OnPitch(event, -20);
-            recorder.OnPitch(event, 2880, -20);
+    long allocations = 0;
+    {
+        const CountAllocations counted;
+        for (int i = 0; i < 300; ++i) {
+            std::size_t count = 0;
+            indicator.Update();
+            indicator.Draw(list, count);
+            recorder.Update();
+            if (i % 11 == 0) {
+                indicator.OnPitch(event, -20);
+                recorder.OnPitch(event, 2880, -20);
+            }
         }
+        allocations = counted.allocs();
     }
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(allocations, 0);
     EXPECT_EQ(indicator.noteText(), "E4");
 
     // More frames than the line holds (events whose samples the clock has not seen, so each lands

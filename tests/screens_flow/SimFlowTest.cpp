@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -48,6 +49,40 @@ TEST(SimFlow, LeavesThePlayersFilesAlone) {
     EXPECT_EQ(r.status, 0) << r.out;
     for (const auto& e : std::filesystem::directory_iterator(data)) ADD_FAILURE() << "wrote " << e.path();
     std::filesystem::remove_all(data);
+}
+
+// --list shows the songs of the player's table: the imported ones in the game's data folder too,
+// unless --songs names another folder or --no-songs none.
+TEST(SimList, ListsThePlayersImportedSongsLikeTheGamesTable) {
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/puffkin-simlist-XXXXXX";
+    const fs::path data = mkdtemp(tmpl);
+    fs::create_directories(data / "songs");
+    fs::create_directories(data / "other");
+    std::ifstream in(fs::path(PUFFKIN_SOURCE_DIR) / "content/songs/twinkle.toml");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = text.find("id = \"twinkle\"");
+    ASSERT_NE(at, std::string::npos);
+    std::ofstream(data / "songs" / "my-star.toml") << std::string(text).replace(at, 14, "id = \"my-star\"");
+    std::ofstream(data / "other" / "my-moon.toml") << std::string(text).replace(at, 14, "id = \"my-moon\"");
+    const std::string env = "PUFFKIN_DATA_DIR='" + data.string() + "'";
+
+    const struct {
+        std::string args;
+        bool star, moon;
+    } cases[] = {
+        {"--list", true, false},
+        {"--list --no-songs", false, false},
+        {"--list --songs '" + (data / "other").string() + "'", false, true},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Sim(c.args, env);
+        EXPECT_EQ(r.status, 0) << c.args;
+        EXPECT_NE(r.out.find("twinkle Kids\n"), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.out.find("my-star Maestro\n") != std::string::npos, c.star) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.out.find("my-moon Maestro\n") != std::string::npos, c.moon) << c.args << "\n" << r.out;
+    }
+    fs::remove_all(data);
 }
 
 TEST(SimFlow, AFlowThatSticksSaysWhere) {
