@@ -237,7 +237,7 @@ void GameController::WaitOnTheNextLane() {
     const auto state = _puffkin->state();
     if (state == Puffkin::State::Piercing || state == Puffkin::State::Pierced) return;
     const Vec3 p = _puffkin->transform().position();
-    const float r = _puffkin->currentHeight() * 0.5f;
+    const float r = _puffkin->implodedHeight() * 0.5f;  // its body keeps that size when puffed
     std::int32_t lane = -1;
     float nearest = 0;
     for (const Obstacle* o : _run.obstacles) {
