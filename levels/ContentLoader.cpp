@@ -345,10 +345,38 @@ std::optional<LoadedSong> ContentLoader::ReadSong(const std::string& file, const
     song->_name = *name;
 
     std::vector<std::string> warnings;
-    static const std::set<std::string> topKeys = {"id", "name", "kids", "normal", "maestro"};
+    static const std::set<std::string> topKeys = {"id", "name", "language", "names", "kids", "normal", "maestro"};
     for (const auto& [key, node] : root) {
         if (!topKeys.count(std::string(key.str())))
             warnings.push_back(At(file, node) + "unknown key " + Quote(key.str()) + " is ignored (check its spelling)");
+    }
+    // A language the song cannot be sorted or named by is only a warning: the song still plays.
+    auto isCode = [](const std::string& code) { return LevelContainerSO::PrimaryLanguage(code) == code; };
+    if (const toml::node* node = root.get("language")) {
+        const auto code = node->value<std::string>();
+        if (code && isCode(*code)) song->_language = *code;
+        else
+            warnings.push_back(At(file, *node) +
+                               "language must be a two-letter code in lower case such as \"de\"; it is ignored");
+    }
+    if (const toml::node* node = root.get("names")) {
+        if (const toml::table* names = node->as_table()) {
+            for (const auto& [key, value] : *names) {
+                const std::string code(key.str());
+                const auto text = value.value<std::string>();
+                if (!isCode(code))
+                    warnings.push_back(
+                        At(file, value) + "names: " + Quote(code) +
+                        " is not a two-letter language code in lower case such as \"de\"; it is ignored");
+                else if (!text || text->empty())
+                    warnings.push_back(At(file, value) + "names: the name for " + Quote(code) +
+                                       " must be a text such as \"Bruder Jakob\"; it is ignored");
+                else song->_names.emplace(code, *text);
+            }
+        } else {
+            warnings.push_back(At(file, *node) +
+                               "names must be a table such as names = { de = \"Bruder Jakob\" }; it is ignored");
+        }
     }
 
     LoadedSong loaded;

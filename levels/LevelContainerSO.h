@@ -3,6 +3,7 @@
 // difficulty. The levels are shared references, not owned exclusively.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,11 +19,21 @@ public:
 
     std::string _uniqueId;
     std::string _name;
+    std::string _language;  // two-letter code of the song's origin ("de"); "" when unknown
+    // Names the song is well known by in other languages, by two-letter code.
+    std::map<std::string, std::string, std::less<>> _names;
     std::shared_ptr<LevelSO> _kidsLevel;
     std::shared_ptr<LevelSO> _normalLevel;
     std::shared_ptr<LevelSO> _maestroLevel;
 
     const std::string& levelName() const { return _name; }
+
+    // The song's name for a player of `language` (a code such as "de", "de_DE.UTF-8" or
+    // "pt-BR"): its well-known name there, else its own name.
+    const std::string& DisplayName(std::string_view language) const;
+
+    // The two-letter language of a code: "pt" for "pt_BR.UTF-8" and "pt-BR", "" for "C" or "".
+    static std::string PrimaryLanguage(std::string_view code);
 
     // Compiles the three levels: Kids, Normal, Maestro.
     void InitForGame();

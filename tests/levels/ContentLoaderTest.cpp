@@ -2,6 +2,7 @@
 
 #include "ContentFixture.h"
 #include "levels/ContentLoader.h"
+#include "levels/LevelChecker.h"
 #include "platform/Log.h"
 
 namespace puffkin {
@@ -160,6 +161,77 @@ TEST_F(Loader, UnknownKeysAreWarnedAbout) {
     EXPECT_EQ(content.pack.levelContainers().size(), 1u);
     ASSERT_EQ(content.warnings.size(), 1u);
     EXPECT_TRUE(Contains(content.warnings[0], "unknown key \"notaton\" in [maestro]")) << content.warnings[0];
+}
+
+// The song's language of origin and its well-known names elsewhere; a bad entry is warned about and
+// left out, and the song still loads.
+TEST_F(Loader, ReadsLanguageAndTranslatedNames) {
+    WriteMinimalContent("\"a\", \"b\", \"c\"");
+    const std::string levels = Song("x").substr(Song("x").find("[kids]"));
+    Write("songs/a.toml",
+          "id = \"a\"\nname = \"Frère Jacques\"\nlanguage = \"fr\"\n"
+          "names = { de = \"Bruder Jakob\", pt = \"Irmão Jacó\" }\n" +
+              levels);
+    Write("songs/b.toml", "id = \"b\"\nname = \"Bee\"\n" + levels);
+    Write("songs/c.toml",
+          "id = \"c\"\nname = \"Sea\"\nlanguage = \"English\"\n"
+          "names = { DE = \"See\", fr = \"\", it = 3, es = \"Mar\" }\n" +
+              levels);
+    ContentLoader loader(false);
+    LoadedContent content = loader.LoadContent(_dir);
+    ASSERT_EQ(content.pack.levelContainers().size(), 3u);
+    EXPECT_TRUE(content.errors.empty());
+
+    const LevelContainerSO& a = *content.pack.levelContainers()[0];
+    EXPECT_EQ(a._language, "fr");
+    ASSERT_EQ(a._names.size(), 2u);
+    EXPECT_EQ(a._names.at("pt"), "Irmão Jacó");
+    EXPECT_EQ(a.DisplayName("de_DE.UTF-8"), "Bruder Jakob");
+
+    const LevelContainerSO& b = *content.pack.levelContainers()[1];
+    EXPECT_EQ(b._language, "");  // an imported or older song file says nothing
+    EXPECT_TRUE(b._names.empty());
+
+    const LevelContainerSO& c = *content.pack.levelContainers()[2];
+    EXPECT_EQ(c._language, "");
+    ASSERT_EQ(c._names.size(), 1u);
+    EXPECT_EQ(c.DisplayName("es"), "Mar");
+    ASSERT_EQ(content.warnings.size(), 4u);
+    EXPECT_TRUE(Contains(content.warnings[0], "songs/c.toml:3: language must be a two-letter code"))
+        << content.warnings[0];
+    EXPECT_TRUE(Contains(content.warnings[1], "\"DE\" is not a two-letter language code")) << content.warnings[1];
+    EXPECT_TRUE(Contains(content.warnings[2], "the name for \"fr\" must be a text")) << content.warnings[2];
+    EXPECT_TRUE(Contains(content.warnings[3], "the name for \"it\" must be a text")) << content.warnings[3];
+}
+
+// Every built-in song says where it comes from, so a player's own songs can come first.
+TEST(ShippedContent, EverySongHasALanguage) {
+    ContentLoader loader(false);
+    const LoadedContent content = loader.LoadContent(ContentLoader::DefaultContentDir());
+    ASSERT_TRUE(content.ok()) << content.fatalError;
+    EXPECT_TRUE(content.warnings.empty()) << content.warnings.front();
+    for (const auto& song : content.pack.levelContainers()) {
+        EXPECT_FALSE(song->_language.empty()) << song->_uniqueId;
+        EXPECT_EQ(song->_names.count(song->_language), 0u) << song->_uniqueId << ": its own name is name";
+    }
+}
+
+// A harder level asks for more: the lane changes a minute rise from Kids to Normal to Maestro.
+TEST(ShippedContent, LaneChangesRiseWithTheDifficulty) {
+    ContentLoader loader(false);
+    LoadedContent content = loader.LoadContent(ContentLoader::DefaultContentDir());
+    ASSERT_TRUE(content.ok()) << content.fatalError;
+    LevelGeometry g;
+    g.SetPadding(content.settings.relativeVerticalPadding);
+    for (const LoadedSong& song : content.songs) {
+        double last = -1;
+        for (const auto d : LevelContainerSO::kDifficulties) {
+            const LevelReport r = CheckLevel(*song.song->GetLevel(d), song.sources[std::size_t(d)], g, d);
+            EXPECT_GT(r.demand.laneChangesPerMinute, last)
+                << song.song->_uniqueId << " " << LevelContainerSO::DifficultyName(d);
+            last = r.demand.laneChangesPerMinute;
+        }
+    }
 }
 
 }  // namespace
