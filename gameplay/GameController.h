@@ -152,6 +152,8 @@ private:
     void WaitOnTheNextLane();
     // Whether a voiced entry of the list lies in the lane's range.
     bool NamesLane(const std::vector<int>& midiList, std::int32_t lane) const;
+    // Whether every voiced entry lies an octave or two (give or take a semitone) off the lane's note.
+    bool OctavesOffLane(const std::vector<int>& midiList, std::int32_t lane) const;
     void HandleMark(const LevelSO::Mark& mark);
     void AttachSteering();
     void DetachSteering();

@@ -31,7 +31,8 @@ constexpr float kSearchDistance = 1000.0f;
 constexpr std::size_t kOnsetFrames = 2;
 // A fish waiting on the lane of the gap ahead holds it at the start of a phrase until an event
 // carries this many voiced frames or a note of that lane: the first few frames after a silence are
-// often read an octave or two low.
+// often read an octave or two low, and at the top of a voice a whole event may be (heard 61 for a
+// sung 73); readings that are all an octave or two off the lane's note hold it too.
 constexpr std::size_t kSureEntryFrames = 6;
 
 float XOf(const Component& c) { return c.transform().position().x; }
@@ -59,8 +60,10 @@ void GameController::UpdatePuffkin(const std::vector<float>& pitchList, int /*sa
     const auto voicedFrames = std::size_t(std::count_if(m.begin(), m.end(), [](int v) { return v > 0; }));
     if (_run.entering) {
         const std::int32_t target = TargetLane();
-        if (voicedFrames >= kSureEntryFrames || NamesLane(m, target)) _run.entering = false;
-        else if (target >= 0 && _puffkin->level() == target) return;
+        const bool waiting = target >= 0 && _puffkin->level() == target;
+        if (NamesLane(m, target)) _run.entering = false;
+        else if (waiting && (voicedFrames < kSureEntryFrames || OctavesOffLane(m, target))) return;
+        else if (voicedFrames >= kSureEntryFrames) _run.entering = false;
     }
     const bool onset = !_run.voiced;
     _run.voiced = voicedFrames > 0;
@@ -115,6 +118,20 @@ bool GameController::NamesLane(const std::vector<int>& midiList, std::int32_t la
         const std::int64_t song = std::int64_t(v) - _run.transposition;
         return song >= std::int64_t(l.start) && song <= std::int64_t(l.end);
     });
+}
+
+bool GameController::OctavesOffLane(const std::vector<int>& midiList, std::int32_t lane) const {
+    const LevelSO* level = currentLevel();
+    if (!level || lane < 0 || std::size_t(lane) >= level->levels().size()) return false;
+    const std::int64_t note = level->levels()[std::size_t(lane)].note;
+    bool any = false;
+    for (int v : midiList) {
+        if (v <= 0) continue;
+        const std::int64_t off = std::llabs(std::int64_t(v) - _run.transposition - note);
+        if (std::llabs(off - 12) > 1 && std::llabs(off - 24) > 1) return false;
+        any = true;
+    }
+    return any;
 }
 
 std::int32_t GameController::TargetLane() const {

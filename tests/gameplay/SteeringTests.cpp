@@ -184,6 +184,11 @@ TEST_F(SteeringTest, ALoneFrameAfterSilenceDoesNotSteer) {
     Sing({}, -60.0f);
     Sing({64, 64});
     EXPECT_EQ(puffkin->level(), 2);
+    // A whole event an octave or two off its note (the tracker's misreading at the top of a
+    // voice) holds it as well; a sure reading of another note moves it.
+    Sing({55, 55, 55, 55, 55, 55, 55, 55});
+    Sing({43, 43, 43, 43, 43, 43, 42, 42});
+    EXPECT_EQ(puffkin->level(), 2);
     Sing({64, 64, 64, 64, 64, 64});
     EXPECT_EQ(puffkin->level(), 1);
     // Elsewhere two frames that agree steer at once.
