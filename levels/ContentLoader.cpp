@@ -46,6 +46,30 @@ std::string Quote(std::string_view s) {
     return out;
 }
 
+// A name is drawn on one line of the song table: line breaks, tabs and other control characters
+// (C0, DEL and C1) become one blank each run, not at either end. True when the name changed.
+bool MakeOneLine(std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    bool changed = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const bool c1 = c == 0xc2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(name[i + 1]) <= 0x9f;
+        if (c < 0x20 || c == 0x7f || c1) {
+            changed = true;
+            if (c1) ++i;
+            if (!out.empty() && out.back() != ' ') out.push_back(' ');
+            continue;
+        }
+        out.push_back(char(c));
+    }
+    if (!changed) return false;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    name = std::move(out);
+    return changed;
+}
+
 bool ReadFile(const fs::path& file, std::string& text, std::string& why) {
     std::error_code ec;
     if (fs::is_directory(file, ec)) {
@@ -160,20 +184,7 @@ public:
                                     " is ignored (check its spelling)");
         }
 
-        struct Setting {
-            const char* key;
-            float* field;
-            bool mustBePositive;
-        };
-        const Setting settings[] = {
-            {"speed", &level->_speed, true},
-            {"noteLength", &level->_noteLength, true},
-            {"pauseLength", &level->_pauseLength, false},
-            {"soundLength", &level->_soundLength, true},
-            {"soundPauseLength", &level->_soundPauseLength, false},
-            {"afterMovablePauseLength", &level->_afterMovablePauseLength, false},
-        };
-        for (const auto& s : settings) {
+        for (const auto& s : LevelSO::kSettings) {
             const toml::node* node = table.get(s.key);
             if (!node) continue;
             double value = 0;
@@ -183,15 +194,13 @@ public:
                 error = At(_file, *node) + s.key + where + " must be a number";
                 return nullptr;
             }
-            const bool bad = !std::isfinite(value) || (s.mustBePositive ? value <= 0 : value < 0) || value > 1000;
-            if (bad) {
+            if (!LevelSO::SettingOk(s, value)) {
                 std::ostringstream os;
-                os << At(_file, *node) << s.key << where << " is " << value << "; it must be "
-                   << (s.mustBePositive ? "above 0" : "0 or more") << " and at most 1000";
+                os << At(_file, *node) << s.key << where << " is " << value << "; " << LevelSO::SettingRule(s);
                 error = os.str();
                 return nullptr;
             }
-            *s.field = static_cast<float>(value);
+            (*level).*s.field = static_cast<float>(value);
         }
 
         if (const toml::node* node = table.get("slots")) {
@@ -336,7 +345,12 @@ std::optional<LoadedSong> ContentLoader::ReadSong(const std::string& file, const
         Error(At(file, *root.get("id")) + "song id " + Quote(*id) + " may hold only letters, digits, \"-\" and \"_\"");
         return std::nullopt;
     }
-    const auto name = root["name"].value<std::string>();
+    auto name = root["name"].value<std::string>();
+    std::vector<std::string> warnings;
+    if (name && MakeOneLine(*name))
+        warnings.push_back(At(file, *root.get("name")) +
+                           "the song name holds line breaks or control characters; it is shown on one line as " +
+                           Quote(Excerpt(*name)));
     if (!name || name->empty()) {
         Error(file + ": the song has no name = \"...\" (its display name)");
         return std::nullopt;
@@ -344,7 +358,6 @@ std::optional<LoadedSong> ContentLoader::ReadSong(const std::string& file, const
     song->_uniqueId = *id;
     song->_name = *name;
 
-    std::vector<std::string> warnings;
     static const std::set<std::string> topKeys = {"id", "name", "language", "names", "kids", "normal", "maestro"};
     for (const auto& [key, node] : root) {
         if (!topKeys.count(std::string(key.str())))
@@ -363,7 +376,8 @@ std::optional<LoadedSong> ContentLoader::ReadSong(const std::string& file, const
         if (const toml::table* names = node->as_table()) {
             for (const auto& [key, value] : *names) {
                 const std::string code(key.str());
-                const auto text = value.value<std::string>();
+                auto text = value.value<std::string>();
+                if (text) MakeOneLine(*text);  // drawn on the song's row like its name
                 if (!isCode(code))
                     warnings.push_back(
                         At(file, value) + "names: " + Quote(code) +
@@ -427,7 +441,10 @@ std::shared_ptr<LevelSO> ContentLoader::LoadLevelFile(const fs::path& path, Leve
     }
     for (auto& w : warnings) Warning(std::move(w));
     if (source) *source = src;
-    if (name) *name = parsed.table["name"].value<std::string>().value_or("Tutorial");
+    if (name) {
+        *name = parsed.table["name"].value<std::string>().value_or("Tutorial");
+        if (MakeOneLine(*name) && name->empty()) *name = "Tutorial";
+    }
     return level;
 }
 

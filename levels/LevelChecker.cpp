@@ -81,6 +81,13 @@ std::string ExplainNote(std::string_view note) {
     return "";
 }
 
+std::string Excerpt(std::string_view line, std::size_t maxBytes) {
+    if (line.size() <= maxBytes) return std::string(line);
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
+    return std::string(line.substr(0, cut)) + "...";
+}
+
 std::vector<NotationLine> ExplainNotation(std::string_view notation) {
     std::vector<NotationLine> lines;
     int index = 0;
@@ -96,8 +103,7 @@ std::vector<NotationLine> ExplainNotation(std::string_view notation) {
 
         NotationLine out;
         out.index = lineIndex;
-        out.text = std::string(raw);
-        if (!out.text.empty() && out.text.back() == '\r') out.text.pop_back();
+        out.text = Excerpt(!raw.empty() && raw.back() == '\r' ? raw.substr(0, raw.size() - 1) : raw);
         const NotationLineReading reading = ReadNotationLine(s);
         out.mark = reading.mark;
         out.kept = reading.kept;

@@ -16,13 +16,17 @@ namespace puffkin {
 // One non-blank notation line as the compiler reads it.
 struct NotationLine {
     int index = 0;     // 0-based line number inside the notation text
-    std::string text;  // the line as written
+    std::string text;  // the line as written, or its Excerpt when long
     bool kept = false;
     LevelSO::Mark mark;         // when kept
     std::string reason;         // when dropped
     bool aboveTopNote = false;  // dropped for a note above G9: the loader refuses the level
     std::string warning;        // kept, but probably not what the author meant
 };
+
+// The start of a long line for a message, cut at a character and marked with "..."; a short
+// line whole. A 100 KB line of dashes is not repeated in full.
+std::string Excerpt(std::string_view line, std::size_t maxBytes = 40);
 
 // Re-reads the notation line by line with the compiler's rules, explaining every dropped line.
 std::vector<NotationLine> ExplainNotation(std::string_view notation);

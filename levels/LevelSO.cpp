@@ -3,7 +3,9 @@
 #include "levels/LevelTiming.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <sstream>
 
 namespace puffkin {
 
@@ -21,6 +23,26 @@ std::string_view Trim(std::string_view s) {
 bool IsPitched(LevelSO::MarkType t) { return IsItem(t); }
 
 }  // namespace
+
+const std::array<LevelSO::SettingBounds, 6> LevelSO::kSettings = {{
+    {"speed", &LevelSO::_speed, 0.5f, 30.0f, false, "world units a second"},
+    {"noteLength", &LevelSO::_noteLength, 0.05f, 10.0f, false, "s"},
+    {"pauseLength", &LevelSO::_pauseLength, 0.01f, 10.0f, true, "s"},
+    {"soundLength", &LevelSO::_soundLength, 0.05f, 10.0f, false, "s"},
+    {"soundPauseLength", &LevelSO::_soundPauseLength, 0.01f, 10.0f, true, "s"},
+    {"afterMovablePauseLength", &LevelSO::_afterMovablePauseLength, 0.01f, 10.0f, true, "s"},
+}};
+
+bool LevelSO::SettingOk(const SettingBounds& b, double value) {
+    const float f = static_cast<float>(value);
+    return std::isfinite(value) && std::isfinite(f) && ((f >= b.low && f <= b.high) || (b.zeroAllowed && value == 0.0));
+}
+
+std::string LevelSO::SettingRule(const SettingBounds& b) {
+    std::ostringstream os;
+    os << "it must be " << (b.zeroAllowed ? "0 or " : "") << "from " << b.low << " to " << b.high << " " << b.unit;
+    return os.str();
+}
 
 bool LevelSO::ParseOctave(std::string_view text, std::int32_t& octave) {
     text = Trim(text);
@@ -89,6 +111,19 @@ std::size_t LevelSO::LaneOf(std::uint32_t midi) const {
 
 std::vector<LevelSO::Fault> LevelSO::Faults() const {
     std::vector<Fault> faults;
+    bool settingsOk = true;
+    for (const SettingBounds& b : kSettings) {
+        const float value = this->*b.field;
+        if (SettingOk(b, double(value))) continue;
+        settingsOk = false;
+        std::ostringstream os;
+        os << b.key << " is " << value << "; " << SettingRule(b);
+        faults.push_back({-1, -1, os.str()});
+    }
+    if (_compiledNotation.size() > kMostMarks)
+        faults.push_back({-1, -1,
+                          "the level has " + std::to_string(_compiledNotation.size()) + " marks; at most " +
+                              std::to_string(kMostMarks) + " make a song"});
     if (_compiledLevels.empty())
         faults.push_back(
             {-1, -1, "the level has no obstacle or bonus, so it has no lanes; write at least one note to sing"});
@@ -117,11 +152,34 @@ std::vector<LevelSO::Fault> LevelSO::Faults() const {
         if (m.type == MarkType::Obstacle || m.type == MarkType::MovableObstacle)
             seconds = double(_noteLength) * m.length;
         else if (m.type == MarkType::Sound) seconds = double(_soundLength) * m.length;
-        if (seconds > kLongestNoteSeconds + 1e-3)  // 0.6 x 50 is a whole 30 s
+        if (settingsOk && seconds > kLongestNoteSeconds + 1e-3)  // 0.6 x 50 is a whole 30 s
             faults.push_back({-1, static_cast<std::int32_t>(i),
                               "the note lasts " + std::to_string(static_cast<long long>(seconds)) +
                                   " s; no one holds a note longer than " +
                                   std::to_string(static_cast<int>(kLongestNoteSeconds)) + " s, use fewer \"*\""});
+        double pause = 0;
+        if (m.type == MarkType::Pause) pause = double(_pauseLength) * m.length;
+        else if (m.type == MarkType::SoundPause) pause = double(_soundPauseLength) * m.length;
+        if (settingsOk && pause > kLongestPauseSeconds + 1e-3)
+            faults.push_back({-1, static_cast<std::int32_t>(i),
+                              "the pause lasts " + std::to_string(static_cast<long long>(pause)) +
+                                  " s; a rest longer than " + std::to_string(static_cast<int>(kLongestPauseSeconds)) +
+                                  " s is no part of a song, use fewer \"-\" or split the song"});
+    }
+    if (settingsOk && faults.empty()) {
+        // The scheduler's own waits, travel pauses at the reference screen included.
+        const LevelGeometry g;
+        const float travel = TravelTime(g.screenWidth, g.playX, _speed);
+        double total = double(_pauseLength);
+        for (std::size_t i = 0; i < _compiledNotation.size() && total <= kLongestLevelSeconds; ++i) {
+            float wait = 0;
+            AddMarkWait(wait, *this, i, travel);
+            total += double(wait);
+        }
+        if (total > kLongestLevelSeconds)
+            faults.push_back({-1, -1,
+                              "the level lasts over " + std::to_string(static_cast<int>(kLongestLevelSeconds / 60)) +
+                                  " minutes; split it into shorter songs"});
     }
     return faults;
 }

@@ -52,6 +52,29 @@ public:
     // No one holds a note longer on one breath (trained singers manage some 20 s), and an obstacle
     // that long is several screens wide; the longest shipped note lasts 4.4 s.
     static constexpr float kLongestNoteSeconds = 30.0f;
+    // A rest longer than a minute is no longer part of the song; shipped pauses last up to 3 s.
+    static constexpr float kLongestPauseSeconds = 60.0f;
+    // A level is a song, not an evening: an hour of waits at most (shipped ones take minutes). It
+    // keeps the scheduler's float countdown far from where a frame's time stops moving it, and
+    // every frame counter far from overflowing.
+    static constexpr double kLongestLevelSeconds = 3600.0;
+    static constexpr std::size_t kMostMarks = 50000;
+
+    // What a person can play: the scroll speed and the seconds per length unit of each kind.
+    // Shipped levels use speeds 2.5 to 5 and lengths 0.16 to 1.55 s. A value below `low` would
+    // round to nothing or crawl; pauses may also be exactly 0.
+    struct SettingBounds {
+        const char* key;
+        float LevelSO::*field;
+        float low, high;
+        bool zeroAllowed;
+        const char* unit;
+    };
+    static const std::array<SettingBounds, 6> kSettings;
+    // Whether `value` is a good value for a setting, judged as the float the game will hold (so
+    // 1e-320, 0 as a float, is not above 0); and the rule in words ("it must be from ...").
+    static bool SettingOk(const SettingBounds& which, double value);
+    static std::string SettingRule(const SettingBounds& which);
 
     // Why a compiled level cannot be played; lane and mark index into levels() and notation().
     struct Fault {
@@ -87,7 +110,8 @@ public:
     std::int32_t bonusCount() const { return _bonusCount; }
     // Empty when the compiled level can be played: it has lanes, each lane is a range of MIDI
     // notes holding its own note, every obstacle and bonus can be sung on the lane it scrolls on,
-    // and no obstacle or hint lasts longer than kLongestNoteSeconds.
+    // its settings lie inside kSettings, no obstacle or hint lasts longer than kLongestNoteSeconds,
+    // no pause longer than kLongestPauseSeconds, and the whole level at most kLongestLevelSeconds.
     std::vector<Fault> Faults() const;
     // The lane an item of this note scrolls on: the first lane with that note, else the top one.
     std::size_t LaneOf(std::uint32_t midi) const;

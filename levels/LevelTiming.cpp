@@ -82,13 +82,21 @@ void AddMarkWait(float& countdown, const LevelSO& level, std::size_t index, floa
     }
 }
 
+int LastFrame(const LevelSO& level) {
+    const double marks = double(std::min(level.notation().size(), std::size_t(1) << 24));
+    return int((LevelSO::kLongestLevelSeconds * 2 + 600) * kFrameRate + marks);
+}
+
 std::vector<int> HandledFrames(const LevelSO& level, float travel, int* end) {
     const auto& marks = level.notation();
     std::vector<int> frames(marks.size(), 0);
     const float dt = float(1.0 / kFrameRate);
     float remaining = level.pauseLength();
     int frame = 0;
-    for (std::size_t i = 0; i <= marks.size();) {
+    // The loader refuses levels longer than an hour; this bound keeps the tools finite (and the
+    // counter far from overflowing) on a level nobody loaded, where the countdown could stall.
+    const int lastFrame = LastFrame(level);
+    for (std::size_t i = 0; i <= marks.size() && frame < lastFrame;) {
         ++frame;
         remaining -= dt;
         if (remaining > 0) continue;
@@ -97,11 +105,13 @@ std::vector<int> HandledFrames(const LevelSO& level, float travel, int* end) {
         AddMarkWait(remaining, level, i, travel);
         ++i;
     }
+    for (auto& f : frames)
+        if (f == 0) f = frame;
     if (end) *end = frame;
     return frames;
 }
 
-ScrollRamp::ScrollRamp(float speed, float ramp, int frames) {
+ScrollRamp::ScrollRamp(float speed, float ramp, int frames) : _rising(speed >= 0) {
     _distance.assign(std::size_t(std::max(0, frames)) + 1, 0.0);
     const double dt = 1.0 / kFrameRate;
     double speedNow = 0;  // written by the previous frame's tween step
@@ -118,7 +128,13 @@ double ScrollRamp::DistanceAt(int frame) const {
 
 int ScrollRamp::FrameReaching(int from, double d) const {
     const double base = DistanceAt(from);
-    for (std::size_t k = std::size_t(std::max(0, from)); k < _distance.size(); ++k)
+    const std::size_t first = std::min(std::size_t(std::max(0, from)), _distance.size());
+    if (_rising) {  // a binary search: a level has tens of thousands of items
+        const auto it = std::partition_point(_distance.begin() + std::ptrdiff_t(first), _distance.end(),
+                                             [&](double x) { return x - base < d; });
+        return it == _distance.end() ? int(_distance.size()) - 1 : int(it - _distance.begin());
+    }
+    for (std::size_t k = first; k < _distance.size(); ++k)
         if (_distance[k] - base >= d) return int(k);
     return int(_distance.size()) - 1;
 }
@@ -148,8 +164,9 @@ std::vector<MarkTime> TimeMarks(const LevelSO& level, const LevelGeometry& g, in
     const double toAvatar = double(g.screenWidth) * 0.5 - double(g.playX);
     double longest = 0;
     for (const auto& m : marks) longest = std::max(longest, double(level.noteLength()) * std::max(1u, m.length));
-    const int horizon =
-        end + int((toAvatar + longest * s + 4 * g.screenWidth) / std::max(0.1f, s) * kFrameRate) + kFrameRate;
+    const double tail = std::min((toAvatar + longest * s + 4 * g.screenWidth) / std::max(0.1f, s) * kFrameRate,
+                                 LevelSO::kLongestLevelSeconds * kFrameRate);
+    const int horizon = end + int(tail) + kFrameRate;
     const ScrollRamp scroll(s, g.rampSeconds, horizon);
     std::vector<MarkTime> out;
     out.reserve(marks.size());

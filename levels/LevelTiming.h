@@ -44,6 +44,10 @@ bool TakesTravelPause(const LevelSO& level, std::size_t index);
 // and order, so that anyone replaying the countdown lands on the same frames.
 void AddMarkWait(float& countdown, const LevelSO& level, std::size_t index, float travel);
 
+// Frames after which the tools stop replaying a level's countdown: well past the longest level the
+// loader accepts, so a level that was never loaded (a fuzzed one) cannot make them run for ever.
+int LastFrame(const LevelSO& level);
+
 // The frame (1 = the first frame after the level starts) in which each mark is handled, and in
 // `end` the first frame at which the countdown after the last mark has run out.
 std::vector<int> HandledFrames(const LevelSO& level, float travel, int* end = nullptr);
@@ -61,6 +65,7 @@ public:
 
 private:
     std::vector<double> _distance;
+    bool _rising;  // never falls: the speed is not negative
 };
 
 // ---- Space ----

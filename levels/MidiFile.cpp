@@ -97,45 +97,102 @@ struct TrackState {
 
 }  // namespace
 
-double MidiFile::Seconds(std::uint64_t tick) const {
-    if (ticksPerQuarter <= 0) return double(tick) * secondsPerTick;
+void MidiFile::IndexTempos() {
+    _tempoSeconds.assign(tempos.size(), 0.0);
+    if (ticksPerQuarter <= 0) return;
     double seconds = 0;
     std::uint64_t at = 0;
     std::uint32_t tempo = 500000;
-    for (const auto& t : tempos) {
-        if (t.tick >= tick) break;
-        seconds += double(t.tick - at) * tempo / (1e6 * ticksPerQuarter);
-        at = t.tick;
-        tempo = t.microsPerQuarter;
+    for (std::size_t i = 0; i < tempos.size(); ++i) {
+        seconds += double(tempos[i].tick - at) * tempo / (1e6 * ticksPerQuarter);
+        _tempoSeconds[i] = seconds;
+        at = tempos[i].tick;
+        tempo = tempos[i].microsPerQuarter;
     }
-    return seconds + double(tick - at) * tempo / (1e6 * ticksPerQuarter);
 }
+
+double MidiFile::Seconds(std::uint64_t tick) const {
+    if (ticksPerQuarter <= 0) return double(tick) * secondsPerTick;
+    if (_tempoSeconds.size() != tempos.size()) {  // tempos changed by hand and not indexed: walk them
+        double seconds = 0;
+        std::uint64_t at = 0;
+        std::uint32_t tempo = 500000;
+        for (const auto& t : tempos) {
+            if (t.tick >= tick) break;
+            seconds += double(t.tick - at) * tempo / (1e6 * ticksPerQuarter);
+            at = t.tick;
+            tempo = t.microsPerQuarter;
+        }
+        return seconds + double(tick - at) * tempo / (1e6 * ticksPerQuarter);
+    }
+    // The last change before `tick` (a change at `tick` itself starts after it).
+    const auto after = std::lower_bound(tempos.begin(), tempos.end(), tick,
+                                        [](const MidiTempo& t, std::uint64_t at) { return t.tick < at; });
+    if (after == tempos.begin()) return double(tick) * 500000 / (1e6 * ticksPerQuarter);
+    const std::size_t k = std::size_t(after - tempos.begin()) - 1;
+    return _tempoSeconds[k] + double(tick - tempos[k].tick) * tempos[k].microsPerQuarter / (1e6 * ticksPerQuarter);
+}
+
+std::string MidiFile::SizeText(std::uint64_t bytes) {
+    const std::uint64_t mib = bytes >> 20, rest = bytes & ((1u << 20) - 1);
+    if (mib == 0) return Num(bytes) + " bytes";
+    return Num(mib) + " MiB" + (rest ? " and " + Num(rest) + " bytes" : "");
+}
+
+namespace {
+
+std::string TooLarge(std::uint64_t size) {
+    return "the file is " + MidiFile::SizeText(size) + "; a melody file is far smaller (at most " +
+           MidiFile::SizeText(MidiFile::kMaxBytes) + " is read)";
+}
+
+}  // namespace
 
 bool MidiFile::Read(std::span<const std::uint8_t> bytes, MidiFile& out, std::string& error) {
     out = MidiFile{};
     if (bytes.size() > kMaxBytes) {
-        error = "the file is " + Num(bytes.size() >> 20) + " MiB; a melody file is far smaller (at most " +
-                Num(kMaxBytes >> 20) + " MiB is read)";
+        error = TooLarge(bytes.size());
         return false;
     }
-    Reader r(bytes);
-    // Some files wrap the MIDI data in a RIFF "RMID" container.
-    if (r.Has(20) && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "RMID", 4) == 0) {
+    // Some files wrap the MIDI data in a RIFF "RMID" container; a few wrappers are unwrapped in a
+    // loop, more are refused, so no input decides how deep anything goes.
+    for (int wrappers = 0;; ++wrappers) {
+        if (!(bytes.size() >= 20 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+              std::memcmp(bytes.data() + 8, "RMID", 4) == 0))
+            break;
+        if (wrappers == kMaxRiffWrappers) {
+            error = "the file wraps its MIDI data in more than " + Num(std::uint64_t(kMaxRiffWrappers)) +
+                    " RIFF containers; save it as a plain .mid file";
+            return false;
+        }
+        Reader r(bytes);
         r.Skip(12);
+        bool found = false;
         while (r.Has(8)) {
             const auto id = r.Take(4);
             std::uint32_t len = 0;
             for (int i = 0; i < 4; ++i) len |= std::uint32_t(r.U8()) << (8 * i);
             if (std::memcmp(id.data(), "data", 4) == 0) {
                 if (!r.Has(len)) len = std::uint32_t(r.left());
-                return Read(bytes.subspan(r.pos(), len), out, error);
+                bytes = bytes.subspan(r.pos(), len);
+                found = true;
+                break;
             }
             if (!r.Has(len)) break;
             r.Skip(len + (len & 1 && r.Has(len + 1) ? 1 : 0));
         }
-        error = "the file is a RIFF MIDI container without MIDI data in it";
-        return false;
+        if (!found) {
+            error = "the file is a RIFF MIDI container without MIDI data in it";
+            return false;
+        }
     }
+    if (!ReadSmf(bytes, out, error)) return false;
+    out.IndexTempos();
+    return true;
+}
+
+bool MidiFile::ReadSmf(std::span<const std::uint8_t> bytes, MidiFile& out, std::string& error) {
+    Reader r(bytes);
     if (!r.Has(14) || std::memcmp(bytes.data(), "MThd", 4) != 0) {
         error = bytes.empty() ? "the file is empty" : "this is not a MIDI file (it does not begin with \"MThd\")";
         return false;
@@ -362,8 +419,7 @@ bool MidiFile::ReadFile(const std::string& path, MidiFile& out, std::string& err
         return false;
     }
     if (size > kMaxBytes) {
-        error = path + ": the file is " + Num(size >> 20) + " MiB; a melody file is far smaller (at most " +
-                Num(kMaxBytes >> 20) + " MiB is read)";
+        error = path + ": " + TooLarge(size);
         return false;
     }
     std::ifstream in(path, std::ios::binary);

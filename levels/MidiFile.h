@@ -35,6 +35,7 @@ public:
     static constexpr std::size_t kMaxBytes = 8u << 20;  // larger files are refused
     static constexpr std::size_t kMaxNotes = 500000;    // over all tracks
     static constexpr std::size_t kMaxTracks = 1024;
+    static constexpr int kMaxRiffWrappers = 4;  // RMID inside RMID: real files have one
 
     int format = 0;
     int ticksPerQuarter = 0;    // 0 when the division is in SMPTE frames
@@ -43,14 +44,23 @@ public:
     std::vector<MidiTempo> tempos;      // sorted by tick; empty means 120 quarters a minute throughout
     std::vector<std::string> warnings;  // read, but not quite as the standard says
 
-    // Seconds from the start of the file to `tick`, following the tempo changes.
+    // Seconds from the start of the file to `tick`, following the tempo changes: a binary search
+    // in the start times IndexTempos keeps (Read calls it; call it again after changing tempos).
     double Seconds(std::uint64_t tick) const;
+    void IndexTempos();
 
     // Reads a whole file from memory. On failure returns false and sets `error` to one sentence
     // that names the problem ("the file ends inside track 2 ...").
     static bool Read(std::span<const std::uint8_t> bytes, MidiFile& out, std::string& error);
     // Reads a file from disk, refusing one larger than kMaxBytes before reading it.
     static bool ReadFile(const std::string& path, MidiFile& out, std::string& error);
+
+    // "8 MiB and 134 bytes" (exact, for size refusals).
+    static std::string SizeText(std::uint64_t bytes);
+
+private:
+    static bool ReadSmf(std::span<const std::uint8_t> bytes, MidiFile& out, std::string& error);
+    std::vector<double> _tempoSeconds;  // seconds at each tempo change, for Seconds
 };
 
 }  // namespace puffkin

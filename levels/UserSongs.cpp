@@ -37,6 +37,11 @@ void UserSongs::AddTo(LoadedContent& content, const ITextStore& store, std::vect
     }
 }
 
+void UserSongs::RemoveStaleWrites(ITextStore& store, std::vector<std::string>& notes) {
+    for (const std::string& path : store.RemoveStale(std::chrono::seconds(60)))
+        notes.push_back(path + ": removed, left by an import that was cut short");
+}
+
 int UserSongs::Store(PackSO& pack, std::size_t firstUserSong, ITextStore& store, const ImportResult& imported,
                      std::string& error) {
     if (!imported.ok) {

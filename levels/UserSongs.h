@@ -22,6 +22,10 @@ public:
     // in `errors`; the rest still load.
     static void AddTo(LoadedContent& content, const ITextStore& store, std::vector<std::string>& errors);
 
+    // At start: removes the temporary files of song writes that a kill cut short, one line each in
+    // `notes`. A write under way in another game (younger than a minute) is left alone.
+    static void RemoveStaleWrites(ITextStore& store, std::vector<std::string>& notes);
+
     // Stores an imported song and puts it into the pack: it replaces the imported song with the
     // same id (a file imported again keeps its stars) or comes after the last song. Songs before
     // `firstUserSong` are built in and are never replaced. Returns the song's index in the pack,

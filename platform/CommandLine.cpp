@@ -1,5 +1,7 @@
 #include "platform/CommandLine.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -26,6 +28,8 @@ std::string Real(double v) {
 volatile std::sig_atomic_t stopSignal = 0;
 
 extern "C" void OnStopSignal(int signo) { stopSignal = signo; }
+
+extern "C" void ExitOnSignal(int signo) { _exit(128 + signo); }
 
 }  // namespace
 
@@ -95,6 +99,14 @@ void CatchStopSignals() {
 }
 
 int StopSignalReceived() { return int(stopSignal); }
+
+void ExitOnStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = ExitOnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 const char* StopSignalName(int signo) { return signo == SIGINT ? "SIGINT" : signo == SIGTERM ? "SIGTERM" : "a signal"; }
 

@@ -22,5 +22,8 @@ bool ReadSizeArg(std::string_view option, std::string_view text, int lowWidth, i
 void CatchStopSignals();
 int StopSignalReceived();
 const char* StopSignalName(int signo);  // "SIGINT", "SIGTERM"
+// For tools with nothing to finish: SIGINT and SIGTERM end the process at once with status
+// 128 + the signal's number (what they write is atomic, or a report that is simply cut short).
+void ExitOnStopSignals();
 
 }  // namespace puffkin

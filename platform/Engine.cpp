@@ -251,11 +251,11 @@ int Engine::AdvanceWallClock(double elapsed) {
     return steps;
 }
 
-void Engine::Run() {
+void Engine::Run(const std::function<bool()>& stop) {
     using clock = std::chrono::steady_clock;
     double last = _backend.NowSeconds();
     auto next = clock::now();
-    while (!_quit) {
+    while (!_quit && !(stop && stop())) {
         const double now = _backend.NowSeconds();
         AdvanceWallClock(now - last);
         last = now;

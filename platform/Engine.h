@@ -80,7 +80,8 @@ public:
     static constexpr double kLongestLogicStep = 1.0 / 50.0;
     static constexpr double kLongestCatchUp = 0.5;
     // Wall-clock loop for the app: runs frames at the target rate until Quit.
-    void Run();
+    // `stop`, when given, is asked once a frame (a signal that arrived).
+    void Run(const std::function<bool()>& stop = {});
     bool inFrame() const { return _inFrame; }
 
     // Facilities.

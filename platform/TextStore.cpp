@@ -47,6 +47,25 @@ bool FolderTextStore::Write(const std::string& name, const std::string& text, st
     return WriteFileAtomically(Where(name), text, error);
 }
 
+std::vector<std::string> FolderTextStore::RemoveStale(std::chrono::seconds age) {
+    std::vector<std::string> removed;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    const std::string marker = _extension + ".tmp-";
+    for (const auto& entry : fs::directory_iterator(_folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const auto at = name.rfind(marker);
+        if (at == std::string::npos || at == 0 || name.size() != at + marker.size() + 6) continue;
+        std::error_code fileEc;
+        if (!entry.is_regular_file(fileEc)) continue;
+        const auto written = fs::last_write_time(entry.path(), fileEc);
+        if (fileEc || now - written < age) continue;
+        if (fs::remove(entry.path(), fileEc)) removed.push_back(entry.path().string());
+    }
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
 std::string FolderTextStore::Where(const std::string& name) const {
     return (fs::path(_folder) / (name + _extension)).string();
 }

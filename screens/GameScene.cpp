@@ -100,6 +100,7 @@ UILevelCellView& BuildLevelCellTemplate(Engine& engine) {
     view._nameText = &nameText;
     view._nameWidth = width - kIndent - indexWidth - 0.15f;
     view._nameFont = font;
+    view._numberRoom = indexWidth;
 
     // Second line: each difficulty's name and its stars, small. Opened, the row shows a button per
     // difficulty below, each with the same stars at its right end.
@@ -297,6 +298,7 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
         keyboard._menuController = &menu;
         keyboard._gameController = scene.gameplay.controller;
         keyboard._ring = &ring;
+        keyboard._songImport = scene.songImport;
         scene.keyboard = &keyboard;
     }
 

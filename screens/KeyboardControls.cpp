@@ -1,4 +1,5 @@
 #include "screens/KeyboardControls.h"
+#include "screens/SongImport.h"
 
 #include <algorithm>
 
@@ -79,6 +80,7 @@ void KeyboardControls::RemapReferences(const CloneMap& map) {
     map.Remap(_uiController);
     map.Remap(_menuController);
     map.Remap(_ring);
+    map.Remap(_songImport);
 }
 
 UILevelsTable* KeyboardControls::table() const { return _uiController->levelTable(); }
@@ -191,7 +193,7 @@ void Press(Button* b) {
 
 void KeyboardControls::OnTitleKey(Key key) {
     if (IsPress(key)) Press(FocusedButton());
-    else if (key == Key::Escape) _uiController->AskToQuit();
+    else if (key == Key::Escape && !(_songImport && _songImport->Cancel())) _uiController->AskToQuit();
 }
 
 void KeyboardControls::OnQuestionKey(Key key) {
@@ -263,7 +265,7 @@ void KeyboardControls::MoveDifficulty(int step) {
 
 void KeyboardControls::OnMenuKey(Key key) {
     if (key == Key::Escape) {
-        _uiController->AskToQuit();
+        if (!(_songImport && _songImport->Cancel())) _uiController->AskToQuit();
         return;
     }
     if (key == Key::Tab) {

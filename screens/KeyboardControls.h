@@ -38,6 +38,8 @@ public:
     void Draw(DrawList& out, std::size_t& count) const override;
 };
 
+class SongImport;
+
 class KeyboardControls : public ComponentOf<KeyboardControls> {
 public:
     using Difficulty = LevelContainerSO::Difficulty;
@@ -52,6 +54,7 @@ public:
     MenuController* _menuController = nullptr;
     GameController* _gameController = nullptr;
     FocusRing* _ring = nullptr;
+    SongImport* _songImport = nullptr;  // Escape cancels its import first; may stay null
 
     void OnKey(Key key);
     Screen screen() const;

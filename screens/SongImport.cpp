@@ -1,6 +1,12 @@
 #include "screens/SongImport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+#include <thread>
+#define PUFFKIN_IMPORT_THREAD 1
+#endif
 
 #include "gameplay/GameController.h"
 #include "levels/MidiFile.h"
@@ -54,6 +60,18 @@ std::vector<std::string> Wrap(const std::string& text, std::size_t width) {
 
 }  // namespace
 
+// What the import thread and the main thread share. The thread owns copies of all it reads, so a
+// game that ends (or cancels) while it runs leaves it nothing that goes away under it.
+struct SongImport::Job {
+    std::string path, name;
+    LevelGeometry geometry;
+    std::mutex mutex;
+    bool done = false;  // under mutex
+    std::string readError;
+    ImportResult result;
+    std::atomic<bool> cancelled{false};
+};
+
 void SongImport::Inject(Container& container) {
     if (!_gameController) container.Require(_gameController, *this);
 }
@@ -69,7 +87,16 @@ void SongImport::Start() {
     _fileDropped = engine().onFileDropped.Subscribe([this](const std::string& path) { ImportFile(path); });
 }
 
-void SongImport::OnDestroy() { _fileDropped.Disconnect(); }
+void SongImport::OnDestroy() {
+    _fileDropped.Disconnect();
+    Cancel();  // a thread still at work finishes on its own copies and ends
+}
+
+namespace {
+
+void RunJob(SongImport::Job& job);
+
+}  // namespace
 
 void SongImport::ImportFile(const std::string& path) {
     const std::string name = BaseName(path);
@@ -78,14 +105,71 @@ void SongImport::ImportFile(const std::string& path) {
         return;
     }
     if (Busy(name)) return;
-    MidiFile file;
-    std::string error;
-    if (!MidiFile::ReadFile(path, file, error)) {
-        if (error.rfind(path + ": ", 0) == 0) error.erase(0, path.size() + 2);  // the headline names it
-        Say("Cannot import " + name, error);
+    if (_run.job) {
+        Say("Still importing " + _run.job->name,
+            "Wait for it, or press Escape to cancel it; then drop " + name + " again.");
         return;
     }
-    Finish(file, name);
+    auto job = std::make_shared<Job>();
+    job->path = path;
+    job->name = name;
+    job->geometry = _geometry;
+    _run.job = job;
+#ifdef PUFFKIN_IMPORT_THREAD
+    Say("Importing " + name + " ...", "Escape cancels.");
+    std::thread([job] { RunJob(*job); }).detach();
+#else
+    RunJob(*job);
+    Update();
+#endif
+}
+
+namespace {
+
+void RunJob(SongImport::Job& job) {
+    MidiFile file;
+    std::string error;
+    ImportResult result;
+    const bool read = MidiFile::ReadFile(job.path, file, error);
+    if (read && !job.cancelled) {
+        ImportOptions options;
+        options.fileName = job.name;
+        result = ImportSong(file, options, job.geometry);
+    }
+    if (!read && error.rfind(job.path + ": ", 0) == 0) error.erase(0, job.path.size() + 2);  // the headline names it
+    const std::lock_guard<std::mutex> lock(job.mutex);
+    job.readError = read ? "" : (error.empty() ? "the file cannot be read" : error);
+    job.result = std::move(result);
+    job.done = true;
+}
+
+}  // namespace
+
+bool SongImport::importing() const { return _run.job != nullptr; }
+
+bool SongImport::Cancel() {
+    if (!_run.job) return false;
+    _run.job->cancelled = true;
+    const std::string name = _run.job->name;
+    _run.job.reset();
+    Say("Import of " + name + " cancelled", "Nothing was changed.");
+    return true;
+}
+
+void SongImport::Update() {
+    if (!_run.job) return;
+    std::shared_ptr<Job> job = _run.job;
+    {
+        const std::lock_guard<std::mutex> lock(job->mutex);
+        if (!job->done) return;
+    }
+    _run.job.reset();
+    if (!job->readError.empty()) {
+        Say("Cannot import " + job->name, job->readError);
+        return;
+    }
+    if (Busy(job->name)) return;
+    Store(job->result, job->name);
 }
 
 int SongImport::ImportBytes(const std::vector<std::uint8_t>& bytes, const std::string& fileName) {
@@ -110,7 +194,10 @@ bool SongImport::Busy(const std::string& name) {
 int SongImport::Finish(const MidiFile& file, const std::string& name) {
     ImportOptions options;
     options.fileName = name;
-    const ImportResult result = ImportSong(file, options, _geometry);
+    return Store(ImportSong(file, options, _geometry), name);
+}
+
+int SongImport::Store(const ImportResult& result, const std::string& name) {
     if (!result.ok) {
         Say("Cannot import " + name, result.error);
         return -1;

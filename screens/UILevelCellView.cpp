@@ -69,17 +69,33 @@ void UILevelCellView::SetupCell(UILevelCellData& data) {
     const float height = data.isExpanded ? cellHeightExpanded : cellHeigh;
     if (layoutElement) layoutElement->SetMinHeight(height);
     UpdateButtonsVisibility(height);
+    // Numbers from 100 (imported songs) are wider than the room the row keeps for two digits: the
+    // name moves right by what they need and is cut shorter.
+    const std::string number = std::to_string(data.levelIdx + 1) + ".";
+    _indexText->SetText(number);
+    float shift = 0;
+    if (_numberRoom > 0) {
+        shift = std::max(0.0f, TextLineWidth(number, _indexText->fontSize) + 0.1f * _indexText->fontSize - _numberRoom);
+        if (LayoutRect* l = _nameText->gameObject().GetComponent<LayoutRect>()) {
+            if (!_run.nameLeftKept) _run.nameLeft = l->offsetMin.x;
+            _run.nameLeftKept = true;
+            const float w = l->offsetMax.x - l->offsetMin.x;
+            l->offsetMin.x = _run.nameLeft + shift;
+            l->offsetMax.x = l->offsetMin.x + w;
+            l->Apply();
+        }
+    }
     if (data.level) {
         const std::string& name = data.level->levelName();
+        const float nameWidth = _nameWidth - shift;
         // Shrunk a little first, down to the smallest readable size; cut short only past that.
-        if (_nameWidth > 0 && _nameFont > 0) {
-            _nameText->fontSize = FittingLineHeight(name, _nameFont, ScreenLayout::kMinText, _nameWidth);
-            _nameText->SetText(EllipsizeText(name, _nameText->fontSize, _nameWidth));
+        if (nameWidth > 0 && _nameFont > 0) {
+            _nameText->fontSize = FittingLineHeight(name, _nameFont, ScreenLayout::kMinText, nameWidth);
+            _nameText->SetText(EllipsizeText(name, _nameText->fontSize, nameWidth));
         } else {
             _nameText->SetText(name);
         }
     }
-    _indexText->SetText(std::to_string(data.levelIdx + 1) + ".");
     _background->gameObject().SetActive(data.levelIdx % 2 == 0);
     SetupStars();
 }

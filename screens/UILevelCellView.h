@@ -31,6 +31,7 @@ public:
     TextLabel* _nameText = nullptr;
     float _nameWidth = 0;  // > 0: a longer name is cut short to this width (world units)
     float _nameFont = 0;
+    float _numberRoom = 0;  // > 0: width left for the row number before the name; a wider one moves the name
     Image* _background = nullptr;
     UIStars* _starKids = nullptr;
     UIStars* _starNormal = nullptr;
@@ -89,6 +90,8 @@ private:
         float tweenTarget = 0;
         TweenId heightTween = 0;
         bool buttonsAttached = false;
+        bool nameLeftKept = false;
+        float nameLeft = 0;  // the name's left offset for a two-digit number
     };
     FreshOnCopy<Run> _run;
 };

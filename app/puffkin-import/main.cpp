@@ -53,6 +53,7 @@ std::string Minutes(double s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ExitOnStopSignals();  // a long run ends at once on SIGINT or SIGTERM, with 128 + its number
     std::string file, name, out;
     int part = 0;
     bool list = false;

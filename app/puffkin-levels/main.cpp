@@ -14,6 +14,7 @@
 
 #include "levels/ContentLoader.h"
 #include "levels/LevelChecker.h"
+#include "platform/CommandLine.h"
 
 namespace fs = std::filesystem;
 using namespace puffkin;
@@ -163,6 +164,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    ExitOnStopSignals();  // a long run ends at once on SIGINT or SIGTERM, with 128 + its number
     bool json = false;
     std::vector<fs::path> paths;
     for (int i = 1; i < argc; ++i) {

@@ -17,6 +17,7 @@
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "pitch/StreamReplay.h"
 #include "platform/AudioFile.h"
+#include "platform/CommandLine.h"
 #include "platform/Log.h"
 
 using namespace puffkin;
@@ -123,6 +124,7 @@ std::string Summary(const std::vector<float>& f0, float period) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ExitOnStopSignals();  // a long run ends at once on SIGINT or SIGTERM, with 128 + its number
     std::string path, plot;
     bool midi = false, whole = false, summary = false;
     for (int i = 1; i < argc; ++i) {

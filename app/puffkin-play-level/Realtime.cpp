@@ -13,6 +13,7 @@
 #include "gameplay/GameplayScene.h"
 #include "gameplay/Puffkin.h"
 #include "pitch/MicrophonePitchDetector.h"
+#include "platform/CommandLine.h"
 #include "platform/Engine.h"
 #include "platform/Json.h"
 #include "platform/MemoryPreferenceStore.h"
@@ -30,6 +31,11 @@ double Percentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))];
 }
+
+// Unwinds every wait of the run when SIGINT or SIGTERM arrives.
+struct Stopped {
+    int signo;
+};
 
 double UnixSeconds() {
     using namespace std::chrono;
@@ -92,9 +98,23 @@ struct CaptureWatch {
     }
 };
 
+int PlayRealtimeUntilStopped(const LoadedContent& content, const LevelChoice& choice, const RealtimeOptions& o);
+
 }  // namespace
 
 int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const RealtimeOptions& o) {
+    CatchStopSignals();
+    try {
+        return PlayRealtimeUntilStopped(content, choice, o);
+    } catch (const Stopped& s) {
+        std::fprintf(stderr, "puffkin-play-level: stopped by %s\n", StopSignalName(s.signo));
+        return 128 + s.signo;
+    }
+}
+
+namespace {
+
+int PlayRealtimeUntilStopped(const LoadedContent& content, const LevelChoice& choice, const RealtimeOptions& o) {
     std::string error;
     const int songIndex = FindLevel(content, choice, error);
     if (songIndex < -1) {
@@ -127,6 +147,7 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
     std::vector<double> frameWork;  // seconds each frame took to update and draw
     double behind = 0;              // wall time the game clock did not follow (stalls)
     auto frame = [&]() -> int {
+        if (const int signo = StopSignalReceived()) throw Stopped{signo};
         const double now = backend.NowSeconds();
         // A stall is caught up, not skipped: the voice keeps coming at the wall clock's pace.
         // Only a very long one is cut short, so that nothing jumps across the screen.
@@ -236,12 +257,12 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
     frameWork.clear();
     behind = 0;
     const int framesAtStart = frames;
-    // The level waits while the device is gone; so does the limit. A line at each pause and
-    // each resumption gives the level's own time, so that a player of the voice file can stop
-    // and go on where the level does.
+    // The level waits while the device is gone, but the limit is wall time and counts the wait:
+    // a sound server that never comes back ends the run. A line at each pause and each
+    // resumption gives the level's own time, so that a player of the voice file can stop and go
+    // on where the level does.
     double pausedSeconds = 0, pausedAt = -1;
-    while (!won && !failed &&
-           engine.Time() - t0 < limit + capture.lostSeconds + (capture.lost ? since(capture.lostSince) : 0)) {
+    while (!won && !failed && since(wallStart) < limit) {
         frame();
         if (gc.pausedForMicrophone() != (pausedAt >= 0)) {
             const double now = engine.Time();
@@ -282,10 +303,15 @@ int PlayRealtime(const LoadedContent& content, const LevelChoice& choice, const 
     std::printf("%s\n", JsonText(result).c_str());
     std::fflush(stdout);
     if (!r.completed) {
-        std::fprintf(stderr, "puffkin-play-level: the level did not end within the time it should take\n");
+        std::fprintf(stderr,
+                     "puffkin-play-level: the level did not end within %.0f s of wall time, the time it should take "
+                     "and 30 s more%s\n",
+                     limit, capture.losses ? " (the capture device was lost; is its sound server running?)" : "");
         return 1;
     }
     return 0;
 }
+
+}  // namespace
 
 }  // namespace puffkin::play

@@ -251,6 +251,7 @@ int SimMain(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ExitOnStopSignals();  // a long run ends at once on SIGINT or SIGTERM, with 128 + its number
     try {
         return SimMain(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "gameplay/Bonus.h"
@@ -141,6 +142,16 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
     // A file dropped on the window at the start: its song is in the table, opened on the menu.
     if (!run.drop.empty()) {
         scene.songImport->ImportFile(run.drop);
+        // The import runs beside the game; the picture waits for its song (or its message).
+        for (int i = 0; i < 6000 && scene.songImport->importing() && !StopSignalReceived(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            scene.songImport->Update();
+        }
+        if (StopSignalReceived()) return stopped();
+        if (scene.songImport->importing()) {
+            std::fprintf(stderr, "puffkin: importing %s took over a minute; nothing written\n", run.drop.c_str());
+            return 1;
+        }
         const auto& pack = scene.gameplay.controller->levelContainers();
         if (to.songId.empty() && pack.size() > options.builtInSongs) to.songId = pack.back()->_uniqueId;
     }

@@ -273,6 +273,7 @@ int GameMain(int argc, char** argv) {
     options.builtInSongs = content.pack.levelContainers().size();
     if (!shot) {
         std::vector<std::string> songErrors;
+        UserSongs::RemoveStaleWrites(userSongs, songErrors);
         UserSongs::AddTo(content, userSongs, songErrors);
         for (const auto& line : songErrors) Debug::LogWarning(line);
         options.userSongs = &userSongs;
@@ -300,19 +301,26 @@ int GameMain(int argc, char** argv) {
         return 0;
     }
 
+    // SIGINT and SIGTERM end the game between two frames: progress is saved as it changes.
+    CatchStopSignals();
+    auto stopped = [] {
+        const int signo = StopSignalReceived();
+        if (signo) std::fprintf(stderr, "puffkin: stopped by %s\n", StopSignalName(signo));
+        return signo ? 128 + signo : 0;
+    };
     if (o.frames > 0) {
         // A bounded run in a real window (smoke tests under Xvfb).
         const double start = backend.NowSeconds();
         double last = start;
-        for (int i = 0; i < o.frames && !engine.QuitRequested(); ++i) {
+        for (int i = 0; i < o.frames && !engine.QuitRequested() && !StopSignalReceived(); ++i) {
             const double now = backend.NowSeconds();
             engine.RunFrame(std::min(now - last, 0.1));
             last = now;
         }
-        return 0;
+        return stopped();
     }
-    engine.Run();
-    return 0;
+    engine.Run([] { return StopSignalReceived() != 0; });
+    return stopped();
 }
 
 }  // namespace

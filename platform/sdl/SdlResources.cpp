@@ -17,7 +17,18 @@ void SdlDeleter::operator()(void* p) const noexcept { SDL_free(p); }
 void QuitSdlSubsystems(std::uint32_t flags) { SDL_QuitSubSystem(flags); }
 void CloseAudioDevice(std::uint32_t id) { SDL_CloseAudioDevice(id); }
 
-SdlSubsystems::SdlSubsystems(std::uint32_t flags) : OwnedId(flags != 0 && SDL_InitSubSystem(flags) == 0 ? flags : 0) {}
+namespace {
+
+// SDL would turn SIGINT and SIGTERM into a quit event that only a window's loop reads, so a tool
+// drawing offscreen or playing a level would ignore them; each program handles them itself.
+std::uint32_t InitSubsystems(std::uint32_t flags) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return flags != 0 && SDL_InitSubSystem(flags) == 0 ? flags : 0;
+}
+
+}  // namespace
+
+SdlSubsystems::SdlSubsystems(std::uint32_t flags) : OwnedId(InitSubsystems(flags)) {}
 
 ImageLibrary::ImageLibrary() { IMG_Init(IMG_INIT_PNG); }
 ImageLibrary::~ImageLibrary() { IMG_Quit(); }

@@ -72,7 +72,35 @@ TEST_F(Loader, BrokenSongIsLeftOutWithOneLine) {
          "songs/bad.toml:4: slot 1 in [kids]: end \"Cb4\" is not a note"},
         {"speed not a number", "id = \"bad\"\nname = \"Bad\"\n[kids]\nspeed = \"fast\"\nnotation = 'C4'\n",
          "songs/bad.toml:4: speed in [kids] must be a number"},
-        {"speed zero", "id = \"bad\"\nname = \"Bad\"\n[kids]\nspeed = 0\nnotation = 'C4'\n", "it must be above 0"},
+        {"speed zero", "id = \"bad\"\nname = \"Bad\"\n[kids]\nspeed = 0\nnotation = 'C4'\n",
+         "songs/bad.toml:4: speed in [kids] is 0; it must be from 0.5 to 30 world units a second"},
+        // Values that would stall the countdown or make a level nobody can play.
+        {"speed 0 as a float", "id = \"bad\"\nname = \"Bad\"\n[kids]\nspeed = 1e-320\nnotation = 'C4'\n",
+         "songs/bad.toml:4: speed in [kids] is 9.99989e-321; it must be from 0.5 to 30"},
+        {"speed a crawl", "id = \"bad\"\nname = \"Bad\"\n[kids]\nspeed = 1e-7\nnotation = 'C4'\n",
+         "songs/bad.toml:4: speed in [kids] is 1e-07; it must be"},
+        {"speed not a number", "id = \"bad\"\nname = \"Bad\"\n[kids]\nspeed = nan\nnotation = 'C4'\n",
+         "songs/bad.toml:4: speed in [kids] is nan"},
+        {"speed beyond floats", "id = \"bad\"\nname = \"Bad\"\n[kids]\nspeed = 1e300\nnotation = 'C4'\n",
+         "songs/bad.toml:4: speed in [kids] is 1e+300"},
+        {"note length infinite", "id = \"bad\"\nname = \"Bad\"\n[kids]\nnoteLength = inf\nnotation = 'C4'\n",
+         "songs/bad.toml:4: noteLength in [kids] is inf; it must be from 0.05 to 10 s"},
+        {"pause 0 as a float", "id = \"bad\"\nname = \"Bad\"\n[kids]\npauseLength = 1e-320\nnotation = 'C4'\n",
+         "songs/bad.toml:4: pauseLength in [kids] is 9.99989e-321; it must be 0 or from 0.01 to 10 s"},
+        {"pause of a week", "id = \"bad\"\nname = \"Bad\"\n[kids]\npauseLength = 600000\nnotation = 'C4'\n",
+         "songs/bad.toml:4: pauseLength in [kids] is 600000"},
+        {"a rest of 100,000 dashes", Song("bad", "C4\n" + std::string(100000, '-') + "\nC4\n"),
+         "songs/bad.toml:7: \"" + std::string(40, '-') + "...\" in [kids]: the pause lasts 100000 s"},
+        {"a level of over an hour",
+         Song(
+             "bad", "C4\n" +
+                        [] {
+                            std::string rests;
+                            for (int i = 0; i < 61; ++i)
+                                rests += "------------------------------------------------------------\n";
+                            return rests;
+                        }()),
+         "songs/bad.toml:5: notation in [kids]: the level lasts over 60 minutes"},
         {"note above G9", Song("bad", "C4\nA9\n"),
          "songs/bad.toml:7: \"A9\" in [kids]: obstacle line: \"A9\" is MIDI 129"},
         {"lane start above end",
@@ -85,8 +113,8 @@ TEST_F(Loader, BrokenSongIsLeftOutWithOneLine) {
          "songs/bad.toml:7: \"C4\" in [kids]: the note has no lane of its own"},
         {"no lanes", Song("bad", "%C4\n-\n"),
          "songs/bad.toml:5: notation in [kids]: the level has no obstacle or bonus"},
-        {"a note held 60,005 s",
-         "id = \"bad\"\nname = \"Bad\"\n[kids]\nnoteLength = 1000\nnotation = '''\nD4" + std::string(59, '*') +
+        {"a note held 600 s",
+         "id = \"bad\"\nname = \"Bad\"\n[kids]\nnoteLength = 10\nnotation = '''\nD4" + std::string(59, '*') +
              "\n'''\n[normal]\nnotation = 'C4'\n[maestro]\nnotation = 'C4'\n",
          "songs/bad.toml:6: \"D4*****"},
         {"no id", "name = \"Bad\"\n", "the song has no id"},
@@ -104,6 +132,7 @@ TEST_F(Loader, BrokenSongIsLeftOutWithOneLine) {
         EXPECT_EQ(content.pack.levelContainers()[0]->_uniqueId, "good");
         ASSERT_EQ(content.errors.size(), 2u);
         EXPECT_TRUE(Contains(content.errors[0], c.expected)) << content.errors[0];
+        EXPECT_LT(content.errors[0].size(), 300u) << "a message quotes only an excerpt of a line";
         EXPECT_TRUE(Contains(content.errors[1], "songs/missing.toml: cannot be opened")) << content.errors[1];
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -154,7 +155,22 @@ TEST(LevelSO, FaultsOfAPlayableLookingLevel) {
         {"note without a lane", "E4\nC4\n", {{"E4", "D#4", "F4"}}, 0.6f, -1, 1, "no lane of its own"},
         {"a bonus without a lane", "E4\n+C4\n", {{"E4", "D#4", "F4"}}, 0.6f, -1, 1, "no lane of its own"},
         {"held 30.6 s", longNote, {}, 0.6f, -1, 0, "lasts 30 s"},
-        {"60,005 s", "C4*****\n", {}, 10000.0f, -1, 0, "lasts 60000 s"},
+        {"60 s", "C4*****\n", {}, 10.0f, -1, 0, "lasts 60 s"},
+        {"a rest of 61 s", "C4\n" + std::string(61, '-') + "\n", {}, 0.6f, -1, 1, "the pause lasts 61 s"},
+        {"notes of nothing", "C4\n", {}, 1e-7f, -1, -1, "noteLength is 1e-07; it must be from 0.05 to 10 s"},
+        {"notes of infinity", "C4\n", {}, INFINITY, -1, -1, "noteLength is inf"},
+        {"an hour and a minute",
+         "C4\n" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 61; ++i) s += std::string(60, '-') + "\n";
+                 return s;
+             }(),
+         {},
+         0.6f,
+         -1,
+         -1,
+         "lasts over 60 minutes"},
         {"a hint that long", "%C4" + std::string(20, '*') + "\nC4\n", {}, 0.6f, -1, 0, "no one holds"},
     };
     for (const Case& c : cases) {

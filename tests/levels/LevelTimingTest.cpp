@@ -87,6 +87,43 @@ TEST(LevelTiming, TheCountdownHandlesEachMarkInTheFirstFrameAtOrAfterItsTime) {
     EXPECT_FLOAT_EQ(TravelTime(16.0f, -4.0f, 4.0f), 3.0f);  // three quarters of the width at 4 units/s
 }
 
+TEST(LevelTiming, TheCountdownKeepsMovingAtTheLongestAcceptedLevelAndEndsOnAnyOther) {
+    // The longest waits the loader accepts: a crawl, a minute's rest after each note, an hour.
+    LevelSO longest;
+    longest._speed = 0.5f;
+    longest._pauseLength = 10.0f;
+    longest._noteLength = 10.0f;
+    for (int i = 0; i < 29; ++i) longest._notation += "C4**\n------\n";  // 30 s + 10 s, then 60 s
+    longest.InitForGame();
+    ASSERT_TRUE(longest.Faults().empty()) << longest.Faults().front().reason;
+    int end = 0;
+    const auto frames = HandledFrames(longest, 3.0f, &end);
+    double expected = 10.0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(frames[i] / double(kFrameRate), expected, 0.1);  // a frame of float time drifts a little
+        expected += i % 2 == 0 ? 40.0 : 60.0;
+    }
+    EXPECT_NEAR(end / double(kFrameRate), expected, 0.1);
+
+    // Levels the loader refuses, replayed anyway by a tool: a float countdown of a week no longer
+    // moves by a frame's time, and the replay still ends.
+    for (const float pause : {600000.0f, 1e30f, INFINITY, NAN}) {
+        SCOPED_TRACE(pause);
+        LevelSO refused;
+        refused._pauseLength = pause;
+        refused._notation = "C4\n-\nC4\n";
+        refused.InitForGame();
+        EXPECT_FALSE(refused.Faults().empty());
+        int refusedEnd = 0;
+        const auto f = HandledFrames(refused, 3.0f, &refusedEnd);
+        EXPECT_LE(refusedEnd, LastFrame(refused));
+        EXPECT_EQ(f.size(), 3u);
+        const LevelGeometry g;
+        EXPECT_TRUE(std::isfinite(PlayingTime(refused, g)));
+    }
+}
+
 TEST(LevelTiming, ItemsArriveAndLeaveAtTheScrolledDistance) {
     const LevelSO level = WorkedExample();
     const LevelGeometry g;

@@ -40,6 +40,36 @@ TEST(LevelTable, RowsShowNumberNameBackgroundAndStars) {
     }
 }
 
+TEST(LevelTable, RowNumbersOfAnyLengthLeaveTheNameClear) {
+    FlowGame g;
+    g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+    g.Build();
+    g.ReachMenuAsReturningPlayer();
+    UILevelCellView* row = g.Row(0);
+    ASSERT_NE(row, nullptr);
+    UILevelCellData data = g.table().levelsData()[0];
+    const float nameLeft = row->_nameText->bounds().xMin;
+    const float rowEnd = nameLeft + row->_nameWidth;  // where every name is cut short
+    auto longName = std::make_shared<LevelContainerSO>(*data.level);
+    longName->_name = "A song with a name far too long to fit on one row of the song table at all";
+    for (const int index : {0, 8, 9, 98, 99, 100, 998, 999, 9999, 123455}) {
+        SCOPED_TRACE(index);
+        data.levelIdx = index;
+        data.level = longName;
+        row->SetupCell(data);
+        EXPECT_EQ(row->_indexText->text, std::to_string(index + 1) + ".");
+        const Rect number = row->_indexText->bounds(), name = row->_nameText->bounds();
+        EXPECT_LT(number.xMax, name.xMin) << "the number touches the name";
+        EXPECT_LE(name.xMax, rowEnd + 1e-3f) << "the name runs past the row";
+        if (index < 99) {
+            EXPECT_FLOAT_EQ(name.xMin, nameLeft);  // two digits: where it always was
+        }
+    }
+    data = g.table().levelsData()[0];
+    row->SetupCell(data);  // a recycled row goes back
+    EXPECT_FLOAT_EQ(row->_nameText->bounds().xMin, nameLeft);
+}
+
 TEST(LevelTable, TappingRowsExpandsOneAtATime) {
     FlowGame g;
     g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);

@@ -6,6 +6,10 @@
 #include "platform/TextStore.h"
 #include "screens/SongImport.h"
 #include "tests/levels/MidiFixture.h"
+#include "tests/levels/WorstMidi.h"
+
+#include <chrono>
+#include <thread>
 
 namespace puffkin::flowtest {
 namespace {
@@ -28,12 +32,18 @@ struct ImportFolder {
     }
 };
 
+// The file is read on a thread of its own: frames go on until its song (or message) is in.
 void DropFile(FlowGame& g, const std::string& path) {
     InputEvent e;
     e.type = InputEvent::Type::FileDrop;
     e.path = path;
     g.backend.InjectEvent(e);
     g.Frame();
+    for (int i = 0; i < 3000 && g.scene.songImport->importing(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        g.Frame();
+    }
+    ASSERT_FALSE(g.scene.songImport->importing()) << "an import of " << path << " takes over 30 s";
 }
 
 std::string Message(FlowGame& g) {
@@ -113,6 +123,84 @@ TEST(SongImport, ADroppedFileOpensInTheTableIsPlayedAndKeepsItsStarsAfterARestar
     EXPECT_EQ(row->_nameText->text, "Little Walk");
     EXPECT_FLOAT_EQ(row->_starKids->_starInCell3->alpha(), 1.0f);
     EXPECT_FLOAT_EQ(row->_starNormal->_starInCell1->alpha(), 0.25f);
+}
+
+}  // namespace
+}  // namespace puffkin::flowtest
+
+namespace puffkin::flowtest {
+namespace {
+
+// The worst files a player can drop: the game draws every frame while they are read and imported
+// and answers keys; Escape cancels the import, and nothing of it lands. (Rests of years, which
+// today's importer writes out beat by beat, join the list once it bounds them.)
+TEST(SongImport, TheWorstFilesKeepTheGameDrawingAndAnImportCanBeCancelled) {
+    ImportFolder folder;
+    FolderTextStore songs((folder.dir / "songs").string(), ".toml");
+    const std::size_t builtIn = SharedContent().pack.levelContainers().size();
+    GameSceneOptions options;
+    options.userSongs = &songs;
+    options.builtInSongs = builtIn;
+    FlowGame g;
+    g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+    g.Build(FreshContent(SharedContent()), options);
+    g.ReachMenuAsReturningPlayer();
+
+    const struct {
+        const char* name;
+        testing::Bytes bytes;
+    } worst[] = {
+        {"tempos.mid", testing::ManyTempos(900000)},  // 8 MiB of tempo changes
+        {"riff.mid", testing::NestedRiff(400000)},    // 8 MiB of RIFF wrappers
+        {"notes.mid", testing::ManyNotes(MidiFile::kMaxBytes - 4096)},
+    };
+    using clock = std::chrono::steady_clock;
+    for (const auto& w : worst) {
+        SCOPED_TRACE(w.name);
+        const std::string path = folder.Drop(w.name, w.bytes);
+        InputEvent e;
+        e.type = InputEvent::Type::FileDrop;
+        e.path = path;
+        g.backend.InjectEvent(e);
+        g.Frame();
+        EXPECT_TRUE(g.scene.songImport->importing());
+        EXPECT_NE(Message(g).find(std::string("Importing ") + w.name), std::string::npos) << Message(g);
+        double longestFrame = 0;
+        int frames = 0;
+        const auto started = clock::now();
+        while (g.scene.songImport->importing() && clock::now() - started < std::chrono::seconds(60)) {
+            const auto before = clock::now();
+            const auto presents = g.backend.presentCount();
+            g.Frame();
+            longestFrame = std::max(longestFrame, std::chrono::duration<double>(clock::now() - before).count());
+            EXPECT_EQ(g.backend.presentCount(), presents + 1);
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(g.scene.songImport->importing()) << "still importing after a minute";
+        g.Frame();
+        // The import's own work never holds a frame up (a loaded machine's frame is far shorter).
+        EXPECT_LT(longestFrame, 0.5) << frames << " frames";
+        EXPECT_FALSE(Message(g).empty());
+    }
+
+    // Escape while an import runs cancels it, and not the game: no quit question.
+    const std::string path = folder.Drop("tempos-again.mid", testing::ManyTempos(900000));
+    InputEvent e;
+    e.type = InputEvent::Type::FileDrop;
+    e.path = path;
+    g.backend.InjectEvent(e);
+    g.Frame();
+    ASSERT_TRUE(g.scene.songImport->importing());
+    EXPECT_NE(Message(g).find("Importing tempos-again.mid"), std::string::npos) << Message(g);
+    g.backend.PressKey(Key::Escape);
+    g.Frame();
+    EXPECT_FALSE(g.scene.songImport->importing());
+    EXPECT_NE(Message(g).find("Import of tempos-again.mid cancelled"), std::string::npos) << Message(g);
+    EXPECT_EQ(g.state(), FlowState::Menu);
+    g.Run(2.0);
+    EXPECT_EQ(g.game().levelContainers().size(), builtIn);
+    EXPECT_TRUE(songs.Names().empty());
 }
 
 }  // namespace
