@@ -150,6 +150,11 @@ void GameController::StartGame() {
     LevelSO* level = currentLevel();
     float target = level ? level->speed() : 0.0f;
     RampSpeed(0.0f, target, Ease::InOutSine);
+    _run.steering = _saveGame->IsQuickSteering() ? Steering::Quick : Steering::Steady;
+    _run.quickAgreeing = 0;
+    _run.quickStreak = 0;
+    _run.quickSteeredAt = -1e9;
+    DetachSteering();
     AttachSteering();
     _run.beatRemainingTime = level ? level->pauseLength() : 0.0f;
     _run.markIdx = _run.practiceFrom;
@@ -213,9 +218,14 @@ void GameController::AttachSteering() {
     if (_pitch.connected()) return;
     _pitch = _pitchDetector->onPitchDetected.Subscribe(
         [this](const std::vector<float>& pitchList, int samples, float db) { UpdatePuffkin(pitchList, samples, db); });
+    if (_run.steering == Steering::Quick)
+        _fast = _pitchDetector->onFastPitch.Subscribe([this](const FastReading& r) { UpdatePuffkinQuick(r); });
 }
 
-void GameController::DetachSteering() { _pitch.Disconnect(); }
+void GameController::DetachSteering() {
+    _pitch.Disconnect();
+    _fast.Disconnect();
+}
 
 // ---- The scheduler ----
 

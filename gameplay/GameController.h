@@ -3,6 +3,7 @@
 // (obstacles, bonuses, hint markers, pauses), decides win, loss and stars, and steers the Puffkin
 // from the pitch events. The scheduler half lives in GameController.cpp, the steering half in
 // GameControllerSteering.cpp.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -32,6 +33,7 @@ class Puffkin;
 class Piano;
 class MicrophonePitchDetector;
 class SaveGame;
+struct FastReading;
 
 class GameController : public ComponentOf<GameController> {
 public:
@@ -120,6 +122,31 @@ public:
 
     // Voice steering: the listener of the pitch event while a level runs (samples is unused).
     void UpdatePuffkin(const std::vector<float>& pitchList, int samples, float db);
+    // Quick steering: the fish starts towards the lane of a confident fast reading; the settled
+    // events take over again once the fast readings have been unsure for kQuickHoldSeconds.
+    // Steady steering listens to the settled events only.
+    enum class Steering : std::int32_t { Steady = 0, Quick = 1 };
+    Steering steering() const { return _run.steering; }
+    void SetSteering(Steering steering);  // kept in the progress store
+    void UpdatePuffkinQuick(const FastReading& reading);
+    static constexpr float kQuickHoldSeconds = 0.5f;  // longer than the tracker takes to settle
+    // The notes are those of the last confident readings since a silence (the newest
+    // kQuickAgreeing of them in a row, up to
+    // kQuickReadings: 180 ms, as many frames as a settled event carries), chosen from as the
+    // settled frames are: one reading on the target gap's note is enough, so vibrato and a voice
+    // a little off do not flick the fish away.
+    // When none of them is on the target gap's lane (or nothing is ahead), the most frequent
+    // note of only the newest kQuickRecent (45 ms) is taken, which follows a change sooner.
+    static constexpr int kQuickAgreeing = 2;
+    static constexpr int kQuickReadings = 12;
+    static constexpr int kQuickRecent = 3;
+    // The lane the player is expected to sing now: the fixed gap being passed, else the next gap
+    // ahead (for a movable gap being passed, the one after it); -1 when none.
+    std::int32_t ExpectedLane() const;
+    // A voice number an octave (plus or minus a semitone) from the expected lane's note that does
+    // not name a lane of the level exactly is taken as that note: the tracker's octave errors at a
+    // note's start must not send the fish an octave away.
+    int GuardOctave(int voiceMidi, std::int32_t expectedLane) const;
     void CalcTransposition();
     void ResetTransposition();
     // -1 for an empty list or when no frame is voiced; otherwise a song number.
@@ -156,6 +183,7 @@ private:
     bool OctavesOffLane(const std::vector<int>& midiList, std::int32_t lane) const;
     void HandleMark(const LevelSO::Mark& mark);
     void AttachSteering();
+    std::int32_t SteerWith(const std::vector<int>& m, bool settled);
     void DetachSteering();
     void EnableMicrophone();
     void RampSpeed(float from, float to, Ease ease);
@@ -195,6 +223,14 @@ private:
         // A phrase has begun and no event has yet carried a sure reading of it.
         bool entering = true;
         bool skipSoundHints = false;
+        Steering steering = Steering::Steady;
+        int quickNote = -1;                             // voice number the last confident fast readings named
+        std::array<float, kQuickReadings> quickMidi{};  // the last confident readings, fractional voice MIDI
+        int quickAgreeing = 0;                          // confident readings since the last silence
+        int quickStreak = 0;                            // of them in a row
+        double quickSteeredAt = -1e9;                   // engine time of the last quick move
+        std::vector<int> quickList = std::vector<int>(std::size_t(kQuickReadings), 0);
+        std::vector<int> quickRecent = std::vector<int>(std::size_t(kQuickRecent), 0);
         bool pausedForMicrophone = false;
         std::int32_t practiceFrom = 0;
         std::uint64_t speedTween = 0;
@@ -203,6 +239,7 @@ private:
     FreshOnCopy<Run> _run;
     // Fresh on copy by their own rules.
     Connection _pitch;
+    Connection _fast;
     Connection _collided;
     // Ends on destruction; delayed calls and item listeners do nothing after it.
     Lifetime _lifetime;

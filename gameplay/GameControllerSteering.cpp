@@ -11,8 +11,10 @@
 #include "gameplay/Obstacle.h"
 #include "gameplay/Puffkin.h"
 #include "levels/SaveGame.h"
+#include "pitch/FastPitch.h"
 #include "pitch/HearingBand.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Transform.h"
@@ -56,7 +58,7 @@ void GameController::UpdatePuffkin(const std::vector<float>& pitchList, int /*sa
     _run.silent = false;
     _puffkin->Implode();
 
-    const std::vector<int> m = RAPTPitchDetectorExtensions::HerzToMidi(pitchList);
+    std::vector<int> m = RAPTPitchDetectorExtensions::HerzToMidi(pitchList);
     const auto voicedFrames = std::size_t(std::count_if(m.begin(), m.end(), [](int v) { return v > 0; }));
     if (_run.entering) {
         const std::int32_t target = TargetLane();
@@ -71,7 +73,19 @@ void GameController::UpdatePuffkin(const std::vector<float>& pitchList, int /*sa
     if (m.empty()) return;
     // A level without lanes offers nowhere to go: the voice only keeps the avatar deflated.
     if (levelContainersCount() == 0) return;
+    // While confident fast readings steer, these frames describe what was sung a third of a
+    // second ago: they must not pull the fish back to the note before.
+    if (_run.steering == Steering::Quick && engine().Time() - _run.quickSteeredAt < kQuickHoldSeconds) return;
 
+    const std::int32_t expected = ExpectedLane();
+    for (int& v : m) v = GuardOctave(v, expected);
+    const std::int32_t best = SteerWith(m, true);
+    if (best < 0) return;
+    _run.lastTones.push_back(best);
+    while (_run.lastTones.size() > kHistoryLength) _run.lastTones.pop_front();
+}
+
+std::int32_t GameController::SteerWith(const std::vector<int>& m, bool settled) {
     Obstacle* nearest = nullptr;
     float distance = kSearchDistance;
     const bool inside = GetNearestObstacle(nearest, distance);
@@ -80,33 +94,122 @@ void GameController::UpdatePuffkin(const std::vector<float>& pitchList, int /*sa
     if (inside && nearest && nearest->isMovable()) {
         Obstacle* next = GetNextObstacleAfterObstacle(nearest);
         best = next ? TryToFindMidiInMidiListForSlot(next->level(), m) : GetBestMidiFromMidiList(m);
-        if (best < 0) return;
+        if (best < 0) return -1;
         nearest->ChangeLevel(MidiToSlot(best), levelContainersCount());
         FreeSwim(best);
     } else if (inside && nearest) {
         best = TryToFindMidiInMidiListForSlot(nearest->level(), m);
-        DetectAnomalie(best, nearest->level());
-        if (best < 0) return;
+        if (settled) DetectAnomalie(best, nearest->level());
+        if (best < 0) return -1;
         if (!SwimSnapped(best, nearest->level(), true)) FreeSwim(best);
     } else {
         Bonus* bonus = GetNearestBonus(distance);
         if (bonus) {
             best = TryToFindMidiInMidiListForSlot(bonus->level(), m);
-            if (best < 0) return;
+            if (best < 0) return -1;
             if (!SwimSnapped(best, bonus->level(), false)) FreeSwim(best);
         } else if (nearest) {
             best = TryToFindMidiInMidiListForSlot(nearest->level(), m);
-            if (best < 0) return;
+            if (best < 0) return -1;
             if (!SwimSnapped(best, nearest->level(), false)) FreeSwim(best);
         } else {
             best = GetBestMidiFromMidiList(m);
-            if (best < 0) return;
+            if (best < 0) return -1;
             FreeSwim(best);
         }
     }
+    return best;
+}
 
-    _run.lastTones.push_back(best);
-    while (_run.lastTones.size() > kHistoryLength) _run.lastTones.pop_front();
+void GameController::SetSteering(Steering steering) {
+    _saveGame->SetQuickSteering(steering == Steering::Quick);
+    if (steering == _run.steering) return;
+    _run.steering = steering;
+    if (_pitch.connected()) {
+        DetachSteering();
+        AttachSteering();
+    }
+}
+
+void GameController::UpdatePuffkinQuick(const FastReading& reading) {
+    LevelSO* level = currentLevel();
+    if (!isRunning() || !level || level->levels().empty()) return;
+    if (reading.db < kSilenceDb) {  // a new note after silence starts a new list
+        _run.quickAgreeing = 0;
+        _run.quickStreak = 0;
+        return;
+    }
+    // An unsure reading in a note (a breath, a crack) keeps the list but needs a new streak.
+    if (reading.hz <= 0 || reading.confidence < FastPitch::kConfident) {
+        _run.quickStreak = 0;
+        return;
+    }
+    _run.quickMidi[std::size_t(_run.quickAgreeing % kQuickReadings)] =
+        RAPTPitchDetectorExtensions::HerzToMidi(reading.hz);
+    ++_run.quickAgreeing;
+    if (++_run.quickStreak < kQuickAgreeing) return;
+    // Only readings that name one of the lanes count; anything else waits for the tracker.
+    const auto& lanes = level->levels();
+    const std::int32_t expected = ExpectedLane();
+    const int n = std::min(_run.quickAgreeing, kQuickReadings);
+    const int oldest = _run.quickAgreeing > kQuickReadings ? _run.quickAgreeing % kQuickReadings : 0;
+    bool any = false;
+    for (int i = 0; i < kQuickReadings; ++i) {  // oldest first, as the settled frames come
+        int v = i < n ? GuardOctave(_run.quickMidi[std::size_t((oldest + i) % kQuickReadings)], expected) : 0;
+        const std::int64_t song = std::int64_t(v) - _run.transposition;
+        if (song < std::int64_t(lanes.front().start) || song > std::int64_t(lanes.back().end)) v = 0;
+        _run.quickList[std::size_t(i)] = v;
+        any = any || v > 0;
+    }
+    if (!any) return;
+    for (int i = 0; i < kQuickRecent; ++i) {
+        const int k = n - kQuickRecent + i;
+        _run.quickRecent[std::size_t(i)] = k >= 0 ? _run.quickList[std::size_t(k)] : 0;
+    }
+    const std::int32_t target = TargetLane();
+    bool onTarget = false;
+    if (target >= 0 && std::size_t(target) < lanes.size()) {
+        const LevelSO::Level& lane = lanes[std::size_t(target)];
+        for (int v : _run.quickList)
+            for (std::uint32_t want : {lane.note, lane.start, lane.end})
+                onTarget = onTarget || (v > 0 && MatchesSongNumber(v, _run.transposition, want));
+    }
+    _puffkin->Implode();
+    _run.voiced = true;
+    if (SteerWith(onTarget ? _run.quickList : _run.quickRecent, false) >= 0) _run.quickSteeredAt = engine().Time();
+}
+
+std::int32_t GameController::ExpectedLane() const {
+    const float x = XOf(*_puffkin);
+    // The nearest obstacle not yet left behind (the earlier one on a tie).
+    std::size_t found = _run.obstacles.size();
+    for (std::size_t i = 0; i < _run.obstacles.size(); ++i) {
+        const Obstacle* o = _run.obstacles[i];
+        if (XOf(*o) + o->size().x < x) continue;
+        if (found == _run.obstacles.size() || XOf(*o) < XOf(*_run.obstacles[found])) found = i;
+    }
+    if (found == _run.obstacles.size()) return -1;
+    const Obstacle* o = _run.obstacles[found];
+    if (XOf(*o) <= x && o->isMovable()) {
+        const Obstacle* next = GetNextObstacleAfterObstacle(o);
+        return next ? next->level() : -1;
+    }
+    return o->level();
+}
+
+int GameController::GuardOctave(int voiceMidi, std::int32_t expectedLane) const {
+    LevelSO* level = currentLevel();
+    if (voiceMidi <= 0 || !level || expectedLane < 0 || std::size_t(expectedLane) >= level->levels().size())
+        return voiceMidi;
+    const auto& lanes = level->levels();
+    const std::int64_t song = std::int64_t(voiceMidi) - _run.transposition;
+    const std::int64_t expected = lanes[std::size_t(expectedLane)].note;
+    const std::int64_t off = std::abs(song - expected);
+    if (off < 11 || off > 13) return voiceMidi;
+    // A lane's own note is a note the player may mean.
+    for (const LevelSO::Level& lane : lanes)
+        if (std::int64_t(lane.note) == song) return voiceMidi;
+    return int(expected + _run.transposition);
 }
 
 bool GameController::NamesLane(const std::vector<int>& midiList, std::int32_t lane) const {

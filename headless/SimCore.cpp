@@ -17,6 +17,7 @@
 #include "headless/HumanSinger.h"
 #include "levels/LevelTiming.h"
 #include "levels/SaveGame.h"
+#include "pitch/FastPitch.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "platform/Engine.h"
@@ -261,6 +262,7 @@ struct Session {
             store.SetInt(SaveGame::kRangeLowestTone, o.rangeLow);
             store.SetInt(SaveGame::kRangeHighestTone, o.rangeHigh);
         }
+        if (o.quickSteering) store.SetInt(SaveGame::kQuickSteering, *o.quickSteering ? 1 : 0);
         scene = BuildGameplayScene(engine, gc, store);
         engine.StepFrames(1, 1.0 / kFrameRate);  // start-up: compile, geometry, microphone on
         // The avatar arrives in the play pose inflated, as after the menu.
@@ -377,12 +379,20 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
                          int(puffkin.state()), gc.obstacles().size(), speaker,
                          puffkin.wasTouchedObstacleDuringGame() ? " touched" : "");
         };
+    if (o.trace)
+        s.scene.pitchDetector->onFastPitch += [&](const FastReading& f) {
+            if (!gc.isRunning()) return;
+            std::fprintf(stderr, "t=%.3f fast midi=%.2f confidence=%.2f db=%.1f lane=%d desired=%.2f\n",
+                         s.engine.Time() - t0, f.hz > 0 ? 12 * std::log2(f.hz / 440.0) + 69 : 0.0, f.confidence, f.db,
+                         puffkin.level(), puffkin.desiredPosition());
+        };
 
     t0 = s.engine.Time();
     s.Play(o);
     LevelSO& level = *gc.currentLevel();
     r.level = s.levelName;
     r.transposition = gc.transposition();
+    r.quickSteering = gc.steering() == GameController::Steering::Quick;
     r.bonusCount = level.bonusCount();
     const auto timeline = BuildTimeline(level, gc.transposition(), s.Geometry());
 
@@ -410,6 +420,8 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
         plan.wrongObstacle = o.wrongObstacle;
         plan.anticipate = o.anticipate;
         if (o.lead >= 0) plan.lead = o.lead;
+        // With quick steering the fast readings carry the newest 32 ms: the bot holds on that long.
+        if (gc.steering() == GameController::Steering::Quick) plan.settle = FastPitch::kWindowSeconds;
         r.sung = PlanSingingForCurrentLevel(s.scene, timeline, plan);
         Offset(r.sung, o.late, o.detuneCents);
         auto voice = std::make_shared<BotVoice>(r.sung, mic.sampleRate() > 0 ? mic.sampleRate() : 16000);
@@ -466,6 +478,7 @@ Json ResultFields(const RunResult& r) {
     return {{"level", r.level},
             {"result", r.won ? "won" : "lost"},
             {"stars", r.stars},
+            {"steering", r.quickSteering ? "quick" : "steady"},
             {"bonusesPicked", r.bonusesPicked},
             {"bonusCount", r.bonusCount},
             {"touched", r.touched},

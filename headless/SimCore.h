@@ -133,6 +133,9 @@ struct RunOptions {
     double anticipate = BotPlan{}.anticipate;  // extra seconds the bot moves on early
     bool trace = false;  // one line per pitch event on stderr: what was heard and where the avatar goes
     int rangeLow = -1, rangeHigh = -1;
+    // Quick or steady steering, stored before the level starts as the menu toggle stores it;
+    // unset: the game's default.
+    std::optional<bool> quickSteering;
     // The game's own sound output added to the microphone at this gain (0 = off), as a phone's
     // speaker leaks into its microphone.
     float leakGain = 0;
@@ -160,6 +163,7 @@ struct RunResult {
     int bonusCount = 0;
     bool touched = false;
     int transposition = 0;
+    bool quickSteering = false;
     double duration = 0;
     int pitchEvents = 0;
     int framesWritten = 0;

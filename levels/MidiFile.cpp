@@ -321,6 +321,8 @@ bool MidiFile::ReadSmf(std::span<const std::uint8_t> bytes, MidiFile& out, std::
                         return false;
                     }
                     out.tempos.push_back({tick, micros});
+                } else if (type == 0x58 && len >= 2 && data[0] > 0 && data[1] <= 6) {
+                    out.meters.push_back({tick, data[0], 1 << data[1]});
                 }
                 continue;
             }
@@ -355,7 +357,9 @@ bool MidiFile::ReadSmf(std::span<const std::uint8_t> bytes, MidiFile& out, std::
                     return false;
                 }
             }
-            if (kind == 0x90 && d[1] > 0) {
+            if (kind == 0xc0) {
+                if (track.programs[std::size_t(channel)] < 0) track.programs[std::size_t(channel)] = d[0];
+            } else if (kind == 0x90 && d[1] > 0) {
                 if (++noteCount > kMaxNotes) {
                     error = "the file holds more than " + Num(kMaxNotes) + " notes; that is no single melody";
                     return false;
@@ -404,7 +408,35 @@ bool MidiFile::ReadSmf(std::span<const std::uint8_t> bytes, MidiFile& out, std::
                                Num(out.tracks.size()));
     std::stable_sort(out.tempos.begin(), out.tempos.end(),
                      [](const MidiTempo& a, const MidiTempo& b) { return a.tick < b.tick; });
+    std::stable_sort(out.meters.begin(), out.meters.end(),
+                     [](const MidiMeter& a, const MidiMeter& b) { return a.tick < b.tick; });
     return true;
+}
+
+std::uint64_t MidiFile::BarTick(int bar) const {
+    // SMPTE files have no quarters: a bar is two seconds there.
+    const std::uint64_t quarter = ticksPerQuarter > 0 ? std::uint64_t(ticksPerQuarter)
+                                                      : std::uint64_t(secondsPerTick > 0 ? 0.5 / secondsPerTick : 1);
+    std::uint64_t tick = 0;
+    int at = 1;
+    MidiMeter meter;
+    std::size_t next = 0;
+    while (next < meters.size() && meters[next].tick == 0) meter = meters[next++];
+    while (at < bar) {
+        const std::uint64_t length =
+            std::max<std::uint64_t>(1, quarter * 4 * std::uint64_t(meter.numerator) / std::uint64_t(meter.denominator));
+        if (next < meters.size() && meters[next].tick <= tick + length - 1 && meters[next].tick > tick) {
+            // A change of meter starts a bar of its own.
+            tick = meters[next].tick;
+            meter = meters[next++];
+            ++at;
+            continue;
+        }
+        tick += length;
+        ++at;
+        while (next < meters.size() && meters[next].tick <= tick) meter = meters[next++];
+    }
+    return tick;
 }
 
 bool MidiFile::ReadFile(const std::string& path, MidiFile& out, std::string& error) {

@@ -1,9 +1,11 @@
 #pragma once
 // A Standard MIDI File read into notes and a tempo map: formats 0 and 1, running status, tempo
 // changes, any division (ticks per quarter or SMPTE frames). Only what the importer needs is kept:
-// notes with their channel and ticks, the track names and the tempo changes. The reader trusts
+// notes with their channel and ticks, the track names, each channel's first program, the tempo
+// changes and the time signatures. The reader trusts
 // nothing in the file: every length is checked against what is left, and the sizes are capped so
 // that a hostile file cannot make it allocate much or run long.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,6 +25,13 @@ struct MidiNote {
 struct MidiTrack {
     std::string name;             // the first track-name event, as UTF-8; "" when there is none
     std::vector<MidiNote> notes;  // in order of their start
+    std::array<int, 16> programs = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                    -1, -1, -1, -1, -1, -1, -1, -1};  // first per channel
+};
+
+struct MidiMeter {
+    std::uint64_t tick = 0;
+    int numerator = 4, denominator = 4;  // beats of 1/denominator notes in a bar
 };
 
 struct MidiTempo {
@@ -42,12 +51,15 @@ public:
     double secondsPerTick = 0;  // SMPTE division only: the fixed length of a tick
     std::vector<MidiTrack> tracks;
     std::vector<MidiTempo> tempos;      // sorted by tick; empty means 120 quarters a minute throughout
+    std::vector<MidiMeter> meters;      // time signatures, sorted by tick; empty means 4/4 throughout
     std::vector<std::string> warnings;  // read, but not quite as the standard says
 
     // Seconds from the start of the file to `tick`, following the tempo changes: a binary search
     // in the start times IndexTempos keeps (Read calls it; call it again after changing tempos).
     double Seconds(std::uint64_t tick) const;
     void IndexTempos();
+    // The tick at which bar `bar` (1-based) starts, following the time signatures.
+    std::uint64_t BarTick(int bar) const;
 
     // Reads a whole file from memory. On failure returns false and sets `error` to one sentence
     // that names the problem ("the file ends inside track 2 ...").

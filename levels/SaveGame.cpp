@@ -73,6 +73,8 @@ void SaveGame::SetHighestTone(std::int32_t midi) { Set(kRangeHighestTone, midi);
 
 bool SaveGame::IsPitchIndicatorShown() const { return Get(kPitchIndicatorHidden, 0) == 0; }
 void SaveGame::SetPitchIndicatorShown(bool shown) { Set(kPitchIndicatorHidden, shown ? 0 : 1); }
+bool SaveGame::IsQuickSteering() const { return Get(kQuickSteering, kQuickSteeringByDefault ? 1 : 0) == 1; }
+void SaveGame::SetQuickSteering(bool quick) { Set(kQuickSteering, quick ? 1 : 0); }
 
 SaveGame::BestFigures SaveGame::GetBestFigures(const std::string& levelId) const {
     BestFigures b;

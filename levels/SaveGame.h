@@ -21,6 +21,9 @@ public:
     static constexpr const char* kRangeLowestTone = "RangeLowest";
     static constexpr const char* kRangeHighestTone = "RangeHighest";
     static constexpr const char* kPitchIndicatorHidden = "PitchIndicatorHidden";
+    // 1: the fish follows the fast reading first ("Steering: quick"); 0: only the settled events.
+    static constexpr const char* kQuickSteering = "QuickSteering";
+    static constexpr bool kQuickSteeringByDefault = true;  // it lost no more runs than steady in any sweep
     // The best figures of a level's won runs, each kept on its own: share on the note in percent,
     // mean lateness of note changes in milliseconds and mean deviation in cents (both signed; the
     // best is the one nearest 0).
@@ -63,6 +66,8 @@ public:
     void SetHighestTone(std::int32_t midi);
     bool IsPitchIndicatorShown() const;
     void SetPitchIndicatorShown(bool shown);
+    bool IsQuickSteering() const;
+    void SetQuickSteering(bool quick);
     BestFigures GetBestFigures(const std::string& levelId) const;
     // Keeps each figure of `run` that beats the stored one; raises onLevelStarsChanged when any did.
     void KeepBestFigures(const std::string& levelId, const BestFigures& run);

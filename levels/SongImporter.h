@@ -13,48 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "levels/ImportDifficulty.h"
+#include "levels/ImportParts.h"
 #include "levels/LevelChecker.h"
 #include "levels/MidiFile.h"
 
 namespace puffkin {
 
-// One voice of the file: the notes of one channel in one track.
-struct MidiPart {
-    int number = 0;                 // 1-based, what --track takes
-    int track = 0;                  // 1-based track of the file
-    int channel = 0;                // 1-based MIDI channel (10 is the drums)
-    std::string name;               // the track's name
-    int notes = 0;                  // every note of the part
-    int melodyNotes = 0;            // notes left after chords are reduced to their top note
-    int chordOnsets = 0;            // onsets at which more than one note starts
-    int lowest = 127, highest = 0;  // of the melody notes
-    int singableNotes = 0;          // melody notes inside the best two-octave window
-    bool drums = false;
-
-    bool chordsOnly() const { return melodyNotes > 0 && chordOnsets * 5 >= melodyNotes * 4; }
-};
-
-std::vector<MidiPart> ListParts(const MidiFile& file);
-
 struct ImportOptions {
-    int part = 0;             // 0: choose the melody
-    std::string name;         // the song's name; "" takes the file's track name, else the file name
-    std::string fileName;     // the MIDI file's name (no folder): the song id and the fallback name
-    double maxSeconds = 5.0;  // a file that takes longer to make singable is refused (the game waits)
-};
-
-struct ImportedLevel {
-    std::string difficulty;  // "Kids", "Normal", "Maestro"
-    int obstacles = 0;
-    int lanes = 0;
-    int bonuses = 0;
-    int movables = 0;
-    double playingTime = 0;  // seconds
-    int pausesLengthened = 0;
-    double secondsAdded = 0;  // by lengthened pauses
-    int notesMerged = 0;
-    int restsShortened = 0;  // phrases after a rest sung on from the note before
-    int leadIns = 0;         // notes added before a phrase that starts out of reach
+    int part = 0;                // 0: choose the melody
+    std::string name;            // the song's name; "" takes the file's track name, else the file name
+    std::string fileName;        // the MIDI file's name (no folder): the song id and the fallback name
+    double maxSeconds = 5.0;     // a file that takes longer to import is refused (the game waits)
+    int fromBar = 1;             // the excerpt starts at the first phrase from this bar on
+    double lengthSeconds = 120;  // and takes as many phrases as fit this long at Normal
 };
 
 struct ImportResult {
@@ -62,8 +34,11 @@ struct ImportResult {
     std::string error;  // when !ok: one sentence naming the problem and a way forward
     std::string songId;
     std::string songName;
-    MidiPart part;             // the melody used
-    double melodySeconds = 0;  // from the first note to the end of the last, as the file plays it
+    MidiPart part;              // the melody used
+    double melodySeconds = 0;   // from the first note to the end of the last, as the file plays it
+    double excerptStart = 0;    // s of the melody before the excerpt
+    double excerptSeconds = 0;  // of the music the song plays
+    std::string grading;        // when the difficulties do not grade: what fails
     std::array<ImportedLevel, 3> levels;
     std::vector<std::string> changes;  // what was changed to make the song singable, one line each
     std::string toml;                  // the song file
@@ -73,6 +48,11 @@ struct ImportResult {
 // the stem when any character had to be changed, so that two files are unlikely to share an id
 // and the same file always gets the same one. Built-in ids never start with "my-".
 std::string ImportedSongId(const std::string& fileName);
+
+// The song's name from a track name that is the file's title ("" for an instrument, a channel or
+// a sequencer's default name), and from a file name ("oh_susanna-2.mid" gives "Oh Susanna 2").
+std::string TitleOf(const std::string& trackName);
+std::string NameFromFileName(const std::string& fileName);
 
 // Makes the song. `geometry` is the screen the passages are measured on.
 ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, const LevelGeometry& geometry);

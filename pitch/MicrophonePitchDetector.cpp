@@ -28,6 +28,11 @@ RAPTPitchDetector& MicrophonePitchDetector::Detector() {
     return *_run.tracker;
 }
 
+FastPitch& MicrophonePitchDetector::Fast() {
+    if (!_run.fast) _run.fast = std::make_unique<FastPitch>(micSampleRate);
+    return *_run.fast;
+}
+
 void MicrophonePitchDetector::ToggleRecord() { Record(!Mic().IsRecording()); }
 
 void MicrophonePitchDetector::StartMic() { StartRoutine(RecordingLoop()); }
@@ -37,6 +42,20 @@ void MicrophonePitchDetector::StopMic() { _run.recording = false; }
 void MicrophonePitchDetector::OnDestroy() {
     // The loop dies with the object; do not leave the device recording behind it.
     if (_run.runsActive > 0 && Mic().IsRecording()) Mic().End();
+}
+
+void MicrophonePitchDetector::ReadFast(const std::vector<float>& ring, int from, int to) {
+    const int L = int(ring.size());
+    if (L < 1) return;
+    FastPitch& fast = Fast();
+    int made = 0;
+    if (to >= from) {
+        made += fast.Push(std::span<const float>(ring.data() + from, std::size_t(to - from)));
+    } else {
+        made += fast.Push(std::span<const float>(ring.data() + from, std::size_t(L - from)));
+        made += fast.Push(std::span<const float>(ring.data(), std::size_t(to)));
+    }
+    if (made > 0) onFastPitch.Invoke(fast.Reading());
 }
 
 Routine MicrophonePitchDetector::RecordingLoop() {
@@ -62,6 +81,8 @@ Routine MicrophonePitchDetector::RecordingLoop() {
     const int required = RAPTPitchDetector::RequiredSampleCount(static_cast<float>(micSampleRate));
     int prevRecPos = 0;
     int pos = 0;
+    int fastPos = 0;
+    Fast().Reset();
     while (true) {
         if (!_run.recording) {
             mic.End();
@@ -69,10 +90,22 @@ Routine MicrophonePitchDetector::RecordingLoop() {
         }
         prevRecPos = pos;
         // Also wakes when the device stopped under this run (another run ended it): the
-        // position then stands still and the wait would never end.
-        co_await WaitUntil([&mic, &prevRecPos, &L, required] {
-            return !mic.IsRecording() || ((mic.GetPosition() - prevRecPos + L) % L) > required;
-        });
+        // position then stands still and the wait would never end. Between the tracker's
+        // stretches it wakes for every hop of the fast reading; the tracker still gets exactly
+        // the stretches it got before.
+        while (true) {
+            const int fastNeed = Fast().SamplesToNextReading();
+            co_await WaitUntil([&mic, &prevRecPos, &fastPos, &L, required, fastNeed] {
+                if (!mic.IsRecording()) return true;
+                const int at = mic.GetPosition();
+                return ((at - prevRecPos + L) % L) > required || ((at - fastPos + L) % L) >= fastNeed;
+            });
+            if (!mic.IsRecording() || ((mic.GetPosition() - prevRecPos + L) % L) > required) break;
+            const int at = mic.GetPosition();
+            mic.GetData(readBuffer);
+            ReadFast(readBuffer, fastPos, at);
+            fastPos = at;
+        }
         if (mic.IsLost()) {
             _run.lost = true;
             Debug::LogWarning("Microphone lost (" + mic.DeviceName() +
@@ -102,11 +135,15 @@ Routine MicrophonePitchDetector::RecordingLoop() {
             readBuffer.assign(static_cast<std::size_t>(L), 0.0f);
             _run.tracker.reset();
             pos = mic.GetPosition();
+            fastPos = pos;
+            Fast().Reset();
             continue;
         }
         if (!mic.IsRecording()) co_return;
         pos = mic.GetPosition();
         mic.GetData(readBuffer);
+        ReadFast(readBuffer, fastPos, pos);
+        fastPos = pos;
         float db = 0.0f;
         try {
             Detector().getPitch(readBuffer, prevRecPos, pos, db, static_cast<float>(micSampleRate), true,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "pitch/FastPitch.h"
 #include "pitch/RAPTPitchDetector.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
@@ -16,10 +17,13 @@ class IMicrophone;
 
 // Settled F0 values in Hz (0 = unvoiced, oldest first), samples consumed, level in dB.
 using PitchEvent = Event<const std::vector<float>&, int, float>;
+// The newest fast reading, raised on every engine frame at which a 15 ms hop was completed.
+using FastPitchEvent = Event<const FastReading&>;
 
 class MicrophonePitchDetector : public ComponentOf<MicrophonePitchDetector> {
 public:
     PitchEvent onPitchDetected;
+    FastPitchEvent onFastPitch;
     int micSampleRate = 16000;
 
     // A copy takes the settings and listeners, not the tracker or a running capture.
@@ -29,6 +33,7 @@ public:
     bool Record() const;
     void Record(bool on);
     RAPTPitchDetector& Detector();
+    FastPitch& Fast();
     void ToggleRecord();
     void StartMic();  // a new run of the loop, whatever the device is doing
     void StopMic();
@@ -47,9 +52,11 @@ public:
 
 private:
     Routine RecordingLoop();
+    void ReadFast(const std::vector<float>& ring, int from, int to);
     IMicrophone& Mic() const;
     struct Run {
         std::unique_ptr<RAPTPitchDetector> tracker;  // created on first use
+        std::unique_ptr<FastPitch> fast;             // likewise
         bool recording = false;
         bool lost = false;
         int runsStarted = 0;

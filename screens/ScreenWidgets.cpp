@@ -171,9 +171,11 @@ UIQuestion& BuildQuestionPanel(Engine& engine, GameObject* parent) {
 UIUpperMenu& BuildUpperMenu(Engine& engine, GameObject* parent) {
     const Rect screen = ScreenService::ScreenRectWorld();
     const float k = ScreenLayout::For(ScreenService::ScreenSizeWorld()).widgetScale;
-    // Two of these stand side by side at the top (the privacy button and the notes toggle): on a
-    // tall narrow window they shrink until both fit between the edges.
-    const float fit = (screen.width() - 3 * 0.2f) / (2 * 3.2f);
+    // Two of these stand side by side at the top (the privacy button and the notes toggle), the
+    // steering toggle under the notes one; on a narrow window the logo's Puffkin is there, so all
+    // three stand in the row and shrink until they fit between the edges.
+    const int inRow = ScreenLayout::For(ScreenService::ScreenSizeWorld()).narrow ? 3 : 2;
+    const float fit = (screen.width() - float(inRow + 1) * 0.2f) / (float(inRow) * 3.2f);
     const Vec2 size = Vec2{3.2f, 0.7f} * std::min(std::max(k, 0.75f), fit);
     GameObject& root =
         Child(engine, parent, "UpperMenu", {screen.xMin + 0.2f + size.x / 2, screen.yMax - 0.25f - size.y / 2});
@@ -420,7 +422,9 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
 
     w.upperMenu = &BuildUpperMenu(engine, w.root);
     w.pitchIndicator = &BuildPitchIndicator(engine, w.root);
-    BuildPitchIndicatorToggle(engine, &w.upperMenu->gameObject(), *w.pitchIndicator, w.upperMenu->_privacyPolicyButton);
+    UIPitchIndicatorToggle& notes = BuildPitchIndicatorToggle(engine, &w.upperMenu->gameObject(), *w.pitchIndicator,
+                                                              w.upperMenu->_privacyPolicyButton);
+    BuildSteeringToggle(engine, &w.upperMenu->gameObject(), notes._button, !layout.narrow);
     w.inGame = &BuildInGameOverlay(engine, w.root);
     w.bonuses = w.inGame->_bonuses;
     w.success = &BuildSuccessBanner(engine, w.root);

@@ -9,6 +9,7 @@
 #include "gameplay/ScreenService.h"
 #include "levels/LevelSO.h"
 #include "levels/SaveGame.h"
+#include "pitch/FastPitch.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "platform/CloneMap.h"
@@ -64,14 +65,40 @@ void UIPitchIndicator::Start() {
     if (!_run.pitchEvents.connected())
         _run.pitchEvents = _pitch->onPitchDetected.Subscribe(
             [this](const std::vector<float>& list, int, float db) { OnPitch(list, db); });
+    if (!_run.fastEvents.connected())
+        _run.fastEvents = _pitch->onFastPitch.Subscribe([this](const FastReading& r) { OnFastPitch(r); });
 }
 
-void UIPitchIndicator::OnDestroy() { _run.pitchEvents.Disconnect(); }
+void UIPitchIndicator::OnDestroy() {
+    _run.pitchEvents.Disconnect();
+    _run.fastEvents.Disconnect();
+}
 
 void UIPitchIndicator::OnPitch(const std::vector<float>& pitchList, float db) {
     if (!_game->isRunning()) return;
+    // The settled frames are a third of a second old: only while the fast readings are unsure.
+    if (_run.sinceFast <= kHoldSeconds) return;
     const float heard = HeardMidi(pitchList, db);
     if (heard <= 0) return;  // silence or an unvoiced stretch: the last note fades
+    Show(heard);
+}
+
+void UIPitchIndicator::OnFastPitch(const FastReading& reading) {
+    if (!_game->isRunning()) return;
+    if (reading.db < kSilenceDb || reading.hz <= 0 || reading.confidence < FastPitch::kConfident) {
+        _run.fastCount = 0;
+        return;
+    }
+    _run.fast[std::size_t(_run.fastCount % kFastMedian)] = RAPTPitchDetectorExtensions::HerzToFloatMidi(reading.hz);
+    ++_run.fastCount;
+    std::array<float, kFastMedian> recent = _run.fast;
+    const auto n = std::ptrdiff_t(std::min(_run.fastCount, kFastMedian));
+    std::nth_element(recent.begin(), recent.begin() + n / 2, recent.begin() + n);
+    _run.sinceFast = 0;
+    Show(recent[std::size_t(n / 2)]);
+}
+
+void UIPitchIndicator::Show(float heard) {
     _run.heard = heard;
     _run.sinceVoiced = 0;
     const int rounded = int(std::lround(heard));
@@ -95,7 +122,10 @@ void UIPitchIndicator::OnPitch(const std::vector<float>& pitchList, float db) {
 void UIPitchIndicator::Update() {
     const float dt = engine().DeltaTime();
     _run.sinceVoiced += dt;
-    const bool playing = _game->isRunning() && _run.enabled;
+    _run.sinceFast += dt;
+    // A fast reading can come before the fish has deflated; the panel waits for it, as it has
+    // no room beside an inflated fish.
+    const bool playing = _game->isRunning() && _run.enabled && _puffkin->state() == Puffkin::State::Imploded;
     if (!playing) {
         _run.heard = 0;
         _run.opacity = 0;
@@ -194,6 +224,59 @@ void UIPitchIndicatorToggle::RemapReferences(const CloneMap& map) {
     map.Remap(_button);
     map.Remap(_caption);
     map.Remap(_beside);
+}
+
+// ---- The steering toggle ----
+
+void UISteeringToggle::Inject(Container& c) {
+    c.Require(_game, *this);
+    c.Require(_save, *this);
+}
+
+void UISteeringToggle::Start() {
+    if (_button && !_click.connected()) _click = _button->onClick.Subscribe([this] { Toggle(); });
+    Refresh();
+}
+
+void UISteeringToggle::Update() {
+    if (!_beside) return;
+    const Rect r = _beside->HitRect();
+    const float scale = std::fabs(_beside->transform().lossyScale().y);
+    transform().SetLocalScale(Vec3{scale, scale, 1});
+    // Under it on a wide screen, where a longer row would reach the song table.
+    if (_below) transform().SetPosition(Vec3{r.center().x, r.yMin - 0.15f * scale - _size.y * scale / 2, 0});
+    else transform().SetPosition(Vec3{r.xMax + 0.2f * scale + _size.x * scale / 2, r.center().y, 0});
+}
+
+void UISteeringToggle::OnDestroy() { _click.Disconnect(); }
+
+void UISteeringToggle::Toggle() {
+    _game->SetSteering(_save->IsQuickSteering() ? GameController::Steering::Steady : GameController::Steering::Quick);
+    Refresh();
+}
+
+// The saved choice, which the next level takes.
+void UISteeringToggle::Refresh() {
+    if (_caption) _caption->SetText(_save->IsQuickSteering() ? kQuick : kSteady);
+}
+
+void UISteeringToggle::RemapReferences(const CloneMap& map) {
+    map.Remap(_button);
+    map.Remap(_caption);
+    map.Remap(_beside);
+}
+
+UISteeringToggle& BuildSteeringToggle(Engine& engine, GameObject* menu, Button* beside, bool below) {
+    const Vec2 size = beside ? beside->hitSize : Vec2{3.2f, 0.7f};
+    Button& button = BuildButton(engine, menu, "SteeringToggle", "art/ui/small-button.svg", {size.x + 0.2f, 0}, size,
+                                 UISteeringToggle::kSteady, ScreenLayer::kMenu);
+    UISteeringToggle& toggle = button.gameObject().AddComponent<UISteeringToggle>();
+    toggle._beside = beside;
+    toggle._below = below;
+    toggle._size = size;
+    toggle._button = &button;
+    if (GameObject* c = button.gameObject().FindChild("Caption")) toggle._caption = c->GetComponent<TextLabel>();
+    return toggle;
 }
 
 UIPitchIndicator& BuildPitchIndicator(Engine& engine, GameObject* parent) {

@@ -1,9 +1,11 @@
 #pragma once
 // While a level runs: beside the fish's tail, the note being heard ("E4") and a bar with a needle
 // for how many cents it lies off the note of the gap the steering aims at; it fades out in
-// silence. Read from the pitch events the steering receives; drawn behind the obstacles so it
+// silence. Read from the fast readings (every 15 ms), and from the tracker's settled events while
+// no confident fast reading has come for kHoldSeconds; drawn behind the obstacles so it
 // never hides one; nothing is allocated per frame or per event. The player can switch it off
 // (the top menu's toggle, kept in the progress store).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +25,7 @@ class MicrophonePitchDetector;
 class Puffkin;
 class SaveGame;
 class TextLabel;
+struct FastReading;
 
 class UIPitchIndicator : public ComponentOf<UIPitchIndicator, Renderer> {
 public:
@@ -53,10 +56,13 @@ public:
     Rect bounds() const override;
     void Draw(DrawList& out, std::size_t& count) const override;
 
-    // The pitch listener (public for the allocation test).
+    // The pitch listeners (public for the allocation test).
     void OnPitch(const std::vector<float>& pitchList, float db);
+    void OnFastPitch(const FastReading& reading);
+    static constexpr int kFastMedian = 3;  // the needle shows the median of the last confident readings
 
 private:
+    void Show(float heard);
     void Box(DrawList& out, std::size_t& count, Vec2 c, Vec2 s, Color color) const;
     GameController* _game = nullptr;
     Puffkin* _puffkin = nullptr;
@@ -65,6 +71,10 @@ private:
     // What was heard last; a copy has heard nothing.
     struct Run {
         Connection pitchEvents;
+        Connection fastEvents;
+        std::array<float, kFastMedian> fast{};
+        int fastCount = 0;
+        float sinceFast = 1000;
         float heard = 0;
         float cents = 0;
         bool hasTarget = false;
@@ -78,6 +88,7 @@ private:
 
 // Switches the indicator on and off from a button whose caption says which it is. It stands to
 // the right of another button of the top menu, at that button's scale, wherever that one goes.
+// The steering toggle below is built the same way.
 class UIPitchIndicatorToggle : public ComponentOf<UIPitchIndicatorToggle> {
 public:
     static constexpr const char* kOn = "Notes: shown";
@@ -99,9 +110,37 @@ private:
     Connection _click;
 };
 
+// Switches the steering between quick and steady; the choice is kept in the progress store and
+// taken by the next level.
+class UISteeringToggle : public ComponentOf<UISteeringToggle> {
+public:
+    static constexpr const char* kQuick = "Steering: quick";
+    static constexpr const char* kSteady = "Steering: steady";
+    Button* _button = nullptr;
+    TextLabel* _caption = nullptr;
+    Button* _beside = nullptr;
+    bool _below = true;  // under _beside, else to its right
+    Vec2 _size{3.2f, 0.7f};
+
+    void Toggle();
+    void Inject(Container& c) override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void RemapReferences(const CloneMap& map) override;
+
+private:
+    void Refresh();
+    GameController* _game = nullptr;
+    SaveGame* _save = nullptr;
+    Connection _click;
+};
+
 // The indicator (under parent), and its toggle button in the top menu beside `beside`.
 UIPitchIndicator& BuildPitchIndicator(Engine& engine, GameObject* parent);
 UIPitchIndicatorToggle& BuildPitchIndicatorToggle(Engine& engine, GameObject* menu, UIPitchIndicator& indicator,
                                                   Button* beside);
+// Under `beside` when `below`, else to its right.
+UISteeringToggle& BuildSteeringToggle(Engine& engine, GameObject* menu, Button* beside, bool below);
 
 }  // namespace puffkin

@@ -45,6 +45,8 @@ void Usage(FILE* to) {
         "  --wrong K             the singer sings two lanes off at the K-th obstacle\n"
         "  --anticipate S        the singer moves on to the next note S seconds before leaving a gap\n"
         "  --range LOW HIGH      calibrated voice range (MIDI numbers) stored before the level starts\n"
+        "  --steering MODE       quick (the fish follows the fast reading first) or steady (only the\n"
+        "                        tracker's settled notes); default: the game's\n"
         "  --leak GAIN           mix the game's own sound into the microphone at GAIN (a phone's\n"
         "  --leak-db DB          speaker heard by its microphone); --leak-db gives the gain in dB\n"
         "  --report FILE.png     also draw the chart of the run (pitch against the gaps, scrapes,\n"
@@ -130,6 +132,12 @@ int SimMain(int argc, char** argv) {
         } else if (a == "--anticipate") {
             if (!need(1)) return Bad("--anticipate needs seconds");
             if (!ReadRealArg(a, argv[++i], 0, 2, o.anticipate, error)) return Bad(error);
+        } else if (a == "--steering") {
+            if (!need(1)) return Bad("--steering needs quick or steady");
+            const std::string mode = argv[++i];
+            if (mode != "quick" && mode != "steady")
+                return Bad("unknown steering \"" + mode + "\"; use quick or steady");
+            o.quickSteering = mode == "quick";
         } else if (a == "--range") {
             if (!need(2)) return Bad("--range needs two MIDI numbers, LOW HIGH");
             if (!ReadIntArg(a, argv[++i], 0, 127, o.rangeLow, error) ||

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "pitch/FastPitch.h"
 #include "pitch/RAPTPitchDetector.h"
 #include "pitch/SignalUtils.h"
 #include "tests/pitch/Signals.h"
@@ -81,6 +82,25 @@ void BM_StreamingVoice60s(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames);
 }
 BENCHMARK(BM_StreamingVoice60s)->Unit(benchmark::kMillisecond);
+
+// The fast reading beside the tracker on the same signal and chunks: its cost next to
+// BM_StreamingVoice60s is the share it adds to the tracker's work.
+void BM_FastReading60s(benchmark::State& state) {
+    const auto& v = Voice();
+    const std::size_t chunk = (kRate + 59) / 60;
+    int readings = 0;
+    for (auto _ : state) {
+        FastPitch fast(kRate);
+        readings = 0;
+        for (std::size_t i = 0; i < v.size(); i += chunk)
+            readings += fast.Push(std::span<const float>(v.data() + i, std::min(chunk, v.size() - i)));
+        benchmark::DoNotOptimize(fast.Reading());
+    }
+    state.counters["rtf"] =
+        benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["readings"] = readings;
+}
+BENCHMARK(BM_FastReading60s)->Unit(benchmark::kMillisecond);
 
 void BM_WholeArray60s(benchmark::State& state) {
     for (auto _ : state) {

@@ -1,5 +1,7 @@
-// How long a sung note change takes to reach the game: (1) the first pitch event that carries the
-// new note and (2) the fish reaching the new lane. Measured twice over the same stepping voice:
+// How long a sung note change takes to reach the game: the first confident fast reading naming the
+// new note, the first pitch event that carries it, the note panel showing it, the fish setting off
+// towards the new lane (its target is there) and the fish in the new lane; with steady and with
+// quick steering. Measured twice over the same stepping voice:
 //   headless  the game's capture loop on the headless microphone, on the audio clock: the tracker's
 //             own figure (its 2880-sample step and its traceback) with the loop's frame rhythm;
 //   capture   the real capture path: the voice is played into the default sound output, the game
@@ -8,6 +10,7 @@
 // What the platform adds is the difference of the two.
 //
 // usage: puffkin_latency_bench [--steps N] [--clicks N] [--output-samples N] [--headless] [--json]
+//                              [--steering quick|steady|both]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,6 +32,8 @@
 #include "headless/HumanSinger.h"
 #include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
+#include "levels/SaveGame.h"
+#include "pitch/FastPitch.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "platform/Engine.h"
@@ -38,6 +43,7 @@
 #include "platform/MemoryPreferenceStore.h"
 #include "platform/Transform.h"
 #include "platform/sdl/SdlBackend.h"
+#include "screens/UIPitchIndicator.h"
 
 using namespace puffkin;
 
@@ -84,14 +90,24 @@ std::vector<sim::SungNote> Steps(int count, int transposition) {
 
 // A person's voice on those notes, in tune: the scoop into each note, vibrato and breath, but no
 // detune and no lateness, so the figures are the game's alone.
-std::shared_ptr<sim::HumanVoice> Voice(const std::vector<sim::SungNote>& notes, int rate) {
+sim::HumanStyle VoiceStyle() {
     sim::HumanStyle style = sim::HumanStyle::Careful();
+    style.loudnessDb = 0;
+    return style;
+}
+double ScoopCents() {
+    const sim::HumanStyle style = VoiceStyle();
+    return 0.5 * (style.scoopMinCents + style.scoopMaxCents);
+}
+
+std::shared_ptr<sim::HumanVoice> Voice(const std::vector<sim::SungNote>& notes, int rate) {
+    sim::HumanStyle style = VoiceStyle();
     style.loudnessDb = 0;
     std::vector<sim::HumanNote> plan;
     for (const auto& n : notes) {
         sim::HumanNote h;
         h.note = n;
-        h.scoopCents = 0.5 * (style.scoopMinCents + style.scoopMaxCents);
+        h.scoopCents = ScoopCents();
         h.attack = 0.5 * (style.attackMin + style.attackMax);
         h.vibratoHz = style.vibratoHz;
         plan.push_back(h);
@@ -108,10 +124,22 @@ double Percentile(std::vector<double> v, double q) {
     return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
 }
 
+// Seconds from each change of note (the voice starting to leave the old note) and from the voice
+// arriving on the new one (within 50 cents: a legato glide of a few semitones takes 0.1 s).
+struct Series {
+    std::vector<double> change, arrived;
+};
 struct Figures {
-    std::vector<double> event, lane;  // seconds from each change
+    Series fast, event, panel, move, lane;
     int changes = 0;
 };
+
+// How long the voice's glide from note a into note b takes to come within 50 cents of b
+// (HumanVoice: an exponential settle with the style's time constant, from a's pitch less the scoop).
+double GlideSeconds(const sim::SungNote& a, const sim::SungNote& b, double scoopCents, double tau) {
+    const double off = std::abs(a.pitch() - b.pitch() - scoopCents / 100.0);
+    return off > 0.5 ? tau * std::log(off / 0.5) : 0.0;
+}
 
 // Follows the changes: which one is pending, when an event first carries its note, when the fish
 // gets to its lane. Times are in one clock, whichever the caller uses.
@@ -119,50 +147,85 @@ struct Tracker {
     std::vector<sim::SungNote> notes;
     std::vector<double> changeAt;  // clock time of each change (index k: notes[k] starts), NAN until known
     std::size_t current = 1;       // the change being followed
-    bool eventSeen = false, laneSeen = false;
+    bool fastSeen = false, eventSeen = false, panelSeen = false, moveSeen = false, laneSeen = false;
+    UIPitchIndicator* panel = nullptr;
     Figures figures;
 
+    void Add(Series& series, double now) {
+        const double dt = now - changeAt[current];
+        series.change.push_back(dt);
+        series.arrived.push_back(
+            dt - GlideSeconds(notes[current - 1], notes[current], ScoopCents(), VoiceStyle().scoopSeconds));
+    }
+    bool Following(double now) const {
+        return current < notes.size() - 1 && !std::isnan(changeAt[current]) && now >= changeAt[current];
+    }
+    void Fast(const FastReading& r, double now) {
+        if (!Following(now) || fastSeen) return;
+        if (r.confidence >= FastPitch::kConfident &&
+            RAPTPitchDetectorExtensions::HerzToMidi(r.hz) == notes[current].midi) {
+            Add(figures.fast, now);
+            fastSeen = true;
+        }
+    }
     void Event(const std::vector<float>& hz, double now) {
-        if (current >= notes.size() - 1 || std::isnan(changeAt[current]) || now < changeAt[current]) return;
-        if (eventSeen) return;
+        if (!Following(now) || eventSeen) return;
         const std::vector<int> m = RAPTPitchDetectorExtensions::HerzToMidi(hz);
         const int want = notes[current].midi;
         if (std::find(m.begin(), m.end(), want) != m.end()) {
-            figures.event.push_back(now - changeAt[current]);
+            Add(figures.event, now);
             eventSeen = true;
         }
     }
     void Frame(GameplayScene& scene, double now) {
-        if (current >= notes.size() - 1 || std::isnan(changeAt[current]) || now < changeAt[current]) return;
+        if (!Following(now)) return;
         GameController& gc = *scene.controller;
         const int lane = gc.MidiToSlot(notes[current].midi - gc.transposition());
         const Vec2 bounds = gc.verticalPlayBounds();
         const double laneHeight = double(bounds.x - bounds.y) / 4.0;
         const double centre = double(bounds.y) + laneHeight * (lane + 0.5);
         const double y = scene.puffkin->transform().position().y;
+        if (!moveSeen && std::abs(double(scene.puffkin->desiredPosition()) - centre) < 0.1 * laneHeight) {
+            Add(figures.move, now);
+            moveSeen = true;
+        }
         if (!laneSeen && std::abs(y - centre) < 0.1 * laneHeight) {
-            figures.lane.push_back(now - changeAt[current]);
+            Add(figures.lane, now);
             laneSeen = true;
         }
-        // Move on once both are seen, or when the next change comes first (counted as missed).
+        if (panel && !panelSeen && panel->opacity() > 0 &&
+            panel->noteText() == RAPTPitchDetectorExtensions::MidiToNote(notes[current].midi)) {
+            Add(figures.panel, now);
+            panelSeen = true;
+        }
+        // Move on once all are seen, or when the next change comes first (counted as missed).
         const bool nextDue =
             current + 1 < changeAt.size() && !std::isnan(changeAt[current + 1]) && now >= changeAt[current + 1];
-        if ((eventSeen && laneSeen) || nextDue) {
+        if ((fastSeen && eventSeen && laneSeen && moveSeen && (panelSeen || !panel)) || nextDue) {
             ++figures.changes;
             ++current;
-            eventSeen = laneSeen = false;
+            fastSeen = eventSeen = panelSeen = moveSeen = laneSeen = false;
         }
     }
 };
 
-Figures Headless(const LoadedContent& content, int steps) {
+// The note panel over the gameplay scene, as the game screens add it.
+UIPitchIndicator& AddPanel(Engine& engine) {
+    UIPitchIndicator& panel = engine.CreateObject("PitchIndicator").AddComponent<UIPitchIndicator>();
+    panel.SetSortingOrder(19);
+    return panel;
+}
+
+Figures Headless(const LoadedContent& content, int steps, bool quick) {
     sim::RunOptions o;
     o.tutorial = true;
     o.silent = true;
+    o.quickSteering = quick;
     Tracker tr;
     std::shared_ptr<sim::HumanVoice> voice;
     bool hooked = false;
     std::vector<std::vector<float>> pending;
+    std::vector<FastReading> pendingFast;
     o.onFrame = [&](Engine& engine, GameplayScene& scene, double now) {
         GameController& gc = *scene.controller;
         if (!hooked) {
@@ -177,10 +240,14 @@ Figures Headless(const LoadedContent& content, int steps) {
             mic.SetGenerator([v = voice, micOffset](double t) { return v->Sample(t - micOffset); });
             scene.pitchDetector->onPitchDetected +=
                 [&](const std::vector<float>& hz, int, float) { pending.push_back(hz); };
+            scene.pitchDetector->onFastPitch += [&](const FastReading& r) { pendingFast.push_back(r); };
+            tr.panel = &AddPanel(engine);
         }
         // Events are raised inside the frame step: they happened at this frame's time.
         for (auto& hz : pending) tr.Event(hz, now);
         pending.clear();
+        for (auto& r : pendingFast) tr.Fast(r, now);
+        pendingFast.clear();
         tr.Frame(scene, now);
     };
     sim::RunLevel(RestLevelContent(content, steps), o);
@@ -246,8 +313,8 @@ SDL_AudioDeviceID OpenOutput(Player& player, std::string& error) {
 
 // The voice through the capture device, and before it the sound path alone: clicks played into
 // the output, each timed from being handed over to arriving in the microphone's buffer.
-int Capture(const LoadedContent& content, int steps, int clicks, Figures& out, std::vector<double>& soundPath,
-            std::string& error) {
+int Capture(const LoadedContent& content, int steps, int clicks, bool quick, Figures& out,
+            std::vector<double>& soundPath, std::string& error) {
     // No sound output: the game's own sound must not reach the microphone.
     SdlBackendOptions so = SdlBackendOptions::Offscreen(640, 360, ContentLoader::DefaultContentDir().string());
     so.backgroundRasters = true;
@@ -259,8 +326,10 @@ int Capture(const LoadedContent& content, int steps, int clicks, Figures& out, s
     Engine engine(backend);
     engine.SetTargetFrameRate(sim::kFrameRate);
     MemoryPreferenceStore store;
+    store.SetInt(SaveGame::kQuickSteering, quick ? 1 : 0);
     const LoadedContent rest = RestLevelContent(content, steps);
     GameplayScene scene = BuildGameplayScene(engine, GameplayContent::Fresh(rest), store);
+    UIPitchIndicator& panel = AddPanel(engine);
     GameController& gc = *scene.controller;
     IMicrophone& mic = backend.GetMicrophone();
 
@@ -353,6 +422,7 @@ int Capture(const LoadedContent& content, int steps, int clicks, Figures& out, s
     Tracker tr;
     tr.notes = player.notes;
     tr.changeAt.assign(tr.notes.size(), NAN);
+    tr.panel = &panel;
     scene.pitchDetector->onPitchDetected += [&](const std::vector<float>& hz, int, float) {
         const double now = Player::Now();
         {
@@ -360,6 +430,14 @@ int Capture(const LoadedContent& content, int steps, int clicks, Figures& out, s
             tr.changeAt = player.changeWall;
         }
         tr.Event(hz, now);
+    };
+    scene.pitchDetector->onFastPitch += [&](const FastReading& r) {
+        const double now = Player::Now();
+        {
+            std::lock_guard<std::mutex> g(player.lock);
+            tr.changeAt = player.changeWall;
+        }
+        tr.Fast(r, now);
     };
     const SDL_AudioDeviceID dev = OpenOutput(player, error);
     if (!dev) return 1;
@@ -378,24 +456,35 @@ int Capture(const LoadedContent& content, int steps, int clicks, Figures& out, s
     return 0;
 }
 
-void Print(const char* name, const Figures& f, bool json) {
+void Print(const char* name, bool quick, const Figures& f, bool json) {
+    const char* steering = quick ? "quick" : "steady";
+    const std::pair<const char*, const Series*> series[] = {
+        {"fast", &f.fast}, {"event", &f.event}, {"panel", &f.panel}, {"move", &f.move}, {"lane", &f.lane}};
     if (json) {
-        const Json line = {{"path", name},
-                           {"changes", f.changes},
-                           {"events", f.event.size()},
-                           {"lanes", f.lane.size()},
-                           {"event_p50_ms", JsonRounded(1000 * Percentile(f.event, 0.5), 1)},
-                           {"event_p95_ms", JsonRounded(1000 * Percentile(f.event, 0.95), 1)},
-                           {"lane_p50_ms", JsonRounded(1000 * Percentile(f.lane, 0.5), 1)},
-                           {"lane_p95_ms", JsonRounded(1000 * Percentile(f.lane, 0.95), 1)}};
+        Json line = {{"path", name}, {"steering", steering}, {"changes", f.changes}};
+        for (auto [key, v] : series) {
+            const std::string k = key;
+            line[k + "_count"] = v->change.size();
+            line[k + "_p50_ms"] = JsonRounded(1000 * Percentile(v->change, 0.5), 1);
+            line[k + "_p95_ms"] = JsonRounded(1000 * Percentile(v->change, 0.95), 1);
+            line[k + "_on_note_p50_ms"] = JsonRounded(1000 * Percentile(v->arrived, 0.5), 1);
+            line[k + "_on_note_p95_ms"] = JsonRounded(1000 * Percentile(v->arrived, 0.95), 1);
+        }
         std::printf("%s\n", JsonText(line).c_str());
         return;
     }
     std::printf(
-        "%-9s %3d changes (%zu heard, %zu reached)  first event carrying the new note: p50 %4.0f ms  p95 %4.0f ms"
-        "   fish in the new lane: p50 %4.0f ms  p95 %4.0f ms\n",
-        name, f.changes, f.event.size(), f.lane.size(), 1000 * Percentile(f.event, 0.5),
-        1000 * Percentile(f.event, 0.95), 1000 * Percentile(f.lane, 0.5), 1000 * Percentile(f.lane, 0.95));
+        "%s, %s steering, %d changes: ms from the change p50 / p95, from the voice on the new note "
+        "p50 / p95 (count)\n",
+        name, steering, f.changes);
+    const char* names[] = {"first fast reading", "first settled event", "note panel", "fish sets off",
+                           "fish in the lane"};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const Series& v = *series[i].second;
+        std::printf("  %-20s %4.0f / %4.0f   %4.0f / %4.0f   (%zu)\n", names[i], 1000 * Percentile(v.change, 0.5),
+                    1000 * Percentile(v.change, 0.95), 1000 * Percentile(v.arrived, 0.5),
+                    1000 * Percentile(v.arrived, 0.95), v.change.size());
+    }
 }
 
 }  // namespace
@@ -403,6 +492,7 @@ void Print(const char* name, const Figures& f, bool json) {
 int main(int argc, char** argv) {
     int steps = 60, clicks = 80;
     bool headlessOnly = false, json = false;
+    std::vector<bool> modes = {false, true};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--steps" && i + 1 < argc) {
@@ -427,10 +517,20 @@ int main(int argc, char** argv) {
             headlessOnly = true;
         } else if (a == "--json") {
             json = true;
+        } else if (a == "--steering" && i + 1 < argc) {
+            const std::string m = argv[++i];
+            if (m == "quick") modes = {true};
+            else if (m == "steady") modes = {false};
+            else if (m == "both") modes = {false, true};
+            else {
+                std::fprintf(stderr, "puffkin_latency_bench: --steering needs quick, steady or both\n");
+                return 2;
+            }
         } else {
             std::fprintf(
                 stderr,
-                "usage: puffkin_latency_bench [--steps N] [--clicks N] [--output-samples N] [--headless] [--json]\n");
+                "usage: puffkin_latency_bench [--steps N] [--clicks N] [--output-samples N] [--headless] [--json] "
+                "[--steering quick|steady|both]\n");
             return 2;
         }
     }
@@ -441,17 +541,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "puffkin_latency_bench: cannot load the content: %s\n", content.fatalError.c_str());
         return 1;
     }
-    const Figures headless = Headless(content, steps);
-    Print("headless", headless, json);
+    for (bool quick : modes) Print("headless", quick, Headless(content, steps, quick), json);
     if (headlessOnly) return 0;
-    Figures capture;
     std::vector<double> soundPath;
-    std::string error;
-    if (Capture(content, steps, clicks, capture, soundPath, error) != 0) {
-        std::fprintf(stderr, "puffkin_latency_bench: %s\n", error.c_str());
-        return 1;
+    for (std::size_t k = 0; k < modes.size(); ++k) {
+        Figures capture;
+        std::vector<double> clicksHeard;
+        std::string error;
+        if (Capture(content, steps, clicks, modes[k], capture, clicksHeard, error) != 0) {
+            std::fprintf(stderr, "puffkin_latency_bench: %s\n", error.c_str());
+            return 1;
+        }
+        Print("capture", modes[k], capture, json);
+        soundPath.insert(soundPath.end(), clicksHeard.begin(), clicksHeard.end());
     }
-    Print("capture", capture, json);
     if (json)
         std::printf("%s\n", JsonText({{"path", "sound"},
                                       {"clicks", soundPath.size()},

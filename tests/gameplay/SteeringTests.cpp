@@ -2,11 +2,16 @@
 // Lanes of the test song: (60, 59, 61), (64, 63, 65), (67, 66, 68).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "GameplayFixture.h"
 #include "gameplay/Bonus.h"
 #include "gameplay/Obstacle.h"
+#include "levels/SaveGame.h"
+#include "pitch/FastPitch.h"
+#include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
 
 namespace puffkin::test {
@@ -370,4 +375,200 @@ TEST_F(SteeringTest, ALevelWithoutLanesIgnoresPitch) {
 }
 
 }  // namespace
+}  // namespace puffkin::test
+
+// ---- Octave guard and quick steering ----
+
+namespace puffkin::test {
+namespace {
+
+FastReading Reading(int midi, float confidence = 0.97f, float db = -20.0f) {
+    FastReading r;
+    r.hz = RAPTPitchDetectorExtensions::MidiToHerz(midi);
+    r.confidence = confidence;
+    r.db = db;
+    return r;
+}
+
+struct EarTest : SteeringTest {
+    // A song of the given notes, its first `count` obstacles on screen and parked far ahead;
+    // only the events a test sends reach the steering.
+    void SetUpNotes(const std::string& notation, std::size_t count) {
+        AddSong("song", MakeLevel(notation));
+        Build();
+        scene.pitchDetector->StopMic();
+        gc->PlayLevel(0, LevelContainerSO::Difficulty::Normal);
+        for (int f = 0; f < 60 * 10 && gc->obstacles().size() < count; ++f) Frames(1);
+        ASSERT_GE(gc->obstacles().size(), count);
+        for (Obstacle* o : gc->obstacles()) Place(*o, 100.0f);
+        Log();
+    }
+    int LaneOfNote(int note) const {
+        const auto& lanes = gc->currentLevel()->levels();
+        for (std::size_t i = 0; i < lanes.size(); ++i)
+            if (int(lanes[i].note) == note) return int(i);
+        return -1;
+    }
+    // The obstacle whose gap is on the lane of `note`.
+    Obstacle& OfNote(int note) {
+        for (Obstacle* o : gc->obstacles())
+            if (o->level() == LaneOfNote(note)) return *o;
+        throw std::runtime_error("no obstacle of that note");
+    }
+};
+
+}  // namespace
+
+TEST_F(EarTest, AnOctaveOffTheExpectedNoteIsTakenAsIt) {
+    // Lanes G4, B4, D5: nothing an octave below is a lane.
+    SetUpNotes("G4\nB4\nD5\n", 3);
+    const int d5 = LaneOfNote(74);
+    struct {
+        int sung;
+        int lane;  // where the fish goes with D5 ahead; -1: below the lanes, lane 0
+    } cases[] = {{62, d5}, {61, d5}, {63, d5}, {86, d5}, {60, 0}, {75, d5}, {71, LaneOfNote(71)}};
+    for (auto c : cases) {
+        Place(OfNote(74), 100.0f);
+        puffkin->ChangeLevel(1, 3);
+        Place(OfNote(74), X() + 2.0f);
+        EXPECT_EQ(gc->ExpectedLane(), d5);
+        Sing({c.sung, c.sung, c.sung});
+        EXPECT_EQ(puffkin->level(), c.lane) << "sung " << c.sung;
+    }
+    // Inside the gap the same: the fish stays in it.
+    Place(OfNote(74), X() - 0.5f);
+    Sing({62, 62});
+    EXPECT_EQ(puffkin->level(), d5);
+    EXPECT_EQ(gc->lastTones().back(), 74);
+}
+
+TEST_F(EarTest, WhenLanesSpanMoreThanAnOctaveALaneNoteIsStillFollowed) {
+    // D4, G4, B4, D5, F#5: D4 and D5 are both lanes (the top stays in the band: no transposition).
+    SetUpNotes("D5\nD4\nF#5\nG4\nB4\n", 3);
+    ASSERT_EQ(gc->transposition(), 0);
+    Place(OfNote(74), X() + 2.0f);
+    ASSERT_EQ(gc->ExpectedLane(), LaneOfNote(74));
+    Sing({62, 62});  // the lane D4: the player may mean it
+    EXPECT_EQ(puffkin->level(), LaneOfNote(62));
+    Sing({63, 63});  // not a lane's note, an octave and a semitone from D5
+    EXPECT_EQ(puffkin->level(), LaneOfNote(74));
+    Sing({78, 78});  // F#5, a lane, 4 semitones from D5: followed
+    EXPECT_EQ(puffkin->level(), LaneOfNote(78));
+    // With D4 expected, the octave above is a lane too.
+    Place(OfNote(74), 100.0f);
+    Place(OfNote(62), X() + 2.0f);
+    Sing({74, 74});
+    EXPECT_EQ(puffkin->level(), LaneOfNote(74));
+    Sing({73, 73});  // C#5: taken as D4
+    EXPECT_EQ(puffkin->level(), LaneOfNote(62));
+}
+
+TEST_F(EarTest, TheExpectedGapIsTheOnePassedThenTheNextOne) {
+    SetUpNotes("G4\nB4\nD5\n", 3);
+    Obstacle &g = OfNote(67), &b = OfNote(71);
+    Place(g, X() - 0.5f);
+    Place(b, X() + 3.0f);
+    EXPECT_EQ(gc->ExpectedLane(), LaneOfNote(67));
+    Place(g, X() - g.size().x - 0.05f);  // just left behind
+    EXPECT_EQ(gc->ExpectedLane(), LaneOfNote(71));
+    Place(b, 100.0f);
+    Place(g, 100.0f);
+    Place(OfNote(74), 100.0f);
+    EXPECT_EQ(gc->ExpectedLane(), LaneOfNote(67));  // the first in spawn order ahead
+}
+
+TEST_F(EarTest, AD5WhoseFirstFramesReadD4PassesTheGap) {
+    // Two gaps: G4 then D5. Each settled event reads the note the singer means, except the first
+    // four events on D5, whose frames the tracker reads an octave low (about 0.7 s).
+    AddSong("song", MakeLevel("G4\nD5\n"));
+    Build();
+    scene.pitchDetector->StopMic();
+    int won = 0, lost = 0;
+    gc->onWinGame += [&] { ++won; };
+    gc->onFailGame += [&] { ++lost; };
+    gc->PlayLevel(0, LevelContainerSO::Difficulty::Normal);
+    int onD5 = 0;
+    for (int f = 0; f < 60 * 30 && won + lost == 0; ++f) {
+        Frames(1);
+        if (f % 11 != 0) continue;  // an event every 0.18 s
+        const std::int32_t lane = gc->ExpectedLane();
+        const int note = lane < 0 ? 67 : int(gc->currentLevel()->levels()[std::size_t(lane)].note);
+        int heard = note;
+        if (note == 74 && onD5++ < 4) heard = 62;
+        Sing(std::vector<int>(12, heard));
+    }
+    EXPECT_GT(onD5, 4);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(won, 1);
+}
+
+TEST_F(EarTest, QuickSteeringFollowsConfidentReadingsAndHoldsOffTheSettledEvents) {
+    SetUpNotes("C4\nE4\nG4\n", 3);
+    auto hear = [&](FastReading r, int times) {
+        for (int i = 0; i < times; ++i) scene.pitchDetector->onFastPitch.Invoke(r);
+    };
+    gc->SetSteering(GameController::Steering::Steady);
+    EXPECT_FALSE(scene.saveGame->IsQuickSteering());
+    // Steady: a fast reading moves nothing.
+    Ahead(2);
+    puffkin->ChangeLevel(0, 3);
+    hear(Reading(67), 5);
+    EXPECT_EQ(puffkin->level(), 0);
+
+    gc->SetSteering(GameController::Steering::Quick);
+    EXPECT_TRUE(scene.saveGame->IsQuickSteering());
+    hear(Reading(67), GameController::kQuickAgreeing - 1);
+    EXPECT_EQ(puffkin->level(), 0);  // not yet enough readings
+    hear(Reading(67), 1);
+    EXPECT_EQ(puffkin->level(), 2);
+    // Unsure, silent or off every lane: nothing moves.
+    for (FastReading r : {Reading(60, 0.5f), Reading(60, 0.97f, -50.0f), Reading(80), Reading(40)}) {
+        hear(r, 5);
+        EXPECT_EQ(puffkin->level(), 2) << r.hz;
+    }
+    // The settled events describe older sound: while the fast readings steer they wait.
+    Sing({60, 60, 60});
+    EXPECT_EQ(puffkin->level(), 2);
+    Frames(int(GameController::kQuickHoldSeconds * 60) + 2);
+    Sing({60, 60, 60});
+    EXPECT_EQ(puffkin->level(), 0);
+    // The octave guard holds for fast readings too: G3 with G4 ahead.
+    hear(Reading(55), 5);
+    EXPECT_EQ(puffkin->level(), 2);
+}
+
+TEST_F(EarTest, QuickSteeringRidesOutVibratoAndAVoiceALittleOff) {
+    // Lanes C4, D4, E4 (60, 62, 64): a voice swinging 35 cents around a D4 sung 30 cents sharp
+    // never leaves the D4 gap it aims at; an E4 held instead gets the fish there once the
+    // last D4 reading has gone by.
+    SetUpNotes("C4\nD4\nE4\n", 3);
+    gc->SetSteering(GameController::Steering::Quick);
+    Ahead(1, 4.0f);
+    for (int i = 0; i < 40; ++i) {
+        FastReading r;
+        r.hz =
+            RAPTPitchDetectorExtensions::MidiToHerz(62) * std::pow(2.0f, (30.0f + 35.0f * std::sin(i * 0.9f)) / 1200);
+        r.confidence = 0.95f;
+        r.db = -20;
+        scene.pitchDetector->onFastPitch.Invoke(r);
+        if (i < GameController::kQuickAgreeing) continue;
+        EXPECT_EQ(puffkin->level(), 1) << i;
+    }
+    for (int i = 0; i < GameController::kQuickReadings - 1; ++i) scene.pitchDetector->onFastPitch.Invoke(Reading(64));
+    EXPECT_EQ(puffkin->level(), 1);
+    scene.pitchDetector->onFastPitch.Invoke(Reading(64));
+    EXPECT_EQ(puffkin->level(), 2);
+}
+
+TEST_F(EarTest, TheSteeringChoiceIsKeptAndReadWhenALevelStarts) {
+    SetUpNotes("C4\nE4\nG4\n", 1);
+    gc->SetSteering(GameController::Steering::Quick);
+    EXPECT_EQ(store.GetInt(SaveGame::kQuickSteering, -1), 1);
+    gc->SetSteering(GameController::Steering::Steady);
+    EXPECT_EQ(store.GetInt(SaveGame::kQuickSteering, -1), 0);
+    store.SetInt(SaveGame::kQuickSteering, 1);
+    gc->RestartGame();
+    EXPECT_EQ(gc->steering(), GameController::Steering::Quick);
+}
+
 }  // namespace puffkin::test

@@ -148,11 +148,12 @@ TEST(MidiFile, HugeFilesAreRefusedBeforeTheyAreRead) {
 }
 
 TEST(SongImporter, ChoosesTheMelodyOverChordsAndDrumsAndReducesChordsToTheTopNote) {
-    TrackWriter chords;  // channel 2: block chords under every note
-    for (int i = 0; i < 16; ++i) chords.Chord(0, {48, 52, 55}, 96, 1);
+    TrackWriter chords;  // channel 2: block chords whose top note walks
+    const int tops[] = {55, 57, 59, 60, 62, 60, 59, 57};
+    for (int i = 0; i < 32; ++i) chords.Chord(0, {48, 52, tops[i % 8]}, 96, 1);
     TrackWriter drums;  // channel 10: more notes than anything else
-    for (int i = 0; i < 64; ++i) drums.Note(0, 36, 24, 9);
-    const Bytes file = MidiBytes(1, 96, {TrackWriter().Name("Walking"), chords, Walk(16), drums});
+    for (int i = 0; i < 128; ++i) drums.Note(0, 36, 24, 9);
+    const Bytes file = MidiBytes(1, 96, {TrackWriter().Name("Walking"), chords, Walk(32), drums});
     MidiFile f = ReadOk(file);
     const auto parts = ListParts(f);
     ASSERT_EQ(parts.size(), 3u);
@@ -164,7 +165,7 @@ TEST(SongImporter, ChoosesTheMelodyOverChordsAndDrumsAndReducesChordsToTheTopNot
     EXPECT_EQ(r.part.track, 3);
     EXPECT_EQ(r.songName, "Walking");
 
-    // Asked for, the chord part is sung on its top notes: G3 throughout.
+    // Asked for, the chord part is sung on its top notes.
     const ImportResult top = Import(file, 1);
     ASSERT_TRUE(top.ok) << top.error;
     ContentLoader loader(false);
@@ -172,9 +173,9 @@ TEST(SongImporter, ChoosesTheMelodyOverChordsAndDrumsAndReducesChordsToTheTopNot
     ASSERT_TRUE(song);
     song->song->InitForGame();
     int sung = 0;
-    for (const auto& m : song->song->GetLevel(LevelContainerSO::Difficulty::Normal)->notation()) {
-        if (m.type != LevelSO::MarkType::Obstacle) continue;
-        EXPECT_EQ(m.midi, 55u);
+    for (const auto& m : song->song->GetLevel(LevelContainerSO::Difficulty::Maestro)->notation()) {
+        if (m.type != LevelSO::MarkType::Obstacle && m.type != LevelSO::MarkType::MovableObstacle) continue;
+        EXPECT_TRUE(std::find(std::begin(tops), std::end(tops), int(m.midi)) != std::end(tops)) << m.midi;
         ++sung;
     }
     EXPECT_GT(sung, 0);
@@ -185,9 +186,13 @@ TEST(SongImporter, FilesWithoutASingableMelodyAreRefused) {
     TrackWriter drumsOnly;
     for (int i = 0; i < 8; ++i) drumsOnly.Note(0, 38, 48, 9);
     TrackWriter chordsOnly;
-    for (int i = 0; i < 8; ++i) chordsOnly.Chord(0, {60, 64, 67}, 96);
-    TrackWriter leaps;  // jumps over five octaves
-    for (int i = 0; i < 12; ++i) leaps.Note(0, i % 2 ? 100 : 30 + i, 96);
+    for (int i = 0; i < 16; ++i) chordsOnly.Chord(0, {60, 64, 67}, 96);
+    TrackWriter fast;  // a note every 10 ms, each ending before the next
+    for (int i = 0; i < 400; ++i) fast.Note(i ? 1 : 0, 60 + i % 7, 1);
+    TrackWriter flood;  // a note every millisecond, each still sounding when the next starts
+    for (int i = 0; i < 4000; ++i) flood.On(i ? 1 : 0, 48 + i * 7 % 30).Off(0, 48 + (i + 29) * 7 % 30);
+    TrackWriter even;  // one note over and over: nothing to grade
+    for (int i = 0; i < 40; ++i) even.Note(0, 60, 96);
     TrackWriter tooFew;
     tooFew.Note(0, 60, 96).Note(0, 62, 96);
     struct Case {
@@ -201,7 +206,12 @@ TEST(SongImporter, FilesWithoutASingableMelodyAreRefused) {
         {"only drums", MidiBytes(0, 96, {drumsOnly}), 0, "only drums"},
         {"drums asked for", MidiBytes(0, 96, {drumsOnly}), 1, "drum channel"},
         {"only chords", MidiBytes(0, 96, {chordsOnly}), 0, "only chords"},
-        {"outside every voice", MidiBytes(0, 96, {leaps}), 0, "no voice sings"},
+        {"very fast notes", MidiBytes(0, 1000, {TrackWriter().Tempo(0, 1000000), fast}), 0,
+         "quicker than anyone sings"},
+        {"very fast notes asked for", MidiBytes(0, 1000, {TrackWriter().Tempo(0, 1000000), fast}), 1,
+         "quicker than anyone sings"},
+        {"one note throughout", MidiBytes(0, 96, {even}), 0, "do not grade"},
+        {"a flood of overlapping notes", MidiBytes(0, 500, {flood}), 0, "quicker than anyone sings"},
         {"too few notes", MidiBytes(0, 96, {tooFew}), 0, "only 2 notes"},
         {"no such part", MidiBytes(0, 96, {Walk(8)}), 4, "no part 4"},
         {"not MIDI", Bytes(64, 'x'), 0, "not a MIDI file"},
@@ -249,7 +259,7 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
     // as written.
     TrackWriter quick;
     quick.Tempo(0, 333333);
-    for (int i = 0; i < 24; ++i) quick.Note(0, i % 2 ? 72 - i / 2 : 48 + i / 2, 48);
+    for (int i = 0; i < 48; ++i) quick.Note(0, i % 2 ? 72 - i % 24 / 2 : 48 + i % 24 / 2, 48);
     const ImportResult r = Import(MidiBytes(0, 96, {quick}));
     ExpectPlayable(r);
     EXPECT_GT(r.levels[1].pausesLengthened + r.levels[2].pausesLengthened, 0);
@@ -257,19 +267,37 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
     for (const auto& c : r.changes) lengthened = lengthened || c.find("pauses lengthened") != std::string::npos;
     EXPECT_TRUE(lengthened);
 
-    // Phrases after short rests that leap across a wide tune, too far for the fish to swim in the
-    // silence, are reached all the same (a shorter rest or a lead-in note).
+    // Phrases after long rests that leap far from where the fish waited are reached all the same
+    // (a shorter rest, a lead-in note or the note before held on).
     TrackWriter leaps;
-    for (int p = 50; p <= 72; p += 2) leaps.Note(0, p, 48);
-    for (int i = 0; i < 6; ++i) leaps.Note(48, i % 2 ? 72 : 50, 96).Note(0, i % 2 ? 70 : 52, 96);
+    for (int i = 0; i < 16; ++i) {
+        const int up[] = {48, 50, 52, 53, 55}, down[] = {72, 71, 69, 67, 65};
+        for (int k = 0; k < 5; ++k) leaps.Note(k == 0 && i ? 960 : 0, i % 2 ? down[k] : up[k], 96);
+    }
     const ImportResult far = Import(MidiBytes(0, 96, {leaps}));
+    ASSERT_TRUE(far.ok) << far.error;
     ExpectPlayable(far);
     int reached = 0;
-    for (const auto& l : far.levels) reached += l.leadIns + l.restsShortened;
+    for (const auto& l : far.levels) reached += l.leadIns + l.restsShortened + l.notesHeld;
+
     EXPECT_GT(reached, 0);
 
+    // A phrase that starts far away after a short rest: the note before is held on through the
+    // rest, so the singer keeps singing and the change is a sung-through one.
+    TrackWriter shortRests;
+    for (int i = 0; i < 16; ++i) {
+        const int up[] = {48, 50, 52, 53, 55}, down[] = {72, 71, 69, 67, 65};
+        for (int k = 0; k < 5; ++k) shortRests.Note(k == 0 && i ? 288 : 0, i % 2 ? down[k] : up[k], 96);
+    }
+    const ImportResult heldOn = Import(MidiBytes(0, 96, {shortRests}));
+    ExpectPlayable(heldOn);
+    int holds = 0;
+    for (const auto& l : heldOn.levels) holds += l.notesHeld;
+    EXPECT_GT(holds, 0);
+    EXPECT_NE(heldOn.toml.find("; held through the rest"), std::string::npos);
+
     // A note held for a minute is cut to what a singer holds; the song still loads.
-    TrackWriter held = Walk(6);
+    TrackWriter held = Walk(24);
     held.Note(0, 64, 96 * 120);
     const ImportResult longNote = Import(MidiBytes(0, 96, {held}));
     ExpectPlayable(longNote);
@@ -278,8 +306,8 @@ TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
     }));
 
     // Halving the tempo of a slow tune doubles the time its melody takes.
-    const ImportResult a = Import(MidiBytes(0, 96, {Walk(16)}));
-    const ImportResult b = Import(MidiBytes(0, 96, {Walk(16, 0, 60, 1000000)}));
+    const ImportResult a = Import(MidiBytes(0, 96, {Walk(24)}));
+    const ImportResult b = Import(MidiBytes(0, 96, {Walk(24, 0, 60, 1000000)}));
     ASSERT_TRUE(a.ok && b.ok);
     EXPECT_NEAR(b.melodySeconds, 2 * a.melodySeconds, 1e-9);
     EXPECT_GT(b.levels[1].playingTime, a.levels[1].playingTime);
@@ -318,6 +346,78 @@ TEST(SongImporter, TunesWrittenByAnotherToolImportPlayably) {
     }
 }
 
+// Files nobody here wrote (fixtures/midi-real, SOURCES.md): the part a person judged to carry the
+// tune is chosen in at least nine of ten files of several parts, and every song made holds the
+// passage rule, grades, and plays its Normal level in one to three minutes.
+TEST(SongImporter, RealFilesGiveTheJudgedMelodyAndSongsThatGrade) {
+    struct Case {
+        const char* file;
+        std::vector<int> melody;  // the judged parts (copies of the tune count); empty: no tune in the file
+    };
+    const Case cases[] = {
+        {"abc_boys_of_carrigallen.mid", {1}},
+        {"abc_coleraine.mid", {1}},
+        {"abc_dergasn_nigun.mid", {1}},
+        {"abc_horses_branle.mid", {1}},
+        {"abc_new_york_girls.mid", {1}},
+        {"chuck_bwv772_invention1.mid", {}},
+        {"faust_daisy.mid", {1}},
+        {"faust_pachelbel_canon.mid", {1, 2, 3}},
+        {"faust_turkish_march.mid", {1}},
+        {"faust_what_a_friend.mid", {1}},
+        {"freedink_104_schubert_serenade.mid", {1}},
+        {"freedink_105_debussy_reverie.mid", {1}},
+        {"freedink_7_darklands.mid", {5}},
+        {"freedink_insper.mid", {}},
+        {"freedink_lively.mid", {1}},
+        {"freedink_love.mid", {}},
+        {"kobo_trance1.mid", {}},
+        {"liquidwar_colossus.mid", {2}},
+        {"mma_frankie.mid", {5, 9}},
+        {"mma_twinkle.mid", {}},
+        {"mma_twinkle_kar.kar", {}},
+        {"openmsx_busy_schedule.mid", {5}},
+        {"openmsx_careless_perc_redfarn.mid", {1, 3}},
+        {"openmsx_keep_on_rolling.mid", {1}},
+        {"openmsx_modern_motion.mid", {}},
+        {"openmsx_the_hobo_redfarn.mid", {1, 3}},
+        {"openmsx_tttheme2.mid", {5, 6}},
+        {"pianobooster_clair_de_la_lune.mid", {1}},
+        {"pianobooster_frere_jacques.mid", {2}},
+        {"pianobooster_lavenders_blue.mid", {1}},
+        {"pinball_hurd_freesoftwaresong.mid", {1}},
+        {"pinball_hurd_intro.mid", {}},
+        {"pyo_mapleleafrag.mid", {1}},
+        {"yoshimi_out_there.mid", {1}},
+    };
+    int multiPart = 0, right = 0;
+    std::string misses;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        MidiFile f;
+        std::string error;
+        ASSERT_TRUE(MidiFile::ReadFile(std::string(PUFFKIN_TEST_FIXTURES) + "/midi-real/" + c.file, f, error)) << error;
+        ImportOptions o;
+        o.fileName = c.file;
+        const ImportResult r = ImportSong(f, o, LevelGeometry{});
+        if (c.melody.empty()) continue;  // nothing to judge; importing its best line or refusing are both fair
+        ExpectPlayable(r);
+        if (!r.ok) continue;
+        EXPECT_EQ(songimport::GradeLevels(r.levels, r.excerptSeconds), "");
+        EXPECT_LE(r.levels[1].playingTime, 180);
+        if (r.excerptSeconds + 1 < r.melodySeconds) {
+            EXPECT_GE(r.levels[1].playingTime, 60);  // cut to fit: the whole length is used
+        }
+        const auto parts = ListParts(f);
+        const int pitched = int(std::count_if(parts.begin(), parts.end(), [](const MidiPart& p) { return !p.drums; }));
+        if (pitched < 2) continue;
+        ++multiPart;
+        if (std::find(c.melody.begin(), c.melody.end(), r.part.number) != c.melody.end()) ++right;
+        else misses += std::string(" ") + c.file + " (part " + std::to_string(r.part.number) + ")";
+    }
+    EXPECT_GE(right * 10, multiPart * 9) << right << " of " << multiPart << " right; missed:" << misses;
+}
+
 TEST(SongImporter, AMelodyTooLongToRetimeInTimeIsRefusedAndNotWaitedFor) {
     // Leaps and rests at random, quicker than anyone sings: the game waits for no import longer
     // than the budget.
@@ -336,9 +436,14 @@ TEST(SongImporter, AMelodyTooLongToRetimeInTimeIsRefusedAndNotWaitedFor) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("takes too long"), std::string::npos) << r.error;
     EXPECT_LT(took, 2.0);
-    TrackWriter tooMany;
-    for (int i = 0; i < 3001; ++i) tooMany.Note(0, 60 + i % 5, 96);
-    EXPECT_NE(Import(MidiBytes(0, 96, {tooMany})).error.find("at most 3000"), std::string::npos);
+    // A melody of thousands of notes makes a song of its opening, in about two minutes at Normal.
+    TrackWriter many;
+    const int tune[] = {60, 62, 64, 60, 64, 65, 67, 69, 67, 65, 64, 62};
+    for (int i = 0; i < 4000; ++i) many.Note(i % 12 == 0 && i ? 48 : 0, tune[i % 12], 96);
+    const ImportResult opening = Import(MidiBytes(0, 96, {many}));
+    ASSERT_TRUE(opening.ok) << opening.error;
+    EXPECT_NEAR(opening.levels[1].playingTime, 120, 30);
+    EXPECT_LT(opening.excerptSeconds, opening.melodySeconds / 10);
 }
 
 TEST(SongImporter, SongIdsAreStableDistinctAndNeverBuiltIn) {
@@ -356,6 +461,23 @@ TEST(SongImporter, SongIdsAreStableDistinctAndNeverBuiltIn) {
     const LoadedContent content = loader.LoadContent(ContentLoader::DefaultContentDir());
     ASSERT_TRUE(content.ok());
     for (const auto& song : content.pack.levelContainers()) EXPECT_NE(song->_uniqueId.rfind("my-", 0), 0u);
+}
+
+// Imported Kids levels are held to the busiest built-in Kids level: the importer's figure may not
+// exceed what the content shows.
+TEST(SongImporter, TheKidsLimitIsNoBusierThanTheBusiestBuiltInKidsLevel) {
+    ContentLoader loader(false);
+    LoadedContent content = loader.LoadContent(ContentLoader::DefaultContentDir());
+    ASSERT_TRUE(content.ok());
+    double busiest = 0;
+    for (std::size_t i = 0; i < content.songs.size(); ++i) {
+        LevelSO& kids = *content.pack.levelContainers()[i]->GetLevel(LevelContainerSO::Difficulty::Kids);
+        const LevelReport report =
+            CheckLevel(kids, content.songs[i].sources[0], LevelGeometry{}, LevelContainerSO::Difficulty::Kids);
+        busiest = std::max(busiest, report.demand.laneChangesPerMinute);
+    }
+    EXPECT_GT(busiest, 0);
+    EXPECT_LE(songimport::kKidsMostLaneChangesPerMinute, busiest + 0.005);
 }
 
 class UserSongsTest : public testing::ContentFolder {};
@@ -387,7 +509,7 @@ TEST_F(UserSongsTest, StoringReplacesTheSameSongAndNeverABuiltInOne) {
     LoadedContent content = loader.LoadContent(_dir);
     FolderTextStore store((_dir / "user").string(), ".toml");
 
-    ImportResult r = Import(MidiBytes(0, 96, {Walk(12)}), 0, "walk.mid");
+    ImportResult r = Import(MidiBytes(0, 96, {Walk(24)}), 0, "walk.mid");
     ASSERT_TRUE(r.ok) << r.error;
     std::string error;
     EXPECT_EQ(UserSongs::Store(content.pack, 1, store, r, error), 1) << error;
@@ -405,7 +527,7 @@ TEST_F(UserSongsTest, StoringReplacesTheSameSongAndNeverABuiltInOne) {
     // A store that cannot be written leaves the pack as it was.
     std::ofstream(_dir / "blocked") << "a file where the folder would be";
     FolderTextStore blocked((_dir / "blocked" / "songs").string(), ".toml");
-    ImportResult other = Import(MidiBytes(0, 96, {Walk(10)}), 0, "other.mid");
+    ImportResult other = Import(MidiBytes(0, 96, {Walk(20)}), 0, "other.mid");
     EXPECT_EQ(UserSongs::Store(content.pack, 1, blocked, other, error), -1);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(content.pack.levelContainers().size(), 2u);

@@ -2,6 +2,7 @@
 // must live entirely on its pool, its ring and its own scratch.
 #include <gtest/gtest.h>
 
+#include "pitch/FastPitch.h"
 #include "pitch/RAPTPitchDetector.h"
 #include "pitch/SignalUtils.h"
 #include "tests/CountingAllocator.h"
@@ -39,4 +40,18 @@ TEST(Allocation, SteadyStreamingAllocatesNothing) {
     ASSERT_GT(calls, 300);
     EXPECT_EQ(during, 0);
     EXPECT_EQ(ArrayPool::AllocatedCount(), pooledBefore);
+}
+
+TEST(Allocation, FastReadingAllocatesNothing) {
+    const auto voice = testsignals::VoiceLike(3.0, 16000.0, 4);
+    FastPitch fast(16000);
+    g_allocs = 0;
+    g_countAllocs = true;
+    int made = 0;
+    for (std::size_t i = 0; i + 267 <= voice.size(); i += 267)
+        made += fast.Push(std::span<const float>(voice.data() + i, 267));
+    g_countAllocs = false;
+    const long during = g_allocs;
+    EXPECT_GT(made, 150);
+    EXPECT_EQ(during, 0);
 }

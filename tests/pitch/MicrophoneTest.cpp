@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <filesystem>
 
+#include "pitch/FastPitch.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "platform/Engine.h"
@@ -100,6 +101,27 @@ TEST_F(MicLoop, EventRhythmAndContent) {
     }
     // One 15 ms frame per 240 consumed samples, give or take the frames still pending.
     EXPECT_NEAR(static_cast<double>(frames), (consumed - 2880) / 240.0, 25.0);
+}
+
+TEST_F(MicLoop, FastReadingsComeEveryHopBesideTheTrackersEvents) {
+    std::vector<std::pair<FastReading, double>> fast;
+    det->onFastPitch += [&](const FastReading& r) { fast.emplace_back(r, engine.Time()); };
+    det->Record(true);
+    Frames(60 * 2);
+    // A hop is 240 samples, a frame 266.7: a reading at nearly every frame, the newest hop's.
+    ASSERT_GE(fast.size(), 110u);
+    for (std::size_t i = 1; i < fast.size(); ++i) {
+        EXPECT_GT(fast[i].first.endSample, fast[i - 1].first.endSample);
+        EXPECT_EQ(fast[i].first.endSample % 240, 0);
+        // Never more than one hop behind the microphone.
+        EXPECT_LE(fast[i].second * 16000.0 - double(fast[i].first.endSample), 240.0 + 16000.0 / 60 + 1) << i;
+    }
+    // The tone's note once the first window is full (52 ms), long before the tracker's first event.
+    for (const auto& [r, t] : fast) {
+        if (r.endSample < 1000) continue;
+        EXPECT_EQ(Ext::HerzToMidi(r.hz), 57) << r.endSample;
+    }
+    EXPECT_LT(fast[4].second, events.front().time);
 }
 
 TEST_F(MicLoop, StretchAcrossTheBufferEndIsOneEvent) {

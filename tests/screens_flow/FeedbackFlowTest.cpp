@@ -126,6 +126,33 @@ TEST(Feedback, IndicatorWhilePlayingChartAfterAWinAndBestFiguresInTheTable) {
     EXPECT_EQ(seen, 0.0f);
 }
 
+TEST(Feedback, TheSteeringToggleIsKeptAndTakenByTheNextLevel) {
+    FlowGame g;
+    g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
+    g.Build();
+    g.ReachMenuAsReturningPlayer();
+    g.Run(1.0);
+    Button* toggle = nullptr;
+    TextLabel* caption = nullptr;
+    if (GameObject* o = g.ui().upperButtonContainer()->gameObject().FindChild("SteeringToggle")) {
+        toggle = o->GetComponent<Button>();
+        if (GameObject* c = o->FindChild("Caption")) caption = c->GetComponent<TextLabel>();
+    }
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_NE(caption, nullptr);
+    const bool byDefault = SaveGame::kQuickSteeringByDefault;
+    EXPECT_EQ(caption->text, byDefault ? UISteeringToggle::kQuick : UISteeringToggle::kSteady);
+    g.ClickAndStep(*toggle);
+    EXPECT_EQ(caption->text, byDefault ? UISteeringToggle::kSteady : UISteeringToggle::kQuick);
+    EXPECT_EQ(g.store.GetInt(SaveGame::kQuickSteering, -1), byDefault ? 0 : 1);
+    StartLevel(g, 0, Difficulty::Kids);
+    EXPECT_EQ(g.game().steering(), byDefault ? GameController::Steering::Steady : GameController::Steering::Quick);
+    // Sung through in that mode, the level is won.
+    g.SingCurrentLevel();
+    ASSERT_TRUE(g.RunUntilState(FlowState::LevelOver, 120));
+    EXPECT_EQ(g.wins, 1);
+}
+
 TEST(Feedback, ALossShowsTheChartWithTheCrashAndOffersToPractiseThatPhrase) {
     FlowGame g;
     g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);

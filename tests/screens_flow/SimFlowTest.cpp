@@ -109,7 +109,9 @@ TEST(SimReport, TheChartOfARunIsWrittenAsAPicture) {
     const fs::path dir = fs::temp_directory_path() / ("puffkin-report-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path png = dir / "run.png";
-    const Outcome r = Sim("--song twinkle --difficulty Kids --wrong 3 --report '" + png.string() + "'");
+    // Steady: the fish enters the gap before the wrong note moves it, so the share is below 1.
+    const Outcome r =
+        Sim("--song twinkle --difficulty Kids --wrong 3 --steering steady --report '" + png.string() + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\"result\":\"lost\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"onNoteShare\":0."), std::string::npos) << r.out;

@@ -80,7 +80,7 @@ TEST(SongImport, ADroppedFileOpensInTheTableIsPlayedAndKeepsItsStarsAfterARestar
         // A good one: stored, last in the table, opened.
         testing::TrackWriter title;
         title.Name("Little Walk");
-        DropFile(g, folder.Drop("walk.mid", testing::MidiBytes(1, 96, {title, testing::Walk(8)})));
+        DropFile(g, folder.Drop("walk.mid", testing::MidiBytes(1, 96, {title, testing::Walk(24)})));
         EXPECT_NE(Message(g).find("Imported \"Little Walk\""), std::string::npos) << Message(g);
         ASSERT_EQ(g.game().levelContainers().size(), builtIn + 1);
         EXPECT_EQ(g.game().levelContainers().back()->levelName(), "Little Walk");
@@ -96,7 +96,7 @@ TEST(SongImport, ADroppedFileOpensInTheTableIsPlayedAndKeepsItsStarsAfterARestar
         g.DifficultyButton(int(builtIn), Difficulty::Kids).Click();
         ASSERT_TRUE(g.RunUntilState(FlowState::Playing, 1.0));
         // A drop during the level waits for the menu.
-        DropFile(g, folder.Drop("other.mid", testing::MidiBytes(0, 96, {testing::Walk(6)})));
+        DropFile(g, folder.Drop("other.mid", testing::MidiBytes(0, 96, {testing::Walk(20)})));
         EXPECT_NE(Message(g).find("during a level"), std::string::npos) << Message(g);
         EXPECT_EQ(g.game().levelContainers().size(), builtIn + 1);
         g.SingCurrentLevel();
@@ -153,8 +153,10 @@ TEST(SongImport, TheWorstFilesKeepTheGameDrawingAndAnImportCanBeCancelled) {
         {"tempos.mid", testing::ManyTempos(900000)},  // 8 MiB of tempo changes
         {"riff.mid", testing::NestedRiff(400000)},    // 8 MiB of RIFF wrappers
         {"notes.mid", testing::ManyNotes(MidiFile::kMaxBytes - 4096)},
+        {"rests.mid", testing::HugeRests()},  // rests of years between a few notes
     };
     using clock = std::chrono::steady_clock;
+    std::size_t imported = 0;  // a tune under a flood of tempo changes is a song: its opening
     for (const auto& w : worst) {
         SCOPED_TRACE(w.name);
         const std::string path = folder.Drop(w.name, w.bytes);
@@ -182,6 +184,7 @@ TEST(SongImport, TheWorstFilesKeepTheGameDrawingAndAnImportCanBeCancelled) {
         // The import's own work never holds a frame up (a loaded machine's frame is far shorter).
         EXPECT_LT(longestFrame, 0.5) << frames << " frames";
         EXPECT_FALSE(Message(g).empty());
+        if (Message(g).find("Imported") != std::string::npos) ++imported;
     }
 
     // Escape while an import runs cancels it, and not the game: no quit question.
@@ -199,8 +202,9 @@ TEST(SongImport, TheWorstFilesKeepTheGameDrawingAndAnImportCanBeCancelled) {
     EXPECT_NE(Message(g).find("Import of tempos-again.mid cancelled"), std::string::npos) << Message(g);
     EXPECT_EQ(g.state(), FlowState::Menu);
     g.Run(2.0);
-    EXPECT_EQ(g.game().levelContainers().size(), builtIn);
-    EXPECT_TRUE(songs.Names().empty());
+    // The cancelled import stored nothing.
+    EXPECT_EQ(g.game().levelContainers().size(), builtIn + imported);
+    EXPECT_EQ(songs.Names().size(), imported);
 }
 
 }  // namespace
