@@ -244,6 +244,8 @@ void GameController::Update() {
 // late to swim there. Never while an obstacle is beside the fish, whose blocks it would swim into.
 void GameController::WaitOnTheNextLane() {
     if (!_run.silent || levelContainersCount() == 0) return;
+    // Fast readings steered a moment ago: the voice is there, the settled events lag behind it.
+    if (engine().Time() - _run.quickSteeredAt < kQuickHoldSeconds) return;
     const auto state = _puffkin->state();
     if (state == Puffkin::State::Piercing || state == Puffkin::State::Pierced) return;
     const Vec3 p = _puffkin->transform().position();

@@ -179,6 +179,8 @@ private:
     void WaitOnTheNextLane();
     // Whether a voiced entry of the list lies in the lane's range.
     bool NamesLane(const std::vector<int>& midiList, std::int32_t lane) const;
+    // Whether a voiced entry is exactly some lane's note.
+    bool NamesALaneNote(const std::vector<int>& midiList) const;
     // Whether every voiced entry lies an octave or two (give or take a semitone) off the lane's note.
     bool OctavesOffLane(const std::vector<int>& midiList, std::int32_t lane) const;
     void HandleMark(const LevelSO::Mark& mark);

@@ -34,7 +34,8 @@ constexpr std::size_t kOnsetFrames = 2;
 // A fish waiting on the lane of the gap ahead holds it at the start of a phrase until an event
 // carries this many voiced frames or a note of that lane: the first few frames after a silence are
 // often read an octave or two low, and at the top of a voice a whole event may be (heard 61 for a
-// sung 73); readings that are all an octave or two off the lane's note hold it too.
+// sung 73); readings that are all an octave or two off the lane's note hold it too. A reading of
+// another lane's own note is followed at once: the player may mean it.
 constexpr std::size_t kSureEntryFrames = 6;
 
 float XOf(const Component& c) { return c.transform().position().x; }
@@ -64,7 +65,8 @@ void GameController::UpdatePuffkin(const std::vector<float>& pitchList, int /*sa
         const std::int32_t target = TargetLane();
         const bool waiting = target >= 0 && _puffkin->level() == target;
         if (NamesLane(m, target)) _run.entering = false;
-        else if (waiting && (voicedFrames < kSureEntryFrames || OctavesOffLane(m, target))) return;
+        else if (waiting && !NamesALaneNote(m) && (voicedFrames < kSureEntryFrames || OctavesOffLane(m, target)))
+            return;
         else if (voicedFrames >= kSureEntryFrames) _run.entering = false;
     }
     const bool onset = !_run.voiced;
@@ -139,6 +141,7 @@ void GameController::UpdatePuffkinQuick(const FastReading& reading) {
         _run.quickStreak = 0;
         return;
     }
+    _run.silent = false;  // sound: the fish no longer waits on the next gap's lane
     // An unsure reading in a note (a breath, a crack) keeps the list but needs a new streak.
     if (reading.hz <= 0 || reading.confidence < FastPitch::kConfident) {
         _run.quickStreak = 0;
@@ -221,6 +224,15 @@ bool GameController::NamesLane(const std::vector<int>& midiList, std::int32_t la
         const std::int64_t song = std::int64_t(v) - _run.transposition;
         return song >= std::int64_t(l.start) && song <= std::int64_t(l.end);
     });
+}
+
+bool GameController::NamesALaneNote(const std::vector<int>& midiList) const {
+    const LevelSO* level = currentLevel();
+    if (!level) return false;
+    for (const LevelSO::Level& l : level->levels())
+        for (int v : midiList)
+            if (v > 0 && std::int64_t(v) - _run.transposition == std::int64_t(l.note)) return true;
+    return false;
 }
 
 bool GameController::OctavesOffLane(const std::vector<int>& midiList, std::int32_t lane) const {

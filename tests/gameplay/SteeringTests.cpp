@@ -187,14 +187,14 @@ TEST_F(SteeringTest, ALoneFrameAfterSilenceDoesNotSteer) {
     // Waiting on the lane of the gap ahead, the fish holds it through a phrase's first frames that
     // name another lane, and follows once an event is sure of the note.
     Sing({}, -60.0f);
-    Sing({64, 64});
+    Sing({63, 63});
     EXPECT_EQ(puffkin->level(), 2);
     // A whole event an octave or two off its note (the tracker's misreading at the top of a
-    // voice) holds it as well; a sure reading of another note moves it.
+    // voice) holds it as well; another lane's own note moves it at once.
     Sing({55, 55, 55, 55, 55, 55, 55, 55});
     Sing({43, 43, 43, 43, 43, 43, 42, 42});
     EXPECT_EQ(puffkin->level(), 2);
-    Sing({64, 64, 64, 64, 64, 64});
+    Sing({64, 64});
     EXPECT_EQ(puffkin->level(), 1);
     // Elsewhere two frames that agree steer at once.
     Sing({}, -60.0f);
@@ -401,6 +401,8 @@ struct EarTest : SteeringTest {
         for (int f = 0; f < 60 * 10 && gc->obstacles().size() < count; ++f) Frames(1);
         ASSERT_GE(gc->obstacles().size(), count);
         for (Obstacle* o : gc->obstacles()) Place(*o, 100.0f);
+        // Silent all along, the fish swam to the first gap's lane; every test starts it afresh.
+        puffkin->HardRestart();
         Log();
     }
     int LaneOfNote(int note) const {

@@ -127,6 +127,7 @@ TEST(RunRecordSim, ATenMinuteRunIsFiguredAndChartedToTheEnd) {
     const LoadedContent content = WithLongSong(9);
     sim::RunOptions o;
     o.difficulty = LevelContainerSO::Difficulty::Normal;
+    o.quickSteering = false;  // the bot's plan then waits for the settled events, as the figures do
     o.songId = "twinkle";
     const sim::RunResult round = sim::RunLevel(content, o);
     o.songId = "long";
