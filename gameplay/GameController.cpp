@@ -135,11 +135,30 @@ void GameController::CancelGame() {
 
 void GameController::QuitGame() {
     DropPendingFailure();
+    // Left in the middle (the back gesture): the level stops as a cancel would, without its banner.
+    if (_run.state == State::Running) FadeOutGame();
     ClearGame();
     onQuitGame();
 }
 
 void GameController::SkipSoundHints() { _run.skipSoundHints = true; }
+
+void GameController::Pause() {
+    if (_run.state != State::Running || _run.paused) return;
+    Debug::Log("Level paused");
+    _run.paused = true;
+    DetachSteering();
+}
+
+void GameController::Resume() {
+    if (!_run.paused) return;
+    _run.paused = false;
+    if (_run.state != State::Running) return;
+    Debug::Log("Level goes on");
+    LevelSO* level = currentLevel();
+    RampSpeed(0.0f, level ? level->speed() : _run.speed, Ease::InOutSine);
+    AttachSteering();
+}
 
 // ---- Level lifecycle ----
 
@@ -150,6 +169,7 @@ void GameController::StartGame() {
     LevelSO* level = currentLevel();
     float target = level ? level->speed() : 0.0f;
     RampSpeed(0.0f, target, Ease::InOutSine);
+    _run.paused = false;
     _run.steering = _saveGame->IsQuickSteering() ? Steering::Quick : Steering::Steady;
     _run.quickAgreeing = 0;
     _run.quickStreak = 0;
@@ -193,6 +213,7 @@ void GameController::PauseForMicrophone(bool paused) {
 
 void GameController::FadeOutGame() {
     PauseForMicrophone(false);
+    _run.paused = false;
     LevelSO* level = currentLevel();
     RampSpeed(level ? level->speed() : _run.speed, 0.0f, Ease::InSine);
     _run.state = State::Stopped;
@@ -230,7 +251,7 @@ void GameController::DetachSteering() {
 // ---- The scheduler ----
 
 void GameController::Update() {
-    if (_run.state == State::Stopped) return;
+    if (_run.state == State::Stopped || _run.paused) return;
     PauseForMicrophone(_pitchDetector->microphoneLost());
     if (_run.pausedForMicrophone) return;
     WaitOnTheNextLane();

@@ -68,9 +68,12 @@ public:
     void OnDestroy() override;
 
     // Read every frame by the scrolling objects, the avatar and the screens.
-    float speed() const { return _run.pausedForMicrophone ? 0.0f : _run.speed; }
+    float speed() const { return _run.pausedForMicrophone || _run.paused ? 0.0f : _run.speed; }
     // While the microphone is lost nothing scrolls and nothing is scheduled: the level waits.
     bool pausedForMicrophone() const { return _run.pausedForMicrophone; }
+    // The player's pause (the window hidden, the back gesture): as above, and the voice does not
+    // steer, so a quiet player's fish cannot puff up into a block that stands still.
+    bool isPaused() const { return _run.paused; }
     bool isCurrentLevelTutorial() const { return _run.selectedLevelIdx < 0; }
     // Number of lanes of the current level (not the number of songs).
     std::int32_t levelContainersCount() const;
@@ -110,6 +113,9 @@ public:
     void CancelGame();
     void QuitGame();
     void SkipSoundHints();
+    // Only a running level pauses; going on eases the speed back in, as at a level's start.
+    void Pause();
+    void Resume();
     // The current level again from the phrase holding its obstacle number `obstacle` (1-based),
     // after the piano has played that phrase's notes, as a practice run. The mark index it starts
     // at; 0 when the phrase is the level's first, which makes it a full run.
@@ -234,6 +240,7 @@ private:
         std::vector<int> quickList = std::vector<int>(std::size_t(kQuickReadings), 0);
         std::vector<int> quickRecent = std::vector<int>(std::size_t(kQuickRecent), 0);
         bool pausedForMicrophone = false;
+        bool paused = false;
         std::int32_t practiceFrom = 0;
         std::uint64_t speedTween = 0;
         std::uint64_t failCall = 0;  // the loss announced after the crash animation

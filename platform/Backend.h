@@ -26,6 +26,9 @@ public:
     virtual bool OpenUrl(const std::string& url) = 0;
     virtual void SetFullscreen(bool on) = 0;
     virtual bool IsFullscreen() const = 0;
+    // Whether the program may end itself: a desktop window can, a browser page cannot (it is
+    // left by closing the tab or going back), so nothing there offers to quit.
+    virtual bool CanQuit() const { return true; }
     // Headless backends advance their clock here at the start of each engine frame; backends on
     // the wall clock ignore it.
     virtual void StepClock(double /*dt*/) {}

@@ -14,6 +14,10 @@ public:
     ClipPtr Load(const std::string& path);
     bool IsLoaded(const std::string& path) const { return _clips.count(path) != 0; }
     void Clear() { _clips.clear(); }
+    // A clip that stands for a file still on its way (a browser fetches the piano after the first
+    // frame): Load returns it, without a line about a missing file, until Forget.
+    void Put(const std::string& path, ClipPtr clip) { _clips[path] = std::move(clip); }
+    void Forget(const std::string& path) { _clips.erase(path); }
     // Reads a file without caching; nullptr when it cannot be read.
     static std::shared_ptr<AudioClip> ReadFile(const std::string& fullPath, std::string* error = nullptr);
 

@@ -322,6 +322,8 @@ void Engine::ProcessInput() {
         }
         case InputEvent::Type::Wheel: onWheel(_pointerWorld, e.wheelY); break;
         case InputEvent::Type::FileDrop: onFileDropped(e.path); break;
+        case InputEvent::Type::FocusLost: onFocusLost(); break;
+        case InputEvent::Type::Back: onBack(); break;
         }
     }
 }

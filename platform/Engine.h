@@ -112,6 +112,8 @@ public:
     Event<Vec2, float> onWheel;  // pointer world position, wheel steps (positive away from the user)
     Event<int, int> onScreenResized;
     Event<const std::string&> onFileDropped;  // a file dropped on the window, by its path
+    Event<> onFocusLost;                      // the window was hidden or lost the focus
+    Event<> onBack;                           // the system's back gesture
     bool KeyPressedThisFrame(Key k) const;
     Vec2 PointerWorld() const { return _pointerWorld; }
     bool PointerHeld() const { return _pointerHeld; }

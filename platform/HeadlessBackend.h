@@ -48,6 +48,9 @@ public:
     bool OpenUrl(const std::string& url) override;
     void SetFullscreen(bool on) override { _fullscreen = on; }
     bool IsFullscreen() const override { return _fullscreen; }
+    bool CanQuit() const override { return _canQuit; }
+    // false plays the part of a browser page, which cannot end itself.
+    void SetCanQuit(bool can) { _canQuit = can; }
     void StepClock(double dt) override;
 
 private:
@@ -64,6 +67,7 @@ private:
     std::int64_t _presents = 0;
     float _lastPeak = 0;
     bool _fullscreen = false;
+    bool _canQuit = true;
 };
 
 }  // namespace puffkin

@@ -8,7 +8,20 @@ namespace puffkin {
 enum class Key : std::uint8_t { None, Enter, Space, Escape, Left, Right, Up, Down, Tab, F11, Other };
 
 struct InputEvent {
-    enum class Type : std::uint8_t { PointerDown, PointerMove, PointerUp, Wheel, KeyDown, Resize, Quit, FileDrop };
+    // FocusLost: the window lost the player's attention (minimised, hidden, another window or tab in
+    // front); Back: the system's back gesture or button (a browser's history step back).
+    enum class Type : std::uint8_t {
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        Wheel,
+        KeyDown,
+        Resize,
+        Quit,
+        FileDrop,
+        FocusLost,
+        Back
+    };
     Type type = Type::PointerMove;
     float x = 0, y = 0;  // pointer position in pixels
     float wheelY = 0;    // wheel steps, positive away from the user

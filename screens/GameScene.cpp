@@ -25,8 +25,10 @@
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
 #include "screens/UILevelCellView.h"
+#include "screens/UILevelPause.h"
 #include "screens/UILevelsTable.h"
 #include "screens/UILogo.h"
+#include "screens/UIMessageShade.h"
 #include "screens/UIQuestion.h"
 #include "screens/UIStars.h"
 #include "screens/UISuccess.h"
@@ -275,18 +277,25 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
         import._table = scene.levelTable.table;
         import._firstUserSong = options.builtInSongs;
         import._geometry.SetPadding(content.settings.relativeVerticalPadding);
-        // Under the menu buttons on the left half, clear of the table.
-        const float x = screen.xMin + 0.25f * screen.width();
+        // In the middle of the screen over a shade: no button beneath it takes a touch until it
+        // is closed, whatever the screen's shape.
+        UIMessageShade& shade = BuildMessageShade(engine, scene.widgets.root, ScreenLayer::kDialog + 40);
+        scene.importShade = &shade;
         for (int i = 0; i < 4; ++i) {
-            TextLabel& line = BuildLabel(engine, scene.widgets.root, "ImportMessage" + std::to_string(i), "",
-                                         {x, screen.yMin + 1.9f - 0.34f * float(i)}, i == 0 ? 0.34f : 0.27f,
-                                         ScreenLayer::kDialog + 40);
+            TextLabel& line =
+                BuildLabel(engine, scene.widgets.root, "ImportMessage" + std::to_string(i), "",
+                           {0, 0.75f - 0.45f * float(i)}, i == 0 ? 0.42f : 0.32f, ScreenLayer::kDialog + 40);
+            shade._lines.push_back(&line.gameObject());
             line.color = i == 0 ? Color{1.0f, 0.95f, 0.6f, 1} : Color{1, 1, 1, 0.95f};
             line.backing = {0.03f, 0.14f, 0.28f, 0.7f};  // over the sand
             import._lines.push_back(&line);
         }
         scene.songImport = &import;
     }
+
+    UILevelPause& pause = BuildLevelPause(engine, scene.widgets.root);
+    pause._inGame = scene.widgets.inGame;
+    scene.pause = &pause;
 
     if (options.keyboard) {
         GameObject& keys = engine.CreateObject("KeyboardControls", &screens);
@@ -298,6 +307,7 @@ GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPrefer
         keyboard._menuController = &menu;
         keyboard._gameController = scene.gameplay.controller;
         keyboard._ring = &ring;
+        keyboard._pause = &pause;
         keyboard._songImport = scene.songImport;
         scene.keyboard = &keyboard;
     }

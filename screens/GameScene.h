@@ -25,6 +25,8 @@ class MenuController;
 class ScrollList;
 class UILevelCellView;
 class UILevelsTable;
+class UILevelPause;
+class UIMessageShade;
 
 struct GameSceneOptions {
     // Exit button instead of the top menu.
@@ -61,8 +63,10 @@ struct GameScene {
     LevelTable levelTable;
     MenuController* menu = nullptr;
     KeyboardControls* keyboard = nullptr;
+    UILevelPause* pause = nullptr;  // a level waits while the window is away
     GameInstaller* installer = nullptr;
-    SongImport* songImport = nullptr;  // when options.userSongs is set
+    SongImport* songImport = nullptr;       // when options.userSongs is set
+    UIMessageShade* importShade = nullptr;  // under its message
 };
 
 // Binds the services and wires every component; throws WiringError when one needs a service

@@ -12,6 +12,7 @@
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
+#include "screens/UILevelPause.h"
 #include "screens/UILevelsTable.h"
 #include "screens/UIQuestion.h"
 #include "screens/UIRunResult.h"
@@ -80,6 +81,7 @@ void KeyboardControls::RemapReferences(const CloneMap& map) {
     map.Remap(_uiController);
     map.Remap(_menuController);
     map.Remap(_ring);
+    map.Remap(_pause);
     map.Remap(_songImport);
 }
 
@@ -92,6 +94,7 @@ KeyboardControls::Screen KeyboardControls::screen() const {
     const bool banner = Active(ui->successText()) || Active(ui->failText()) || Active(ui->cancelText());
     const UIInGame* inGame = ui->inGame();
     if (banner && inGame && (Usable(inGame->replayButton()) || Usable(inGame->quitButton()))) return Screen::LevelOver;
+    if (_pause && _pause->isShown()) return Screen::Paused;
     if (_gameController->isRunning()) return Screen::Playing;
     if (Usable(ui->playButton())) return Screen::Title;
     const UILevelsTable* t = table();
@@ -149,6 +152,7 @@ Button* KeyboardControls::FocusedButton() const {
         if (_run.menuFocus == MenuFocus::MenuButton)
             return MenuButton(std::min(_run.menuButton, MenuButtonCount() - 1));
         return TableButton();
+    case Screen::Paused: return _pause->_goOnButton;
     case Screen::Playing:
     case Screen::None: return nullptr;
     }
@@ -178,6 +182,7 @@ void KeyboardControls::OnKey(Key key) {
     case Screen::Calibration: OnCalibrationKey(key); break;
     case Screen::Menu: OnMenuKey(key); break;
     case Screen::Playing: OnPlayingKey(key); break;
+    case Screen::Paused: OnPausedKey(key); break;
     case Screen::LevelOver: OnLevelOverKey(key); break;
     case Screen::None: break;
     }
@@ -193,7 +198,8 @@ void Press(Button* b) {
 
 void KeyboardControls::OnTitleKey(Key key) {
     if (IsPress(key)) Press(FocusedButton());
-    else if (key == Key::Escape && !(_songImport && _songImport->Cancel())) _uiController->AskToQuit();
+    else if (key == Key::Escape && !(_songImport && _songImport->Cancel()) && engine().backend().CanQuit())
+        _uiController->AskToQuit();
 }
 
 void KeyboardControls::OnQuestionKey(Key key) {
@@ -226,6 +232,16 @@ void KeyboardControls::OnPlayingKey(Key key) {
     // The tutorial started from the first-start question has no cancel button: nothing to do.
     Button* cancel = _uiController->inGame()->cancelButton();
     if (Usable(cancel)) cancel->Click();
+}
+
+void KeyboardControls::OnPausedKey(Key key) {
+    if (IsPress(key)) {
+        Press(FocusedButton());
+    } else if (key == Key::Escape) {
+        // As while playing: the way back cancels the level, which takes the panel with it.
+        Button* cancel = _uiController->inGame() ? _uiController->inGame()->cancelButton() : nullptr;
+        if (Usable(cancel)) cancel->Click();
+    }
 }
 
 void KeyboardControls::OnLevelOverKey(Key key) {
@@ -265,7 +281,8 @@ void KeyboardControls::MoveDifficulty(int step) {
 
 void KeyboardControls::OnMenuKey(Key key) {
     if (key == Key::Escape) {
-        if (!(_songImport && _songImport->Cancel())) _uiController->AskToQuit();
+        // An import under way is cancelled first; a browser page has nothing to quit.
+        if (!(_songImport && _songImport->Cancel()) && engine().backend().CanQuit()) _uiController->AskToQuit();
         return;
     }
     if (key == Key::Tab) {

@@ -2,7 +2,8 @@
 // Keys for a desktop player. Enter or Space presses the focused button of what is showing (the
 // primary one until an arrow key moves the focus), Escape takes the way back (the negative answer
 // of a question, cancelling the calibration or a running level, the menu after a level, and on
-// the title or the menu the question whether to leave the game), and in the menu the arrow keys
+// the title or the menu the question whether to leave the game, where the platform lets a program
+// end itself); on a paused level Enter or Space goes on, and in the menu the arrow keys
 // move through the level table: up and down through the songs, left and right through the
 // difficulties; Enter starts the level. Tab moves the focus between the table and the menu
 // buttons. A ring around the focused button shows where Enter goes; it appears once a key has
@@ -25,6 +26,7 @@ class GameController;
 class MenuController;
 class UIController;
 class UILevelsTable;
+class UILevelPause;
 
 // A thin frame drawn around a rectangle (world units).
 class FocusRing : public ComponentOf<FocusRing, Renderer> {
@@ -45,7 +47,7 @@ public:
     using Difficulty = LevelContainerSO::Difficulty;
 
     // What the keys act on, as the player sees it.
-    enum class Screen { None, Title, Question, Calibration, Menu, Playing, LevelOver };
+    enum class Screen { None, Title, Question, Calibration, Menu, Playing, Paused, LevelOver };
     // Where the focus is in the menu.
     enum class MenuFocus { Table, MenuButton };
 
@@ -54,6 +56,7 @@ public:
     MenuController* _menuController = nullptr;
     GameController* _gameController = nullptr;
     FocusRing* _ring = nullptr;
+    UILevelPause* _pause = nullptr;     // optional: the panel of a paused level
     SongImport* _songImport = nullptr;  // Escape cancels its import first; may stay null
 
     void OnKey(Key key);
@@ -78,6 +81,7 @@ private:
     void OnCalibrationKey(Key key);
     void OnMenuKey(Key key);
     void OnPlayingKey(Key key);
+    void OnPausedKey(Key key);
     void OnLevelOverKey(Key key);
     void MoveRow(int step);
     void MoveDifficulty(int step);

@@ -12,10 +12,12 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Microphone.h"
 #include "platform/Renderer.h"
 #include "platform/Tween.h"
 #include "platform/Widgets.h"
 #include "screens/ScreenLayout.h"
+#include "screens/ScreenWidgets.h"
 #include "screens/UIBonuses.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UICalibration.h"
@@ -248,13 +250,31 @@ void MenuController::OnLevelSelected(int levelIdx, Difficulty difficulty) {
     if (_run.transitionPending || _gameController->isRunning()) return;
     _run.selectedLevelIdx = levelIdx;
     _run.selectedDifficulty = difficulty;
-    TransitToGame();
+    TransitToGameOrAsk();
 }
 
 void MenuController::OnTutorialButton() {
     if (_run.transitionPending || _gameController->isRunning()) return;
     _run.selectedLevelIdx = -1;
-    TransitToGame();
+    TransitToGameOrAsk();
+}
+
+// Without a microphone no note is heard and the level is lost for no reason the player can see:
+// they are told so first, and play only if they still want to.
+void MenuController::TransitToGameOrAsk() {
+    const IMicrophone& mic = engine().Microphone();
+    UIQuestion* question = _uiController->question();
+    if ((mic.IsRecording() && mic.IsAvailable()) || !question) {
+        TransitToGame();
+        return;
+    }
+    if (question->isWaitingForAnswer()) return;
+    _run.transitionPending = true;
+    question->Show(ScreenTexts::kNoMicrophone, Safe([this] {
+                       _run.transitionPending = false;
+                       TransitToGame();
+                   }),
+                   Safe([this] { _run.transitionPending = false; }));
 }
 
 void MenuController::OnCalibrationButton() {

@@ -51,6 +51,8 @@ public:
     void PlayIntro();
     void TransitFromIntro();
     void TransitToGame();
+    // As TransitToGame, after a question when no microphone records.
+    void TransitToGameOrAsk();
     void TransitFromGame();
     void TransitToCalibration();
     void HideLogoSide();

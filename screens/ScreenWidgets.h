@@ -56,6 +56,10 @@ inline const std::string kCancelButton = "Cancel";
 inline const std::string kLowestToneHint = "Sing a low, comfortable note and hold it";
 inline const std::string kHighestToneHint = "Now sing a high, comfortable note and hold it";
 inline const std::string kCalibrationDone = "All set! Your voice range is saved.";
+inline const std::string kPaused = "Paused";
+inline const std::string kTapToGoOn = "Tap to go on";
+inline const std::string kNoMicrophone = "No microphone is on, so the game cannot hear you. Play anyway?";
+inline const std::string kLeaveLevel = "Leave this level and go back to the songs?";
 }  // namespace ScreenTexts
 
 // Building blocks.

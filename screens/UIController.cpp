@@ -364,10 +364,13 @@ void UIController::FitMicrophoneBanner() {
     if (fit != k) t.SetLocalScale(Vec3{fit, fit, 1});
 }
 
-void UIController::ExitGame() { engine().System().Quit(); }
+void UIController::ExitGame() {
+    // A page that stopped its own clock would leave the player a picture that answers nothing.
+    if (engine().backend().CanQuit()) engine().System().Quit();
+}
 
 void UIController::AskToQuit() {
-    if (_question->isWaitingForAnswer()) return;
+    if (_question->isWaitingForAnswer() || !engine().backend().CanQuit()) return;
     _question->Show(
         UIQuestion::kQuit, [this] { ExitGame(); }, [] {});
 }

@@ -25,7 +25,7 @@ args = p.parse_args()
 out = args.out
 out.mkdir(parents=True, exist_ok=True)
 # The last build's files go (older hashed names among them); nothing else in the folder is touched.
-ours = ("puffkin.", "capture-worklet.", "icon-", "index.html", "sw.js", "manifest.webmanifest", "privacy.html")
+ours = ("puffkin.", "piano.", "capture-worklet.", "icon-", "index.html", "sw.js", "manifest.webmanifest", "privacy.html")
 for old in out.iterdir():
     if old.is_file() and old.name.startswith(ours):
         old.unlink()
@@ -34,7 +34,8 @@ def digest(data):
     return hashlib.sha256(data).hexdigest()[:10]
 
 hashed = {}  # plain name -> hashed name
-for src in [args.link / "puffkin.js", args.link / "puffkin.wasm", args.link / "puffkin.data", args.worklet,
+for src in [args.link / "puffkin.js", args.link / "puffkin.wasm", args.link / "puffkin.data",
+            args.link / "piano.js", args.link / "piano.data", args.worklet,
             args.icons / "icon-192.png", args.icons / "icon-512.png"]:
     data = src.read_bytes()
     name = f"{src.stem}.{digest(data)}{src.suffix}"
@@ -50,6 +51,7 @@ shutil.copyfile(args.privacy, out / "privacy.html")
 index = (args.web / "index.html").read_text()
 for token, value in (("@PUFFKIN_FILES@", json.dumps(hashed, sort_keys=True)),
                      ("@PUFFKIN_JS@", hashed["puffkin.js"]),
+                     ("@PUFFKIN_PIANO_JS@", hashed["piano.js"]),
                      ("@PUFFKIN_ICON@", hashed["icon-192.png"])):
     if token not in index:
         sys.exit(f"finish-page: {token} is missing from index.html")

@@ -34,15 +34,26 @@ self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
   if (request.mode === "navigate") {
-    // Online: the current page (and so the current build's files). Offline: the stored one.
+    // Online: the current page (and so the current build's files). Offline: the stored copy of
+    // the page asked for (the privacy page is a page of its own, not a second game); the game
+    // only for its own address, with or without a query.
     event.respondWith((async () => {
       try {
         const response = await fetch(request, { cache: "no-cache" });
-        if (response.ok) return response;
+        // A server that answers has the last word (a missing page stays missing); one that fails
+        // counts as no network.
+        if (response.status < 500) return response;
         throw new Error(String(response.status));
       } catch (e) {
         const cache = await caches.open(CACHE);
-        return (await cache.match("./")) || (await cache.match("index.html")) || Response.error();
+        const held = await cache.match(request.url, { ignoreSearch: true });
+        if (held) return held;
+        const scope = new URL(self.registration.scope).pathname;
+        if (new URL(request.url).pathname === scope)
+          return (await cache.match("./")) || (await cache.match("index.html")) || Response.error();
+        return new Response("<!doctype html><meta charset=utf-8><title>Offline</title>" +
+                            "<p>This page is not kept for playing offline. <a href=\"./\">Back to the game</a></p>",
+                            { status: 504, headers: { "Content-Type": "text/html; charset=utf-8" } });
       }
     })());
     return;

@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "gameplay/GameController.h"
+#include "gameplay/Piano.h"
+#include "gameplay/Templates.h"
 #include "levels/ContentLoader.h"
 #include "levels/SaveGame.h"
 #include "levels/UserSongs.h"
@@ -21,6 +25,8 @@
 #include "platform/Engine.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Renderer.h"
 #include "platform/ScrollList.h"
 #include "platform/System.h"
 #include "platform/Widgets.h"
@@ -30,8 +36,11 @@
 #include "screens/GameScene.h"
 #include "screens/SongImport.h"
 #include "screens/UIButtonTransparencyController.h"
+#include "screens/UICalibration.h"
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
+#include "screens/UILevelPause.h"
+#include "screens/UIMessageShade.h"
 #include "screens/UIQuestion.h"
 #include "screens/UIUpperMenu.h"
 
@@ -55,7 +64,9 @@ struct Game {
     int wins = 0, fails = 0;
     bool firstFrameShown = false;
     bool softwareDrawing = false;  // WebGL emulated on the processor
-    bool levelRunning = false;
+    bool handsFree = false;        // a level or the calibration: the player sings and touches nothing
+    bool backGuard = false;        // the page holds a history entry that the back gesture takes
+    FlowState shownFlow = FlowState::Start;
     std::int64_t drawn = 0;  // frames drawn (engine steps may be more)
 };
 Game* g_game = nullptr;
@@ -98,8 +109,16 @@ EM_JS(double, puffkin_page_canvas_rect, (int part), {
 EM_JS(void, puffkin_page_sibling_url, (const char* name, char* out, int size), {
     stringToUTF8(new URL(UTF8ToString(name), location.href).href, out, size);
 });
-EM_JS(void, puffkin_page_level_running, (int running), {
-    if (Module.onLevelRunning) Module.onLevelRunning(!!running);
+EM_JS(void, puffkin_page_hands_free, (int on), {
+    if (Module.onHandsFree) Module.onHandsFree(!!on);
+});
+// While a level runs the page keeps a history entry of its own, so that the back gesture pauses
+// the level and asks instead of leaving the page.
+EM_JS(void, puffkin_page_back_guard, (int on), {
+    if (Module.onBackGuard) Module.onBackGuard(!!on);
+});
+EM_JS(void, puffkin_page_flow, (const char* name), {
+    if (Module.onFlow) Module.onFlow(UTF8ToString(name));
 });
 // clang-format on
 
@@ -111,11 +130,22 @@ void Frame(void*) {
     g.engine->AdvanceWallClock(g.last < 0 ? 1.0 / 60.0 : now - g.last);
     g.last = now;
     ++g.drawn;
-    g.probe->Sample();
+    const FlowState flow = g.probe->Sample();
+    if (flow != g.shownFlow) {
+        g.shownFlow = flow;
+        puffkin_page_flow(FlowStateName(flow));
+    }
     const bool running = g.scene.gameplay.controller->isRunning();
-    if (running != g.levelRunning) {
-        g.levelRunning = running;
-        puffkin_page_level_running(running ? 1 : 0);
+    const UICalibration* calibration = g.scene.widgets.calibration;
+    const bool handsFree = running || (calibration && calibration->isOpen());
+    if (handsFree != g.handsFree) {
+        g.handsFree = handsFree;
+        puffkin_page_hands_free(handsFree ? 1 : 0);
+    }
+    const bool guard = running && !(g.scene.pause && g.scene.pause->isAskingToLeave());
+    if (guard != g.backGuard) {
+        g.backGuard = guard;
+        puffkin_page_back_guard(guard ? 1 : 0);
     }
     if (!g.firstFrameShown) {
         g.firstFrameShown = true;
@@ -123,22 +153,14 @@ void Frame(void*) {
     }
 }
 
-// Keys for a player with a keyboard: Enter or Space presses the title's play button, Escape
-// cancels a running level.
-void AttachKeys(Engine& e, GameScene& scene) {
-    e.onKeyDown += [&scene](Key k) {
-        UIController* ui = scene.widgets.controller;
-        if (!ui) return;
-        Button* play = ui->playButton();
-        if ((k == Key::Enter || k == Key::Space) && play && play->gameObject().activeInHierarchy()) {
-            play->Click();
-            return;
-        }
-        Button* cancel = ui->inGame() ? ui->inGame()->cancelButton() : nullptr;
-        if (k == Key::Escape && cancel && cancel->gameObject().activeInHierarchy() &&
-            scene.gameplay.controller->isRunning())
-            cancel->Click();
-    };
+// The question waiting for an answer, in one line; empty when none is.
+std::string QuestionShown(UIController* ui) {
+    const UIQuestion* q = ui ? ui->question() : nullptr;
+    if (!q || !q->isWaitingForAnswer() || !q->_questionText) return {};
+    std::string text = q->_questionText->text;
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
 }
 
 // A button's centre in CSS pixels of the canvas; nothing while it is hidden.
@@ -149,6 +171,41 @@ void AddButton(Json& buttons, const char* name, Button* b) {
     const double x = puffkin_page_canvas_rect(0), y = puffkin_page_canvas_rect(1);
     const double w = puffkin_page_canvas_rect(2), h = puffkin_page_canvas_rect(3);
     buttons[name] = {JsonRounded(x + v.x * w, 1), JsonRounded(y + (1 - v.y) * h, 1)};
+}
+
+// How many of the piano's notes have their samples (the rest are silence until they arrive).
+int PianoNotesIn() {
+    const Piano* piano = g_game->scene.gameplay.piano;
+    int n = 0;
+    if (piano)
+        for (const auto& note : piano->_noteSounds)
+            if (note.sound && note.sound->samples.size() > 4410) ++n;
+    return n;
+}
+
+// The top menu's row of buttons in CSS pixels (left, top, right, bottom): the page puts its
+// import button beside it or under it, where no button of the game lies.
+Json UpperMenuRect(UIUpperMenu* menu) {
+    Game& g = *g_game;
+    if (!menu || !menu->gameObject().activeInHierarchy()) return nullptr;
+    std::vector<Button*> buttons;
+    menu->gameObject().GetComponentsInChildren(buttons);
+    bool any = false;
+    Rect r{0, 0, 0, 0};
+    for (Button* b : buttons) {
+        const Rect h = b->HitRect();
+        r = any ? Rect{std::min(r.xMin, h.xMin), std::min(r.yMin, h.yMin), std::max(r.xMax, h.xMax),
+                       std::max(r.yMax, h.yMax)}
+                : h;
+        any = true;
+    }
+    if (!any) return nullptr;
+    const Vec2 a = g.engine->MainCamera().WorldToViewport({r.xMin, r.yMax});
+    const Vec2 b = g.engine->MainCamera().WorldToViewport({r.xMax, r.yMin});
+    const double x = puffkin_page_canvas_rect(0), y = puffkin_page_canvas_rect(1);
+    const double w = puffkin_page_canvas_rect(2), h = puffkin_page_canvas_rect(3);
+    return {JsonRounded(x + a.x * w, 1), JsonRounded(y + (1 - a.y) * h, 1), JsonRounded(x + b.x * w, 1),
+            JsonRounded(y + (1 - b.y) * h, 1)};
 }
 
 // The songs in the table, the last one's name and stars, and the import message on screen.
@@ -195,12 +252,16 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
             AddButton(buttons, "cancel", in->cancelButton());
             AddButton(buttons, "quit", in->quitButton());
         }
+        if (g.scene.pause) AddButton(buttons, "goOn", g.scene.pause->_goOnButton);
+        if (UICalibration* c = ui->calibration()) AddButton(buttons, "calibrationCancel", c->_cancelButton);
     }
     const auto& mic = g.backend->microphone();
     Json status = {{"flow", FlowStateName(g.probe->state())},
                    {"wins", g.wins},
                    {"fails", g.fails},
                    {"running", g.scene.gameplay.controller->isRunning()},
+                   {"paused", g.scene.gameplay.controller->isPaused()},
+                   {"question", QuestionShown(ui)},
                    {"micSamples", mic.capture().totalWritten()},
                    {"micRate", mic.capture().sampleRate()},
                    {"mic", mic.DeviceName()},
@@ -213,8 +274,27 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
                    {"tableScroll", g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f},
                    {"buttons", std::move(buttons)}};
     AddSongs(status);
+    status["upperMenu"] = UpperMenuRect(ui ? ui->upperButtonContainer() : nullptr);
+    status["importShade"] = g.scene.importShade && g.scene.importShade->isShown();
+    status["pianoNotes"] = PianoNotesIn();
+    status["pianoNotesAll"] = PianoNoteNames().size();
     out = JsonText(status);
     return out.c_str();
+}
+
+// The page has unpacked the piano's samples: the piano takes them in place of the silence.
+// Returns 0 (and changes nothing) while a sample is still missing.
+EMSCRIPTEN_KEEPALIVE int puffkin_web_piano_ready() {
+    if (!g_game || !g_game->scene.gameplay.piano) return 0;
+    for (const std::string& note : PianoNoteNames())
+        if (std::error_code ec; !std::filesystem::is_regular_file(ContentPath(PianoNotePath(note)), ec)) return 0;
+    ClipLibrary& clips = g_game->engine->Clips();
+    for (const std::string& note : PianoNoteNames()) clips.Forget(PianoNotePath(note));
+    Piano& piano = *g_game->scene.gameplay.piano;
+    piano._noteSounds = LoadPianoNotes(clips);
+    piano.SetUp();
+    Debug::Log("piano: samples in");
+    return 1;
 }
 
 // A MIDI file the page's picker read: imported, kept in the browser's storage and opened in the
@@ -290,6 +370,16 @@ int main() {
     UserSongs::AddTo(content, g.songs, songErrors);
     for (const auto& line : songErrors) Debug::LogWarning(line);
     options.userSongs = &g.songs;
+    // The piano's samples arrive after the first frame (their own package): silence stands in
+    // for them until puffkin_web_piano_ready.
+    for (const std::string& note : PianoNoteNames()) {
+        auto silent = std::make_shared<AudioClip>();
+        silent->name = PianoNotePath(note);
+        silent->sampleRate = 44100;
+        silent->channels = 1;
+        silent->samples.assign(4410, 0.0f);
+        g.engine->Clips().Put(PianoNotePath(note), std::move(silent));
+    }
     if (std::string error; !puffkin_build_scene(&g, &content, &options, &error)) {
         const std::string message = "The game could not be put together (" + error +
                                     "). Reload the page; if it stays, "
@@ -301,7 +391,6 @@ int main() {
     g.probe = std::make_unique<FlowProbe>(g.scene);
     g.scene.gameplay.controller->onWinGame += [] { ++g_game->wins; };
     g.scene.gameplay.controller->onFailGame += [] { ++g_game->fails; };
-    AttachKeys(*g.engine, g.scene);
 
     // Frames come with the display's refresh; the loop never returns, so main's stack stays.
     emscripten_set_main_loop_arg(Frame, nullptr, 0, 1);

@@ -104,7 +104,14 @@ void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: Finger(e, out); break;
-    case SDL_KEYDOWN: KeyDown(e, out); break;
+    case SDL_KEYDOWN:
+        // The back button of a phone or a browser comes as a key of its own.
+        if (e.key.keysym.sym == SDLK_AC_BACK && !e.key.repeat) {
+            out.push_back(Of(InputEvent::Type::Back));
+            break;
+        }
+        KeyDown(e, out);
+        break;
     case SDL_AUDIODEVICEREMOVED:
         if (e.adevice.iscapture) _microphone.OnDeviceRemoved(e.adevice.which);
         break;
@@ -118,6 +125,9 @@ void SdlInput::Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
             ev.height = _window.PixelHeight();
             out.push_back(ev);
             _window.PointerScale(_sx, _sy);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                   e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+            out.push_back(Of(InputEvent::Type::FocusLost));
         }
         break;
     case SDL_DROPFILE:

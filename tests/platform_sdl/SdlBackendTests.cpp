@@ -489,13 +489,25 @@ TEST_F(SdlBackendTest, TranslatesSdlInput) {
     push(e);
     e.key.repeat = 0;
     push(e);
+    // The window out of sight or out of focus, and the back button: each is one event.
+    e = SDL_Event{};
+    e.type = SDL_WINDOWEVENT;
+    for (auto w : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_MINIMIZED,
+                   SDL_WINDOWEVENT_FOCUS_GAINED}) {
+        e.window.event = Uint8(w);
+        push(e);
+    }
+    e = SDL_Event{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_AC_BACK;
+    push(e);
     e = SDL_Event{};
     e.type = SDL_QUIT;
     push(e);
 
     b->PumpEvents(events);
     using T = InputEvent::Type;
-    ASSERT_EQ(events.size(), 7u);
+    ASSERT_EQ(events.size(), 11u);
     EXPECT_EQ(events[0].type, T::PointerDown);
     EXPECT_EQ(events[0].pointerId, 0);
     EXPECT_FLOAT_EQ(events[0].x, 30);
@@ -509,7 +521,9 @@ TEST_F(SdlBackendTest, TranslatesSdlInput) {
     EXPECT_FLOAT_EQ(events[3].wheelY, -2);
     EXPECT_EQ(events[4].key, Key::F11);
     EXPECT_EQ(events[5].key, Key::Escape);
-    EXPECT_EQ(events[6].type, T::Quit);
+    for (int i = 6; i < 9; ++i) EXPECT_EQ(events[i].type, T::FocusLost) << i;
+    EXPECT_EQ(events[9].type, T::Back);
+    EXPECT_EQ(events[10].type, T::Quit);
     EXPECT_FALSE(b->IsFullscreen());  // F11 is the engine's to act on
 }
 

@@ -4,8 +4,12 @@
 // throttled network, goes offline and reloads into the game. Then it checks that the intro is
 // drawn, that the microphone records without the browser's voice processing, that the tutorial is
 // won with taps on the real canvas, with the screen held awake and no debug lines in the console.
-// A second browser refuses the microphone and the page must say how to allow it; a third adds a
-// song from a MIDI file with the page's button. Ends with "N passed, N failed".
+// On the phone it also checks the offline privacy page, the back gesture's question in a level and
+// the pause of a hidden page; on the tutorial's screen, that Escape asks nothing on the title and
+// the menu and that the import button shows on the menu alone. A second browser refuses the
+// microphone: the page must say how to allow it, the game must ask before a level, sound must come
+// back after a suspension, the calibration keep the screen on and a tablet upright play. A third
+// adds a song from a MIDI file with the page's button. Ends with "N passed, N failed".
 //
 //   node play.mjs --page DIR --voice FILE.wav --voice-info FILE.json --modules DIR --out DIR --midi FILE.mid
 import { spawn } from "node:child_process";
@@ -281,6 +285,17 @@ try {
     }
   }
   check("offline, a reload plays the game", offline && playable, offline ? "title reached, play tapped" : "no first frame");
+  {
+    // Offline, the privacy page is the stored policy, not a second copy of the game.
+    const policy = await phone.context.newPage();
+    const answer = await policy.goto(url + "privacy.html").then((r) => r && r.status(), (e) => e.message);
+    const seen = await policy.evaluate(() => ({ title: document.title, game: !!document.getElementById("canvas"),
+                                                storage: /local storage/.test(document.body.textContent) }))
+      .catch((e) => ({ error: e.message }));
+    await policy.close();
+    check("offline, the privacy page opens from the stored copy", answer === 200 && /privacy/i.test(seen.title) &&
+          !seen.game && seen.storage, JSON.stringify({ answer, ...seen }));
+  }
   check("?log shows the debug lines", phone.consoleLines.some((l) => /drawing: WebGL has no graphics processor/.test(l)),
         `${phone.consoleLines.length} console lines`);
   // The frame rate in a level on this screen (the voice is not lined up here: only the drawing counts).
@@ -297,6 +312,49 @@ try {
     await tapUntil("questionCancel", "the menu", (s) => s.flow === "menu" && s.buttons.tutorial);
     await sleep(1500);
     await phone.page.screenshot({ path: path.join(args.out, "phone-menu-844x390@3.png") });
+    await tapUntil("tutorial", "the level", (s) => s.running);
+    // Before the first block arrives: the back gesture pauses and asks; "No" goes on. A hidden
+    // page pauses behind "Tap to go on"; a tap goes on. The gesture again and "Yes": the menu.
+    const steps = [];
+    try {
+      await sleep(600);
+      await phone.page.evaluate(() => history.back());
+      await waitFor(phone.page, "the question on leaving", (s) => s.paused && /Leave this level/.test(s.question) &&
+                    s.buttons.questionCancel, 5);
+      steps.push("back: paused, asked");
+      await sleep(500);
+      await phone.page.screenshot({ path: path.join(args.out, "leave-question.png") });
+      await sleep(700);
+      await tap(phone.page, await statusOf(phone.page), "questionCancel");
+      await waitFor(phone.page, "the level going on", (s) => s.running && !s.paused && !s.question, 5);
+      steps.push("no: goes on");
+      await phone.page.evaluate(() => {
+        Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+        Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+        document.dispatchEvent(new Event("visibilitychange"));
+        delete document.visibilityState;
+        delete document.hidden;
+      });
+      await waitFor(phone.page, "the pause", (s) => s.paused && s.buttons.goOn, 5);
+      steps.push("hidden: paused");
+      await phone.page.screenshot({ path: path.join(args.out, "paused.png") });
+      await sleep(1500);
+      const held = await statusOf(phone.page);
+      await tap(phone.page, held, "goOn");
+      await waitFor(phone.page, "the level going on", (s) => s.running && !s.paused, 5);
+      steps.push(`tap: goes on (time ${held.time.toFixed(2)} s held)`);
+      await sleep(500);
+      await phone.page.evaluate(() => history.back());
+      await waitFor(phone.page, "the question on leaving", (s) => s.paused && s.buttons.questionOk, 5);
+      await sleep(700);
+      await tap(phone.page, await statusOf(phone.page), "questionOk");
+      await waitFor(phone.page, "the menu", (s) => s.flow === "menu" && !s.running && s.buttons.tutorial, 5);
+      steps.push("yes: the menu");
+    } catch (e) {
+      steps.push(e.message);
+    }
+    check("in a level the back gesture asks before leaving, and a hidden page pauses until a tap",
+          steps.length === 5, steps.join("; "));
     await tapUntil("tutorial", "the level", (s) => s.running);
     await sleep(1000);
     const a = await statusOf(phone.page), t0 = Date.now();
@@ -379,6 +437,11 @@ try {
   check("the intro is drawn", intro.colours > 40 && intro.topShare < 0.85,
         `${intro.colours} colours, the commonest covers ${(100 * intro.topShare).toFixed(0)}%`);
 
+  // The piano's samples come in their own package after the first frame.
+  const piano = await waitFor(page, "the piano's samples", (s) => s.pianoNotes > 0 && s.pianoNotes === s.pianoNotesAll, 20)
+    .then((s) => s.pianoNotes, () => 0);
+  check("the piano's samples arrive after the first frame", piano > 0 &&
+        served.some((r) => /^\/?piano\.[0-9a-f]{10}\.data/.test(r.path.replace(/^\//, ""))), `${piano} notes`);
   const mic = await waitFor(page, "the microphone to record", (s) => s.micSamples > 16000, 20);
   const micState = await page.evaluate(() => window.puffkinPage.microphone);
   check("sound goes out through Web Audio", mic.soundOut === true);
@@ -388,6 +451,12 @@ try {
   // Through the first start: play, no calibration now, then the tutorial from the menu.
   let s = await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 20);
   await sleep(800);
+  // A page has nothing to quit: Escape asks nothing on the title (nor, below, on the menu).
+  const addSongShown = () => page.evaluate(() => getComputedStyle(document.getElementById("addSong")).display !== "none");
+  const onTitle = { addSong: await addSongShown() };
+  await page.keyboard.press("Escape");
+  await sleep(700);
+  onTitle.question = (await statusOf(page)).question;
   await tap(page, await statusOf(page), "play");
   // Going fullscreen takes the browser a moment.
   await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 3000 }).catch(() => {});
@@ -401,6 +470,11 @@ try {
   s = await waitFor(page, "the menu", (s) => s.flow === "menu" && s.buttons.tutorial, 10);
   await sleep(1500);
   await page.screenshot({ path: path.join(args.out, "menu.png") });
+  await page.keyboard.press("Escape");
+  await sleep(700);
+  const onMenu = { question: (await statusOf(page)).question, addSong: await addSongShown() };
+  check("Escape asks nothing on the title and the menu of a page", onTitle.question === "" && onMenu.question === "",
+        JSON.stringify({ onTitle, onMenu }));
 
   // The privacy button opens the policy, served beside the page.
   const [policy] = await Promise.all([context.waitForEvent("page", { timeout: 10000 }).catch(() => null),
@@ -484,6 +558,9 @@ try {
   const first = await sample();
   const logsInLevel = logs.length;
   const lockInLevel = await page.evaluate(() => window.puffkinPage.wakeLock);
+  const inLevel = { addSong: await addSongShown() };
+  check("the import button shows on the menu alone", !onTitle.addSong && onMenu.addSong && !inLevel.addSong,
+        JSON.stringify({ title: onTitle.addSong, menu: onMenu.addSong, level: inLevel.addSong }));
   check("the screen is held awake during the level", lockInLevel === "held" || (!wakeGranted && lockInLevel !== "none"),
         `${lockInLevel}${wakeGranted ? "" : " (the browser would not grant the lock)"}`);
   await sleep(20000);
@@ -525,15 +602,21 @@ try {
     };
   });
   const page = await context.newPage();
+  const refusingWake = await (await context.newCDPSession(page)).send("Browser.grantPermissions",
+    { origin: url.replace(/\/$/, ""), permissions: ["wakeLockScreen"] }).then(() => true, () => false);
   await page.goto(url + "privacy.html");  // the origin's storage, before the game runs
   await page.evaluate(() => localStorage.setItem("puffkin.preferences", "not a preference list"));
   await page.goto(url);
   await page.waitForFunction(() => window.puffkinPage && window.puffkinPage.microphone.state === 3, null, { timeout: 60000 });
   const notice = await page.evaluate(() => {
     const n = document.getElementById("notice");
-    return { text: document.getElementById("noticeText").textContent, shown: getComputedStyle(n).display !== "none" };
+    const r = n.getBoundingClientRect();
+    return { text: document.getElementById("noticeText").textContent, how: document.getElementById("noticeHow").textContent,
+             shown: getComputedStyle(n).display !== "none", top: Math.round(r.top), bottom: Math.round(r.bottom) };
   });
-  check("a refused microphone gets a line on how to allow it", notice.shown && /allow it for this site/.test(notice.text), notice.text);
+  check("a refused microphone gets a panel on how to allow it in a browser and in the installed app",
+        notice.shown && /blocked/.test(notice.text) && /In a browser/.test(notice.how) && /installed app/.test(notice.how) &&
+        notice.bottom >= 540 - 16 && notice.top > 540 / 2, JSON.stringify(notice));
   await page.waitForFunction(() => window.puffkinPage.firstFrameMs !== null, null, { timeout: 30000 });
   const held = await page.evaluate(() => ({ held: window.puffkinPage.soundHeldBack,
     cover: getComputedStyle(document.getElementById("tapToStart")).display !== "none",
@@ -545,6 +628,15 @@ try {
     sound: Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none" }));
   check("sound held back by the browser: a tap to start brings it", held.held && held.cover && held.sound === "suspended" &&
         !started.cover && started.sound === "running", JSON.stringify({ held, started }));
+  // Suspended again later (a call, a locked screen): the next touch brings the sound back.
+  await page.evaluate(() => Module.SDL2.audioContext.suspend());
+  await sleep(300);
+  const suspended = await page.evaluate(() => Module.SDL2.audioContext.state);
+  await page.touchscreen.tap(20, 270);
+  await sleep(500);
+  const resumed = await page.evaluate(() => Module.SDL2.audioContext.state);
+  check("after a suspension the next touch brings the sound back", suspended === "suspended" && resumed === "running",
+        `${suspended} -> ${resumed}`);
   const s = await waitFor(page, "the title without a microphone", (s) => s.flow === "title", 20);
   check("the game runs without the microphone", s.flow === "title");
   await sleep(1500);
@@ -565,8 +657,28 @@ try {
   await waitFor(page, "the calibration screen", (s) => s.flow === "first calibration", 10);
   await sleep(1500);
   await page.screenshot({ path: path.join(args.out, "calibration.png") });
+  const calibrationLock = await page.evaluate(() => window.puffkinPage.wakeLock);
+  check("the screen is held awake during the calibration", calibrationLock === "held" ||
+        (!refusingWake && calibrationLock !== "none"), calibrationLock);
   const stored = await page.evaluate(() => localStorage.getItem("puffkin.preferences"));
   check("the answer is kept in local storage", /\nCalibrationQuestion=1\n/.test(stored || ""), JSON.stringify(stored));
+  // Without a microphone a level does not start unasked: the game says it cannot hear.
+  await tap(page, await statusOf(page), "calibrationCancel");
+  await waitFor(page, "the tutorial question", (s) => s.flow === "tutorial question" && s.buttons.questionCancel, 10);
+  await sleep(800);
+  await tap(page, await statusOf(page), "questionCancel");
+  await waitFor(page, "the menu", (s) => s.flow === "menu" && s.buttons.tutorial, 10);
+  await sleep(1500);
+  const noticeOnMenu = await page.evaluate(() => getComputedStyle(document.getElementById("notice")).display !== "none");
+  await tap(page, await statusOf(page), "tutorial");
+  const asked = await waitFor(page, "the question", (s) => /cannot hear you/.test(s.question) && s.buttons.questionCancel, 5)
+    .catch(() => null);
+  await sleep(700);
+  if (asked) await tap(page, await statusOf(page), "questionCancel");
+  await sleep(1200);
+  const after = await statusOf(page);
+  check("without a microphone a level starts only after the game says it cannot hear", asked !== null && !after.running &&
+        after.flow === "menu" && noticeOnMenu, JSON.stringify({ asked: asked && asked.question, flow: after.flow, noticeOnMenu }));
 
   // Upright, the page asks to turn the phone; sideways again at another size, the game fills it.
   await page.setViewportSize({ width: 390, height: 844 });
@@ -574,6 +686,17 @@ try {
   const turn = await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display !== "none");
   await page.screenshot({ path: path.join(args.out, "portrait.png") });
   check("upright, the page asks to turn the phone", turn);
+  await page.setViewportSize({ width: 768, height: 1024 });
+  await sleep(1000);
+  const tablet = await page.evaluate(() => ({
+    turn: getComputedStyle(document.getElementById("turn")).display !== "none",
+    canvas: [Module.canvas.width, Module.canvas.height],
+  }));
+  const tabletStatus = await statusOf(page);
+  await page.screenshot({ path: path.join(args.out, "tablet-upright.png") });
+  check("a tablet held upright plays, in the narrow layout", !tablet.turn && tablet.canvas[0] === 768 &&
+        tablet.canvas[1] === 1024 && tabletStatus.pixels[0] === 768 && tabletStatus.pixels[1] === 1024,
+        JSON.stringify({ ...tablet, drawn: tabletStatus.pixels }));
   await page.setViewportSize({ width: 1280, height: 600 });
   await sleep(1000);
   const wide = await page.evaluate(() => ({
@@ -593,7 +716,7 @@ try {
 // storage across a reload with its stars; a file that is no MIDI gets a message and changes nothing.
 const importing = await launch(["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"]);
 try {
-  const context = await importing.newContext({ viewport: { width: 960, height: 540 } });
+  const context = await importing.newContext({ viewport: { width: 960, height: 540 }, hasTouch: true });
   const page = await context.newPage();
   page.on("console", (m) => logs.push("import visit: " + m.text()));
   page.on("pageerror", (e) => logs.push("import visit: page error: " + e.message));
@@ -603,8 +726,16 @@ try {
   await started();
   let s = await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 60);
   const builtIn = s.songs;
+  // Songs are added where they are chosen: on the menu.
+  await sleep(800);
+  await tap(page, s, "play");
+  await waitFor(page, "the calibration question", (s) => s.buttons.questionCancel, 10);
+  await sleep(800);
+  await tap(page, await statusOf(page), "questionCancel");
+  s = await waitFor(page, "the menu", (s) => s.flow === "menu" && s.buttons.tutorial, 10);
+  await sleep(800);
   const button = await page.evaluate(() => getComputedStyle(document.getElementById("addSong")).display !== "none");
-  check("the page shows the button that adds a song", button);
+  check("the page shows the button that adds a song on the menu", button);
   await page.setInputFiles("#songFile", { name: "broken.mid", mimeType: "audio/midi", buffer: Buffer.from("not a midi file at all") });
   s = await waitFor(page, "the message on the broken file", (s) => /Cannot import broken\.mid/.test(s.importMessage), 10);
   check("a file that is no MIDI gets a message and changes nothing", s.songs === builtIn && /not a MIDI file/.test(s.importMessage),
@@ -613,6 +744,8 @@ try {
   s = await waitFor(page, "the imported song", (s) => s.songs === builtIn + 1, 10);
   check("a picked MIDI file becomes the last song of the table", /Imported "Oh! Susanna"/.test(s.importMessage) &&
         s.lastSong === "Oh! Susanna", `${s.songs} songs, ${s.importMessage}`);
+  const shaded = await waitFor(page, "the shade", (s) => s.importShade, 3).then(() => true, () => false);
+  check("the import message stands over a shade that takes the touches beneath it", shaded);
   await sleep(1500);
   await page.screenshot({ path: path.join(args.out, "imported.png") });
   const kept = await page.evaluate(() => ({ list: localStorage.getItem("puffkin.songs"),
