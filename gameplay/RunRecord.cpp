@@ -1,5 +1,7 @@
 #include "gameplay/RunRecord.h"
 
+#include "platform/Translation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -173,18 +175,18 @@ std::string FormatLateness(const RunFigures& f) {
     if (f.changes == 0) return "-";
     char b[32];
     const double v = std::abs(f.lateness);
-    if (v < 0.005) std::snprintf(b, sizeof b, "on time");
-    else std::snprintf(b, sizeof b, "%.2f s %s", v, f.lateness > 0 ? "late" : "early");
-    return b;
+    if (v < 0.005) return Tr("on time");
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return TrFill(f.lateness > 0 ? "{0} s late" : "{0} s early", {b});
 }
 
 std::string FormatDeviation(const RunFigures& f) {
     if (!f.hasDeviation) return "-";
     char b[32];
     const int c = int(std::lround(f.deviationCents));
-    if (c == 0) std::snprintf(b, sizeof b, "in tune");
-    else std::snprintf(b, sizeof b, "%+d cents", c);
-    return b;
+    if (c == 0) return Tr("in tune");
+    std::snprintf(b, sizeof b, "%+d", c);
+    return TrFill("{0} cents", {b});
 }
 
 }  // namespace puffkin
