@@ -13,9 +13,9 @@
 #include "levels/SaveGame.h"
 #include "pitch/HearingBand.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Transform.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

@@ -18,11 +18,11 @@
 #include "levels/LevelTiming.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
-#include "platform/Engine.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/MemoryPreferenceStore.h"
-#include "platform/Renderer.h"
-#include "platform/Tween.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/HeadlessBackend.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Tween.h"
+#include "platform/storage/MemoryPreferenceStore.h"
 
 namespace puffkin::sim {
 

@@ -4,7 +4,7 @@
 // the visible world area of the main camera at build time. Nothing starts before the next frame.
 #include <string>
 
-#include "platform/Math.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

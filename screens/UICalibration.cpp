@@ -7,9 +7,9 @@
 #include "gameplay/ScreenService.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
-#include "platform/Engine.h"
-#include "platform/Renderer.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Widgets.h"
 #include "screens/UISoundBar.h"
 
 namespace puffkin {

@@ -1,19 +1,19 @@
 #include "screens/UILevelCellView.h"
 
-#include "platform/GameObject.h"
-#include "platform/Renderer.h"
-#include "platform/Transform.h"
-#include "platform/Widgets.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Transform.h"
+#include "platform/engine/Widgets.h"
 #include "screens/UIRunChart.h"
 
 #include <string>
 
 #include "levels/SaveGame.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Renderer.h"
-#include "platform/TextMetrics.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/TextMetrics.h"
+#include "platform/engine/Widgets.h"
 #include "screens/ScreenLayout.h"
 #include "screens/UILevelCellData.h"
 #include "screens/UIStars.h"

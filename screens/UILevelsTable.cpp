@@ -5,10 +5,10 @@
 #include "gameplay/GameController.h"
 #include "gameplay/ScreenService.h"
 #include "levels/SaveGame.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Tween.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Tween.h"
+#include "platform/engine/Widgets.h"
 #include "screens/UILevelCellView.h"
 
 namespace puffkin {

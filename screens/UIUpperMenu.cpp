@@ -1,8 +1,8 @@
 #include "screens/UIUpperMenu.h"
 
 #include "gameplay/ScreenService.h"
-#include "platform/Engine.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
 
 namespace puffkin {
 

@@ -31,13 +31,13 @@
 #include "levels/ContentLoader.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
-#include "platform/Engine.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
-#include "platform/MemoryPreferenceStore.h"
-#include "platform/Transform.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/HeadlessBackend.h"
+#include "platform/engine/Transform.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/storage/MemoryPreferenceStore.h"
+#include "platform/system/Json.h"
+#include "platform/system/Log.h"
 
 using namespace puffkin;
 

@@ -9,7 +9,7 @@
 #include "gameplay/RunRecord.h"
 #include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 namespace puffkin::test {
 namespace {

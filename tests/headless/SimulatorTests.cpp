@@ -19,10 +19,10 @@
 #include "levels/ContentLoader.h"
 #include "levels/LevelTiming.h"
 #include "pitch/MicrophonePitchDetector.h"
-#include "platform/Engine.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/HeadlessMicrophone.h"
-#include "platform/Log.h"
+#include "platform/audio/HeadlessMicrophone.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/HeadlessBackend.h"
+#include "platform/system/Log.h"
 
 namespace puffkin::test {
 namespace {

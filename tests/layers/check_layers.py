@@ -12,23 +12,31 @@ import os
 import re
 import sys
 
-LIBRARIES = ["platform", "platform/sdl", "platform/web", "pitch", "levels", "gameplay", "screens", "headless"]
-BELOW_HEADLESS = ["platform", "platform/sdl", "pitch", "levels", "gameplay", "screens", "headless"]
+# platform/ is a group of libraries, lowest first; no source file lies in platform/ itself.
+PLATFORM = ["platform/system", "platform/storage", "platform/audio", "platform/engine", "platform/ui"]
+BACKENDS = ["platform/sdl", "platform/web"]
+LIBRARIES = PLATFORM + BACKENDS + ["pitch", "levels", "gameplay", "screens", "headless"]
+BELOW_HEADLESS = PLATFORM + ["platform/sdl", "pitch", "levels", "gameplay", "screens", "headless"]
 
 # Folder -> the project folders its files may include (its own always among them). The longest
 # folder that holds a file decides.
 MAY_INCLUDE = {
-    "platform": ["platform"],
-    "platform/sdl": ["platform", "platform/sdl"],
-    "platform/web": ["platform", "platform/sdl", "platform/web"],
-    "pitch": ["platform", "pitch"],
-    "levels": ["platform", "pitch", "levels"],
-    "gameplay": ["platform", "pitch", "levels", "gameplay"],
-    "screens": ["platform", "pitch", "levels", "gameplay", "screens"],
+    "platform/system": ["platform/system"],
+    "platform/storage": ["platform/system", "platform/storage"],
+    "platform/audio": ["platform/system", "platform/audio"],
+    "platform/engine": ["platform/system", "platform/audio", "platform/engine"],
+    "platform/ui": ["platform/system", "platform/audio", "platform/engine", "platform/ui"],
+    "platform/sdl": ["platform/system", "platform/audio", "platform/engine", "platform/sdl"],
+    "platform/web": ["platform/system", "platform/storage", "platform/audio", "platform/engine", "platform/sdl",
+                     "platform/web"],
+    "pitch": PLATFORM + ["pitch"],
+    "levels": PLATFORM + ["pitch", "levels"],
+    "gameplay": PLATFORM + ["pitch", "levels", "gameplay"],
+    "screens": PLATFORM + ["pitch", "levels", "gameplay", "screens"],
     "headless": BELOW_HEADLESS,
     # Each program includes only its own folder and the libraries, never another program's code.
     "app": BELOW_HEADLESS,
-    "app/puffkin-web": ["platform", "platform/sdl", "platform/web", "pitch", "levels", "gameplay", "screens"],
+    "app/puffkin-web": PLATFORM + BACKENDS + ["pitch", "levels", "gameplay", "screens"],
     "tests": LIBRARIES + ["tests"],
     "bench": LIBRARIES + ["tests"],
 }
@@ -63,7 +71,7 @@ def folder_of_include(name):
                                       "tests", "bench"):
         return None
     if top == "platform":
-        return owner(os.path.dirname(name), ["platform", "platform/sdl", "platform/web"]) or "platform"
+        return owner(os.path.dirname(name), PLATFORM + BACKENDS) or "platform"
     return top
 
 
@@ -74,6 +82,9 @@ def listing(folders):
 def check_file(root, rel):
     problems = []
     folder = owner(os.path.dirname(rel), MAY_INCLUDE)
+    if os.path.dirname(rel) == "platform":
+        return [f"{rel}:1: platform/ holds only its libraries' folders ({listing(PLATFORM + BACKENDS)}); "
+                f"move the file into the one it belongs to"]
     if folder is None:
         return [f"{rel}:1: {os.path.dirname(rel) or '.'}/ is not in the layer table "
                 f"(tests/layers/check_layers.py): add it with the folders it may include"]
@@ -104,7 +115,10 @@ def check_file(root, rel):
             target = folder_of_include(name)
             if target is None or target in allowed:
                 continue
-            if target == "app":
+            if target == "platform":
+                problems.append(f"{where}: platform/ holds only its libraries' folders; include the header "
+                                f"from its library ({listing(PLATFORM)})")
+            elif target == "app":
                 problems.append(f"{where}: nothing includes a program's code; what several programs share "
                                 f"belongs in a library (headless/ for the driving code)")
             else:

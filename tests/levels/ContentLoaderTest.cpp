@@ -2,7 +2,7 @@
 
 #include "ContentFixture.h"
 #include "levels/ContentLoader.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "levels/LevelChecker.h"
-#include "platform/Json.h"
+#include "platform/system/Json.h"
 
 namespace puffkin {
 namespace {

@@ -1,0 +1,24 @@
+#pragma once
+// Sound clips loaded once from Ogg Vorbis, WAV or any other format libsndfile reads. A missing or
+// unreadable file logs one line naming it and yields a short silent clip, so the game goes on.
+#include <string>
+#include <unordered_map>
+
+#include "platform/audio/Audio.h"
+
+namespace puffkin {
+
+class ClipLibrary {
+public:
+    // path: content-relative or absolute. The same path returns the same clip.
+    ClipPtr Load(const std::string& path);
+    bool IsLoaded(const std::string& path) const { return _clips.count(path) != 0; }
+    void Clear() { _clips.clear(); }
+    // Reads a file without caching; nullptr when it cannot be read.
+    static std::shared_ptr<AudioClip> ReadFile(const std::string& fullPath, std::string* error = nullptr);
+
+private:
+    std::unordered_map<std::string, ClipPtr> _clips;
+};
+
+}  // namespace puffkin
