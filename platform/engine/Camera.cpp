@@ -1,11 +1,13 @@
 #include "platform/engine/Camera.h"
 
-#include "platform/engine/Engine.h"
+#include "platform/engine/Backend.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
 
 namespace puffkin {
 
 float Camera::Aspect() const {
-    IBackend& b = gameObject().engine().backend();
+    IBackend& b = gameObject().scene().backend();
     int h = b.PixelHeight();
     return h > 0 ? float(b.PixelWidth()) / float(h) : 1.0f;
 }
@@ -41,7 +43,7 @@ Vec2 Camera::WorldToViewport(Vec2 world) const {
 }
 
 Vec2 Camera::ScreenToWorld(float px, float py, bool withRotation) const {
-    IBackend& b = gameObject().engine().backend();
+    IBackend& b = gameObject().scene().backend();
     float vx = b.PixelWidth() > 0 ? px / float(b.PixelWidth()) : 0.5f;
     float vy = b.PixelHeight() > 0 ? 1.0f - py / float(b.PixelHeight()) : 0.5f;
     if (withRotation) return ViewportToWorld(vx, vy);
@@ -51,7 +53,7 @@ Vec2 Camera::ScreenToWorld(float px, float py, bool withRotation) const {
 }
 
 Vec2 Camera::WorldToScreen(Vec2 world) const {
-    IBackend& b = gameObject().engine().backend();
+    IBackend& b = gameObject().scene().backend();
     Vec2 size = VisibleSize();
     Vec3 pos = transform().position();
     float vx = (world.x - pos.x) / size.x + 0.5f, vy = (world.y - pos.y) / size.y + 0.5f;

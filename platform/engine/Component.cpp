@@ -1,6 +1,5 @@
 #include "platform/engine/Component.h"
 
-#include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 
 namespace puffkin {
@@ -12,16 +11,15 @@ void Component::SetEnabled(bool on) {
     if (_enabled == on) return;
     _enabled = on;
     if (!_life.gameObject || !_life.registered) return;
-    if (on && _life.gameObject->activeInHierarchy()) engine().MakeLive(*this);
-    else if (!on) engine().MakeDormant(*this);
+    _life.gameObject->ComponentEnabledChanged(*this, on);
 }
 
 bool Component::isActiveAndEnabled() const { return _life.live; }
 
 RoutineId Component::StartRoutine(Routine routine) {
-    return engine().Routines().Start(std::move(routine), _life.gameObject);
+    return _life.gameObject->routines().Start(std::move(routine), _life.gameObject);
 }
 
-void Component::StopRoutine(RoutineId id) { engine().Routines().Stop(id); }
+void Component::StopRoutine(RoutineId id) { _life.gameObject->routines().Stop(id); }
 
 }  // namespace puffkin

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/engine/Camera.h"
+#include "platform/engine/Layout.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/TriggerArea.h"
 #include "platform/engine/Widgets.h"

@@ -19,6 +19,7 @@
 #include "platform/engine/Container.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Routine.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/Tween.h"
 #include "platform/system/Event.h"
 #include "platform/system/Random.h"
@@ -33,7 +34,7 @@ class LayoutRect;
 class Button;
 class ClipArea;
 
-class Engine {
+class Engine final : public IScene {
 public:
     explicit Engine(IBackend& backend);
     ~Engine();
@@ -43,7 +44,7 @@ public:
     // The current engine (the most recently constructed live one); null when there is none.
     static Engine* Main();
 
-    IBackend& backend() { return _backend; }
+    IBackend& backend() override { return _backend; }
 
     // Scene.
     GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -92,7 +93,7 @@ public:
     void StopRoutine(RoutineId id) { _routines.Stop(id); }
     RoutineScheduler& Routines() { return _routines; }
     puffkin::Random& Random() { return _random; }
-    Camera& MainCamera() { return *_camera; }
+    Camera& MainCamera() override { return *_camera; }
     GameObject& CameraObject();
     Container& Injection() { return _container; }
     // Injects every component not injected yet; runs by itself before the first Start of a frame.
@@ -100,7 +101,7 @@ public:
     ClipLibrary& Clips() { return _clips; }
     puffkin::System& System() { return _system; }
     IMicrophone& Microphone() { return _backend.GetMicrophone(); }
-    Mixer& GetMixer() { return _backend.GetMixer(); }
+    Mixer& GetMixer() override { return _backend.GetMixer(); }
 
     void RequestQuit() { _system.Quit(); }
     bool QuitRequested() const { return _system.QuitRequested(); }
@@ -122,8 +123,8 @@ public:
 private:
     friend class GameObject;
     friend class Component;
-    friend class Renderer;
 
+    void RenderOrderChanged() override { _renderersDirty = true; }
     GameObject& NewObject(std::string name, GameObject* parent, bool isTemplate);
     GameObject& InstantiateAt(const GameObject& templ, const Vec3* position, GameObject* parent);
     GameObject& CopySubtree(const GameObject& src, GameObject* parent, CloneMap& map, std::vector<GameObject*>& made);

@@ -23,6 +23,15 @@ float GameObject::worldOpacity() const {
     return a;
 }
 
+IScene& GameObject::scene() const { return *_engine; }
+
+void GameObject::ComponentEnabledChanged(Component& c, bool on) {
+    if (on && _activeInHierarchy) _engine->MakeLive(c);
+    else if (!on) _engine->MakeDormant(c);
+}
+
+RoutineScheduler& GameObject::routines() const { return _engine->Routines(); }
+
 GameObject& GameObject::CreateChild(std::string name) { return _engine->NewObject(std::move(name), this, _template); }
 
 bool GameObject::IsDescendantOf(const GameObject& ancestor) const {

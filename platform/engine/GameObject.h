@@ -17,6 +17,8 @@
 namespace puffkin {
 
 class Engine;
+class IScene;
+class RoutineScheduler;
 using ObjectId = std::uint64_t;  // unique per object for the engine's life; 0 is never an object
 
 class GameObject {
@@ -26,6 +28,8 @@ public:
     ~GameObject();
 
     Engine& engine() const { return *_engine; }
+    // The engine as the scene's own parts see it.
+    IScene& scene() const;
     ObjectId id() const { return _id; }
 
     const std::string& name() const { return _name; }
@@ -100,6 +104,11 @@ public:
 private:
     friend class Engine;
     friend class Transform;
+    friend class Component;
+    // What a component asks of the engine through its object: to go live or dormant when its
+    // enabled flag changes, and the routines it starts.
+    void ComponentEnabledChanged(Component& c, bool on);
+    RoutineScheduler& routines() const;
     GameObject(Engine& engine, ObjectId id, std::string name, GameObject* parent, bool isTemplate);
     void Attach(std::unique_ptr<Component> c);
     void RefreshActive();  // recompute activeInHierarchy for this subtree and deliver enable/disable

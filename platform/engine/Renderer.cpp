@@ -1,8 +1,9 @@
 #include "platform/engine/Renderer.h"
 
-#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Layout.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/TextMetrics.h"
-#include "platform/engine/Widgets.h"
 
 namespace puffkin {
 
@@ -11,7 +12,7 @@ Renderer::~Renderer() = default;
 void Renderer::SetSortingOrder(int order) {
     if (order == _sortingOrder) return;
     _sortingOrder = order;
-    if (attached() && !gameObject().isTemplate()) gameObject().engine()._renderersDirty = true;
+    if (attached() && !gameObject().isTemplate()) gameObject().scene().RenderOrderChanged();
 }
 
 DrawItem& Renderer::NextItem(DrawList& out, std::size_t& count) const {
