@@ -47,7 +47,8 @@ Engine::~Engine() {
 GameObject& Engine::CameraObject() { return *_cameraObject; }
 
 GameObject& Engine::NewObject(std::string name, GameObject* parent, bool isTemplate) {
-    auto obj = std::unique_ptr<GameObject>(new GameObject(*this, _nextObjectId++, std::move(name), parent, isTemplate));
+    auto obj =
+        std::unique_ptr<GameObject>(new GameObject(*this, *this, _nextObjectId++, std::move(name), parent, isTemplate));
     GameObject& ref = *obj;
     ref._serial = _nextSerial++;
     ref._activeInHierarchy = !isTemplate && (!parent || parent->_activeInHierarchy);

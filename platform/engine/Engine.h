@@ -34,7 +34,7 @@ class LayoutRect;
 class Button;
 class ClipArea;
 
-class Engine final : public IScene {
+class Engine final : public IScene, private ObjectHost {
 public:
     explicit Engine(IBackend& backend);
     ~Engine();
@@ -91,7 +91,7 @@ public:
     }
     RoutineId StartRoutine(Routine r) { return _routines.Start(std::move(r), nullptr); }
     void StopRoutine(RoutineId id) { _routines.Stop(id); }
-    RoutineScheduler& Routines() { return _routines; }
+    RoutineScheduler& Routines() override { return _routines; }
     puffkin::Random& Random() { return _random; }
     Camera& MainCamera() override { return *_camera; }
     GameObject& CameraObject();
@@ -121,17 +121,19 @@ public:
     std::size_t liveComponentCount() const { return _components.size(); }
 
 private:
-    friend class GameObject;
-    friend class Component;
-
     void RenderOrderChanged() override { _renderersDirty = true; }
-    GameObject& NewObject(std::string name, GameObject* parent, bool isTemplate);
+    GameObject& NewObject(std::string name, GameObject* parent, bool isTemplate) override;
+    std::vector<std::unique_ptr<GameObject>>& TopLevel(bool templates) override {
+        return templates ? _templates : _roots;
+    }
+    bool TearingDown() const override { return _tearingDown; }
+    IScene& Scene() override { return *this; }
     GameObject& InstantiateAt(const GameObject& templ, const Vec3* position, GameObject* parent);
     GameObject& CopySubtree(const GameObject& src, GameObject* parent, CloneMap& map, std::vector<GameObject*>& made);
-    void Register(Component& c);
+    void Register(Component& c) override;
     void Unregister(Component& c);
-    void MakeLive(Component& c);     // inject (when due), Awake, OnEnable
-    void MakeDormant(Component& c);  // OnDisable
+    void MakeLive(Component& c) override;     // inject (when due), Awake, OnEnable
+    void MakeDormant(Component& c) override;  // OnDisable
     void ProcessInput();
     void UpdateComponents();
     void UpdateTriggers();

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/engine/Engine.h"
-
 namespace puffkin {
 
 Transform* CloneMap::operator()(Transform* p) const {
@@ -12,8 +10,10 @@ Transform* CloneMap::operator()(Transform* p) const {
     return &o->transform();
 }
 
-GameObject::GameObject(Engine& engine, ObjectId id, std::string name, GameObject* parent, bool isTemplate)
-    : _engine(&engine), _id(id), _name(std::move(name)), _parent(parent), _transform(*this), _template(isTemplate) {}
+GameObject::GameObject(Engine& engine, ObjectHost& host, ObjectId id, std::string name, GameObject* parent,
+                       bool isTemplate)
+    : _engine(&engine), _host(&host), _id(id), _name(std::move(name)), _parent(parent), _transform(*this),
+      _template(isTemplate) {}
 
 GameObject::~GameObject() = default;
 
@@ -23,16 +23,16 @@ float GameObject::worldOpacity() const {
     return a;
 }
 
-IScene& GameObject::scene() const { return *_engine; }
+IScene& GameObject::scene() const { return _host->Scene(); }
 
 void GameObject::ComponentEnabledChanged(Component& c, bool on) {
-    if (on && _activeInHierarchy) _engine->MakeLive(c);
-    else if (!on) _engine->MakeDormant(c);
+    if (on && _activeInHierarchy) _host->MakeLive(c);
+    else if (!on) _host->MakeDormant(c);
 }
 
-RoutineScheduler& GameObject::routines() const { return _engine->Routines(); }
+RoutineScheduler& GameObject::routines() const { return _host->Routines(); }
 
-GameObject& GameObject::CreateChild(std::string name) { return _engine->NewObject(std::move(name), this, _template); }
+GameObject& GameObject::CreateChild(std::string name) { return _host->NewObject(std::move(name), this, _template); }
 
 bool GameObject::IsDescendantOf(const GameObject& ancestor) const {
     for (const GameObject* p = this; p; p = p->_parent)
@@ -50,12 +50,12 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
     if (newParent == _parent) return;
     if (newParent && (newParent->IsDescendantOf(*this) || newParent->_template != _template)) return;
     Vec3 world = _transform.position();
-    auto& from = _parent ? _parent->_children : (_template ? _engine->_templates : _engine->_roots);
+    auto& from = _parent ? _parent->_children : _host->TopLevel(_template);
     auto it = std::find_if(from.begin(), from.end(), [this](auto& p) { return p.get() == this; });
     if (it == from.end()) return;
     std::unique_ptr<GameObject> self = std::move(*it);
     from.erase(it);
-    auto& to = newParent ? newParent->_children : (_template ? _engine->_templates : _engine->_roots);
+    auto& to = newParent ? newParent->_children : _host->TopLevel(_template);
     to.push_back(std::move(self));
     _parent = newParent;
     if (keepWorld) _transform.SetPosition(world);
@@ -67,8 +67,8 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     ref._life.gameObject = this;
     _components.push_back(std::move(c));
     if (_template) return;
-    _engine->Register(ref);
-    if (_activeInHierarchy && ref._enabled) _engine->MakeLive(ref);
+    _host->Register(ref);
+    if (_activeInHierarchy && ref._enabled) _host->MakeLive(ref);
 }
 
 void GameObject::SetActive(bool active) {
@@ -78,16 +78,15 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::RefreshActive() {
-    const bool should =
-        !_template && !_engine->_tearingDown && _activeSelf && (!_parent || _parent->_activeInHierarchy);
+    const bool should = !_template && !_host->TearingDown() && _activeSelf && (!_parent || _parent->_activeInHierarchy);
     const bool changed = should != _activeInHierarchy;
     _activeInHierarchy = should;
     if (changed) {
         // Callbacks may add components or children: index loops.
         for (std::size_t i = 0; i < _components.size(); ++i) {
             Component& c = *_components[i];
-            if (should && c._enabled && _activeInHierarchy) _engine->MakeLive(c);
-            else if (!should) _engine->MakeDormant(c);
+            if (should && c._enabled && _activeInHierarchy) _host->MakeLive(c);
+            else if (!should) _host->MakeDormant(c);
         }
     }
     for (std::size_t i = 0; i < _children.size(); ++i) _children[i]->RefreshActive();

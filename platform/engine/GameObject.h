@@ -17,9 +17,29 @@
 namespace puffkin {
 
 class Engine;
+class GameObject;
 class IScene;
 class RoutineScheduler;
 using ObjectId = std::uint64_t;  // unique per object for the engine's life; 0 is never an object
+
+// What an object asks of the engine that made it, so that objects need not know the engine;
+// Engine implements it. Only objects call it.
+class ObjectHost {
+protected:
+    ~ObjectHost() = default;
+
+private:
+    friend class GameObject;
+    virtual GameObject& NewObject(std::string name, GameObject* parent, bool isTemplate) = 0;
+    // Where an object without a parent is kept: the scene's roots or the templates.
+    virtual std::vector<std::unique_ptr<GameObject>>& TopLevel(bool templates) = 0;
+    virtual void Register(Component& c) = 0;
+    virtual void MakeLive(Component& c) = 0;     // inject (when due), Awake, OnEnable
+    virtual void MakeDormant(Component& c) = 0;  // OnDisable
+    virtual bool TearingDown() const = 0;
+    virtual RoutineScheduler& Routines() = 0;
+    virtual IScene& Scene() = 0;
+};
 
 class GameObject {
 public:
@@ -109,11 +129,12 @@ private:
     // enabled flag changes, and the routines it starts.
     void ComponentEnabledChanged(Component& c, bool on);
     RoutineScheduler& routines() const;
-    GameObject(Engine& engine, ObjectId id, std::string name, GameObject* parent, bool isTemplate);
+    GameObject(Engine& engine, ObjectHost& host, ObjectId id, std::string name, GameObject* parent, bool isTemplate);
     void Attach(std::unique_ptr<Component> c);
     void RefreshActive();  // recompute activeInHierarchy for this subtree and deliver enable/disable
 
-    Engine* _engine;
+    Engine* _engine;  // handed out by engine(); everything else goes through the host
+    ObjectHost* _host;
     ObjectId _id;
     std::string _name;
     std::string _tag = "Untagged";
