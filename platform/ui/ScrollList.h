@@ -47,7 +47,7 @@ enum class LoopJumpDirection : std::uint8_t { Closest, Up, Down };
 
 // The list is a clip area with its viewport as the rectangle (clipsContent, on by default): rows
 // half inside the viewport are cut at its edge and their buttons take no touch outside it.
-class ScrollList : public ComponentOf<ScrollList, ClipArea> {
+class ScrollList : public ComponentOf<ScrollList, ClipArea>, public ScrollRowsHost {
 public:
     // Settings.
     float unitsPerWorld = 100;  // layout units per world unit
@@ -187,7 +187,7 @@ private:
     void PlaceView(Slot& s, float top, float height, const Rect& viewport, bool show);
     void CancelJump();
     void PollPointer();
-    void OnElementChanged();
+    void OnElementChanged() override;
     int FirstListPositionEndingAfter(float y) const;
 
     struct Sample {

@@ -9,6 +9,17 @@ namespace puffkin {
 
 class ScrollList;
 
+// What a row element tells the list laying it out, so that elements need not know the list;
+// ScrollList implements it.
+class ScrollRowsHost {
+public:
+    // A minimum height or the spacer changed: the list lays its rows out again.
+    virtual void OnElementChanged() = 0;
+
+protected:
+    ~ScrollRowsHost() = default;
+};
+
 // Layout hint of a row view: its minimum height is the height the list draws the row with. Changing
 // it re-lays out the list at once (rows below move), without asking the data source again.
 class LayoutElement : public ComponentOf<LayoutElement> {
@@ -21,7 +32,7 @@ private:
     friend class ScrollList;
     float _minHeight = -1;
     struct Owner {
-        ScrollList* list = nullptr;  // the list laying this element out, if any
+        ScrollRowsHost* list = nullptr;  // the list laying this element out, if any
     };
     FreshOnCopy<Owner> _owner;
 };
@@ -76,7 +87,7 @@ public:
 private:
     friend class ScrollList;
     struct Owner {
-        ScrollList* list = nullptr;
+        ScrollRowsHost* list = nullptr;
     };
     FreshOnCopy<Owner> _owner;  // a copied list's spacer belongs to the copy, once enabled
     bool _active = true;
