@@ -41,6 +41,13 @@ MAY_INCLUDE = {
     "bench": LIBRARIES + ["tests"],
 }
 
+# Inside each of platform's libraries a unit (a header and its source) includes another only one
+# way; where a lower unit needs a higher one it owns a small interface that the higher implements
+# (IScene, ObjectHost, ScrollRowsHost). The one circle kept is the scene object itself: an object
+# holds its transform and components, and each of them reads through its object.
+ONE_WAY = PLATFORM + BACKENDS
+KEPT_CIRCLES = [{"platform/engine/Component", "platform/engine/GameObject", "platform/engine/Transform"}]
+
 # System headers that belong to one layer: the window, sound and browser interfaces.
 SYSTEM = [
     ("SDL", re.compile(r"^(SDL2/|SDL[_.])"),
@@ -126,6 +133,72 @@ def check_file(root, rel):
     return problems
 
 
+def circles(root, folder):
+    """The circles of includes among the units of one folder, each as (unit, its sorted members)."""
+    edges = {}
+    where = {}
+    full = os.path.join(root, folder)
+    for name in sorted(os.listdir(full)):
+        if not name.endswith(SOURCES) or not os.path.isfile(os.path.join(full, name)):
+            continue
+        unit = f"{folder}/{os.path.splitext(name)[0]}"
+        edges.setdefault(unit, set())
+        with open(os.path.join(full, name), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m or m.group(1) != '"':
+                    continue
+                target = os.path.splitext(m.group(2) if "/" in m.group(2) else f"{folder}/{m.group(2)}")[0]
+                if os.path.dirname(target) == folder and target != unit:
+                    edges[unit].add(target)
+                    where.setdefault((unit, target), f"{folder}/{name}:{number}: #include \"{m.group(2)}\"")
+    # Tarjan's strongly connected components, iteratively.
+    index, low, stack, on, found = {}, {}, [], set(), []
+    for start in sorted(edges):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(edges[start])))]
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on.add(start)
+        while work:
+            node, children = work[-1]
+            child = next(children, None)
+            if child is not None:
+                if child not in edges:
+                    continue
+                if child not in index:
+                    index[child] = low[child] = len(index)
+                    stack.append(child)
+                    on.add(child)
+                    work.append((child, iter(sorted(edges[child]))))
+                elif child in on:
+                    low[node] = min(low[node], index[child])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                members = []
+                while True:
+                    m = stack.pop()
+                    on.discard(m)
+                    members.append(m)
+                    if m == node:
+                        break
+                if len(members) > 1:
+                    found.append(sorted(members))
+    problems = []
+    for members in sorted(found):
+        if set(members) in KEPT_CIRCLES:
+            continue
+        first = min(where[(a, b)] for a in members for b in members if (a, b) in where)
+        names = ", ".join(os.path.basename(m) for m in members)
+        problems.append(f"{first}: {names} include one another in a circle inside {folder}/; give the lower "
+                        f"one a small interface of its own that the higher implements")
+    return problems
+
+
 def check_tree(root):
     problems = []
     for dirpath, dirnames, filenames in os.walk(root):
@@ -135,6 +208,9 @@ def check_tree(root):
         for name in sorted(filenames):
             if name.endswith(SOURCES):
                 problems += check_file(root, f"{rel_dir}/{name}".lstrip("/"))
+    for folder in ONE_WAY:
+        if os.path.isdir(os.path.join(root, folder)):
+            problems += circles(root, folder)
     return problems
 
 

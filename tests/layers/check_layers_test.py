@@ -114,6 +114,30 @@ class LayerCheck(unittest.TestCase):
                     f.write("#include <SDL.h>\n")
             self.assertEqual(check_layers.check_tree(root), [])
 
+    def test_a_circle_inside_a_platform_folder_and_the_one_kept(self):
+        def tree(root, files):
+            for path, text in files.items():
+                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(root, path), "w") as f:
+                    f.write(text)
+
+        with tempfile.TemporaryDirectory() as root:
+            tree(root, {"platform/ui/List.h": '#pragma once\n#include "platform/ui/Rows.h"\n',
+                        "platform/ui/Rows.h": "#pragma once\n",
+                        "platform/ui/Rows.cpp": '#include "platform/ui/Rows.h"\n\n#include "platform/ui/List.h"\n',
+                        "platform/ui/Spring.cpp": '#include "platform/ui/List.h"\n'})
+            self.assertEqual(check_layers.check_tree(root), [
+                'platform/ui/List.h:2: #include "platform/ui/Rows.h": List, Rows include one another in a circle '
+                'inside platform/ui/; give the lower one a small interface of its own that the higher implements'])
+        with tempfile.TemporaryDirectory() as root:
+            tree(root, {"platform/engine/GameObject.h": '#include "platform/engine/Component.h"\n'
+                                                        '#include "platform/engine/Transform.h"\n',
+                        "platform/engine/Component.cpp": '#include "platform/engine/GameObject.h"\n',
+                        "platform/engine/Transform.cpp": '#include "platform/engine/GameObject.h"\n',
+                        "gameplay/Puffkin.cpp": '#include "gameplay/Obstacle.h"\n',
+                        "gameplay/Obstacle.cpp": '#include "gameplay/Puffkin.h"\n'})
+            self.assertEqual(check_layers.check_tree(root), [])
+
     def test_the_command_fails_on_a_break_and_passes_on_a_clean_tree(self):
         with tempfile.TemporaryDirectory() as root:
             os.makedirs(os.path.join(root, "gameplay"))
