@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/audio/AudioFile.h"
 #include "platform/audio/ClipLibrary.h"
@@ -146,4 +148,62 @@ TEST(AudioFile, AHeaderClaimingMoreDataThanThereIsReadsWhatIsThere) {
     ASSERT_TRUE(clip) << error;
     EXPECT_EQ(clip->samples.size(), 1600u);
     EXPECT_EQ(clip->sampleRate, 16000);
+}
+
+// The game's piano and sounds are Ogg Vorbis: a clip decodes to the tone that was encoded, in mono
+// and stereo, and a damaged file is refused with a reason instead of being played as noise.
+TEST(ClipFiles, OggVorbisDecodesToTheEncodedToneAndDamageIsRefused) {
+    struct Case {
+        int channels, rate;
+    };
+    for (const Case c : {Case{1, 22050}, Case{2, 44100}}) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.rate) + " Hz");
+        const std::string path = std::string(PUFFKIN_TEST_TMP) + "/tone-" + std::to_string(c.channels) + ".ogg";
+        const int frames = c.rate / 2;
+        std::vector<float> pcm;
+        for (int i = 0; i < frames; ++i) {
+            const float s = 0.5f * float(std::sin(2 * M_PI * 440.0 * i / c.rate));
+            pcm.push_back(s);
+            if (c.channels == 2) pcm.push_back(0.5f * s);
+        }
+        SF_INFO info{};
+        info.samplerate = c.rate;
+        info.channels = c.channels;
+        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_TRUE(f) << sf_strerror(nullptr);
+        sf_writef_float(f, pcm.data(), frames);
+        sf_close(f);
+
+        std::string error;
+        const auto clip = ClipLibrary::ReadFile(path, &error);
+        ASSERT_TRUE(clip) << error;
+        EXPECT_EQ(clip->channels, c.channels);
+        EXPECT_EQ(clip->sampleRate, c.rate);
+        EXPECT_NEAR(clip->LengthSeconds(), 0.5, 0.01);
+        // Loudness of each channel and the tone's pitch (sign changes) survive the codec.
+        double left = 0, right = 0;
+        int crossings = 0;
+        const std::size_t n = clip->samples.size() / std::size_t(c.channels);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float l = clip->samples[i * std::size_t(c.channels)];
+            left += double(l) * l;
+            if (c.channels == 2) right += double(clip->samples[i * 2 + 1]) * clip->samples[i * 2 + 1];
+            if (i > 0 && (clip->samples[(i - 1) * std::size_t(c.channels)] < 0) != (l < 0)) ++crossings;
+        }
+        EXPECT_NEAR(std::sqrt(left / double(n)), 0.5 / std::sqrt(2.0), 0.02);
+        if (c.channels == 2) {
+            EXPECT_NEAR(std::sqrt(right / double(n)), 0.25 / std::sqrt(2.0), 0.02);
+        }
+        EXPECT_NEAR(crossings, 440, 6);
+    }
+
+    const std::string damaged = std::string(PUFFKIN_TEST_TMP) + "/damaged.ogg";
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << "OggS" << std::string(3000, '\x5a');
+    }
+    std::string error;
+    EXPECT_FALSE(ClipLibrary::ReadFile(damaged, &error));
+    EXPECT_FALSE(error.empty());
 }

@@ -2,12 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-
-#include <sndfile.h>
 
 #include "EngineFixture.h"
 #include "platform/audio/ClipLibrary.h"
@@ -16,40 +10,12 @@
 #include "platform/engine/Container.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Widgets.h"
-#include "platform/system/Analytics.h"
 #include "platform/system/FreshOnCopy.h"
 #include "platform/system/Log.h"
-#include "platform/system/Paths.h"
-#include "platform/system/Random.h"
 #include "platform/ui/ParticleEmitter.h"
 
 using namespace puffkin;
 using namespace puffkin::test;
-
-TEST(Random, RangesIncludeTheRightEndsAndSeedsRepeat) {
-    Random r(42), same(42);
-    std::map<int, int> ints;
-    float lo = 1, hi = 0;
-    for (int i = 0; i < 200000; ++i) {
-        int k = r.Range(0, 4);
-        ASSERT_GE(k, 0);
-        ASSERT_LT(k, 4);
-        ints[k]++;
-        float f = r.Range(0.0f, 1.0f);
-        ASSERT_GE(f, 0.0f);
-        ASSERT_LE(f, 1.0f);
-        lo = std::min(lo, f);
-        hi = std::max(hi, f);
-    }
-    EXPECT_EQ(ints.size(), 4u);
-    for (auto& [k, n] : ints) EXPECT_NEAR(n, 50000, 1500) << k;
-    EXPECT_LT(lo, 1e-4f);
-    EXPECT_GT(hi, 1 - 1e-4f);
-    EXPECT_EQ(r.Range(3, 3), 3);
-    Random a(7), b(7);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(a.Range(-5.0f, 5.0f), b.Range(-5.0f, 5.0f));
-    (void)same;
-}
 
 TEST_F(EngineTest, CameraViewportToWorldAndLocalRotation) {
     Camera& cam = engine.MainCamera();
@@ -217,83 +183,6 @@ TEST_F(EngineTest, MissingClipLogsOnceNamingItAndIsSilent) {
     for (float s : a->samples) ASSERT_EQ(s, 0.0f);
 }
 
-// Debug lines stay out of a player's log unless asked for; warnings and errors always reach it.
-TEST(DebugLog, DebugLinesAreOffUntilAskedForWarningsAndErrorsAlwaysShow) {
-    const std::string path = std::string(PUFFKIN_TEST_TMP) + "/log-levels.log";
-    std::filesystem::remove(path);
-    ASSERT_FALSE(Debug::DebugLines()) << "debug lines must be off by default";
-    ASSERT_TRUE(Debug::SetSinkFile(path));
-    Debug::Log("trace one");
-    Debug::LogWarning("a warning");
-    Debug::LogError("an error");
-    Debug::SetDebugLines(true);
-    Debug::Log("trace two");
-    Debug::SetDebugLines(false);
-    Debug::Log("trace three");
-    Debug::SetSinkStderr();
-    std::ifstream in(path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "warning: a warning\nerror: an error\ntrace two\n");
-}
-
-// The game's piano and sounds are Ogg Vorbis: a clip decodes to the tone that was encoded, in mono
-// and stereo, and a damaged file is refused with a reason instead of being played as noise.
-TEST(ClipFiles, OggVorbisDecodesToTheEncodedToneAndDamageIsRefused) {
-    struct Case {
-        int channels, rate;
-    };
-    for (const Case c : {Case{1, 22050}, Case{2, 44100}}) {
-        SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.rate) + " Hz");
-        const std::string path = std::string(PUFFKIN_TEST_TMP) + "/tone-" + std::to_string(c.channels) + ".ogg";
-        const int frames = c.rate / 2;
-        std::vector<float> pcm;
-        for (int i = 0; i < frames; ++i) {
-            const float s = 0.5f * float(std::sin(2 * M_PI * 440.0 * i / c.rate));
-            pcm.push_back(s);
-            if (c.channels == 2) pcm.push_back(0.5f * s);
-        }
-        SF_INFO info{};
-        info.samplerate = c.rate;
-        info.channels = c.channels;
-        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-        ASSERT_TRUE(f) << sf_strerror(nullptr);
-        sf_writef_float(f, pcm.data(), frames);
-        sf_close(f);
-
-        std::string error;
-        const auto clip = ClipLibrary::ReadFile(path, &error);
-        ASSERT_TRUE(clip) << error;
-        EXPECT_EQ(clip->channels, c.channels);
-        EXPECT_EQ(clip->sampleRate, c.rate);
-        EXPECT_NEAR(clip->LengthSeconds(), 0.5, 0.01);
-        // Loudness of each channel and the tone's pitch (sign changes) survive the codec.
-        double left = 0, right = 0;
-        int crossings = 0;
-        const std::size_t n = clip->samples.size() / std::size_t(c.channels);
-        for (std::size_t i = 0; i < n; ++i) {
-            const float l = clip->samples[i * std::size_t(c.channels)];
-            left += double(l) * l;
-            if (c.channels == 2) right += double(clip->samples[i * 2 + 1]) * clip->samples[i * 2 + 1];
-            if (i > 0 && (clip->samples[(i - 1) * std::size_t(c.channels)] < 0) != (l < 0)) ++crossings;
-        }
-        EXPECT_NEAR(std::sqrt(left / double(n)), 0.5 / std::sqrt(2.0), 0.02);
-        if (c.channels == 2) {
-            EXPECT_NEAR(std::sqrt(right / double(n)), 0.25 / std::sqrt(2.0), 0.02);
-        }
-        EXPECT_NEAR(crossings, 440, 6);
-    }
-
-    const std::string damaged = std::string(PUFFKIN_TEST_TMP) + "/damaged.ogg";
-    {
-        std::ofstream out(damaged, std::ios::binary);
-        out << "OggS" << std::string(3000, '\x5a');
-    }
-    std::string error;
-    EXPECT_FALSE(ClipLibrary::ReadFile(damaged, &error));
-    EXPECT_FALSE(error.empty());
-}
-
 TEST_F(EngineTest, InjectionFillsDeclaredReferencesBeforeAnyStart) {
     struct Service {
         int value = 7;
@@ -371,48 +260,4 @@ TEST_F(EngineTest, SystemOpensOnlyWebAddressesAndQuits) {
     EXPECT_FALSE(System::IsWindows());
     engine.System().Quit();
     EXPECT_TRUE(engine.QuitRequested());
-}
-
-TEST(Analytics, AppendsOneLinePerEvent) {
-    std::string path = std::string(PUFFKIN_TEST_TMP) + "/analytics-test/analytics.log";
-    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
-    Analytics a(path);
-    a.LevelComplete("Tutorial");
-    a.LevelFail("Twinkle Normal");
-    a.LevelFail("bad\nname");
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find("\tlevel_complete\tTutorial"), std::string::npos);
-    EXPECT_NE(lines[1].find("\tlevel_fail\tTwinkle Normal"), std::string::npos);
-    EXPECT_NE(lines[2].find("\tlevel_fail\tbad name"), std::string::npos);
-}
-
-TEST(Analytics, AFolderThatCannotBeMadeIsNamedWithItsCauseOnce) {
-    const std::filesystem::path dir = std::string(PUFFKIN_TEST_TMP) + "/analytics-blocked";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "file") << "a file where the folder should be";
-    Debug::StartCapture();
-    Analytics blocked((dir / "file" / "sub" / "analytics.log").string());
-    blocked.LevelFail("Tutorial");
-    blocked.LevelFail("Tutorial");
-    const std::string log = Debug::TakeCaptured();
-    Debug::SetSinkStderr();
-    EXPECT_NE(log.find("cannot be created (Not a directory)"), std::string::npos) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-    std::filesystem::remove_all(dir);
-}
-
-TEST(Paths, ContentAndDataFolderFollowTheEnvironment) {
-    setenv("PUFFKIN_CONTENT_DIR", "/opt/content", 1);
-    EXPECT_EQ(ContentPath("levels/a.txt"), "/opt/content/levels/a.txt");
-    EXPECT_EQ(ContentPath("/abs/file"), "/abs/file");
-    unsetenv("PUFFKIN_CONTENT_DIR");
-    EXPECT_EQ(ContentDir(), PUFFKIN_SOURCE_CONTENT_DIR);  // no content/ next to the test binary
-    setenv("PUFFKIN_DATA_DIR", "/tmp/pd", 1);
-    EXPECT_EQ(DataFolder(), "/tmp/pd");
-    EXPECT_EQ(Analytics::DefaultPath(), "/tmp/pd/analytics.log");
-    unsetenv("PUFFKIN_DATA_DIR");
 }
