@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 #include "tests/platform_sdl/SdlOwned.h"
 
 namespace puffkin {
