@@ -81,11 +81,18 @@ def catalogue(path):
 
 
 index = (args.web / "index.html").read_text()
-# Of each language, the texts the page itself shows: those its source names.
-texts = {}
-for po in sorted(args.locale.glob("*.po")):
-    texts[po.stem] = {k: v for k, v in catalogue(po).items() if json.dumps(k, ensure_ascii=False) in index}
-for token, value in (("@PUFFKIN_TEXTS@", json.dumps(texts, ensure_ascii=False, sort_keys=True)),
+sw = (args.web / "sw.js").read_text()
+catalogues = {po.stem: catalogue(po) for po in sorted(args.locale.glob("*.po"))}
+
+
+def named_in(source):
+    """Of each language, the texts a source shows: those it names in quotes."""
+    return json.dumps({lang: {k: v for k, v in entries.items() if json.dumps(k, ensure_ascii=False) in source}
+                       for lang, entries in catalogues.items()}, ensure_ascii=False, sort_keys=True)
+
+
+texts = named_in(index)
+for token, value in (("@PUFFKIN_TEXTS@", texts),
                      ("@PUFFKIN_FILES@", json.dumps(hashed, sort_keys=True)),
                      ("@PUFFKIN_JS@", hashed["puffkin.js"]),
                      ("@PUFFKIN_PIANO_JS@", hashed["piano.js"]),
@@ -98,8 +105,8 @@ for token, value in (("@PUFFKIN_TEXTS@", json.dumps(texts, ensure_ascii=False, s
 # Everything the game needs offline; "./" is the page as a visitor opens it.
 keep = ["./", "index.html", "manifest.webmanifest"] + [p.name for p in pages] + sorted(hashed.values())
 version = digest("".join(f"{n}:{digest((out / n).read_bytes())}\n" for n in sorted(keep[1:])).encode())
-sw = (args.web / "sw.js").read_text()
-for token, value in (("@PUFFKIN_VERSION@", version), ("@PUFFKIN_KEEP@", json.dumps(keep))):
+for token, value in (("@PUFFKIN_VERSION@", version), ("@PUFFKIN_KEEP@", json.dumps(keep)),
+                     ("@PUFFKIN_TEXTS@", named_in(sw))):
     if token not in sw:
         sys.exit(f"finish-page: {token} is missing from sw.js")
     sw = sw.replace(token, value)

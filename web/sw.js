@@ -6,6 +6,18 @@ const VERSION = "@PUFFKIN_VERSION@";
 const KEEP = @PUFFKIN_KEEP@;
 const CACHE = "puffkin-" + VERSION;
 const HASHED = /\.[0-9a-f]{10}\.[a-z]+$/;
+// Its own words in the game's languages (finish-page.py takes them from content/locale): in the
+// game's language once a page has said it, else the browser's first one the game speaks.
+const TEXTS = @PUFFKIN_TEXTS@;
+let language = (self.navigator.languages || []).map((l) => l.slice(0, 2).toLowerCase())
+  .find((l) => l === "en" || TEXTS[l]) || "en";
+const t = (english) => (TEXTS[language] || {})[english] || english;
+const escape = (text) => text.replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
+
+self.addEventListener("message", (event) => {
+  const code = event.data && event.data.language;
+  if (code === "en" || TEXTS[code]) language = code;
+});
 
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
@@ -51,8 +63,10 @@ self.addEventListener("fetch", (event) => {
         const scope = new URL(self.registration.scope).pathname;
         if (new URL(request.url).pathname === scope)
           return (await cache.match("./")) || (await cache.match("index.html")) || Response.error();
-        return new Response("<!doctype html><meta charset=utf-8><title>Offline</title>" +
-                            "<p>This page is not kept for playing offline. <a href=\"./\">Back to the game</a></p>",
+        return new Response(`<!doctype html><html lang="${language}"><meta charset=utf-8>` +
+                            `<title>${escape(t("Offline"))}</title>` +
+                            `<p>${escape(t("This page is not kept for playing offline."))} ` +
+                            `<a href="./">${escape(t("Back to the game"))}</a></p>`,
                             { status: 504, headers: { "Content-Type": "text/html; charset=utf-8" } });
       }
     })());

@@ -3,8 +3,11 @@
 // clear of the buttons. One table of shapes; the tour brings each shape through every screen.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -14,6 +17,7 @@
 #include "gameplay/ScreenService.h"
 #include "headless/ScreenTour.h"
 #include "levels/ContentLoader.h"
+#include "levels/LevelContainerSO.h"
 #include "levels/SaveGame.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/HeadlessBackend.h"
@@ -150,8 +154,28 @@ TEST_P(LayoutAtShape, ALossMidSongWithItsChartAndThePracticeOffer) {
 INSTANTIATE_TEST_SUITE_P(Shapes, LayoutAtShape, ::testing::ValuesIn(kShapes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The language's own catalogue, read from the content as the game reads it.
+MessageCatalogue CatalogueOf(const std::string& language) {
+    std::ifstream in(ContentLoader::DefaultContentDir() / "locale" / (language + ".po"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    MessageCatalogue catalogue;
+    std::string error;
+    EXPECT_TRUE(MessageCatalogue::FromPo(text.str(), catalogue, error)) << language << ": " << error;
+    return catalogue;
+}
+
+// Every catalogue text of the scene, shown or waiting to be (a paused level's panel, a question):
+// each one needs its translation.
+void CollectCatalogueTexts(const GameObject& object, std::set<std::string>& keys) {
+    if (const auto* label = object.GetComponent<TextLabel>(); label && !label->catalogueKey.empty())
+        keys.insert(label->catalogueKey);
+    for (const auto& child : object.children()) CollectCatalogueTexts(*child, keys);
+}
+
 // The same tour in each other language (German and Portuguese are the longest): nothing cut or
-// overlapping, and no text drawn in English that its catalogue translates.
+// overlapping, no text drawn in English that its catalogue translates, and no catalogue text on a
+// screen that the catalogue lacks (it would stay English).
 class LayoutInLanguage : public ::testing::TestWithParam<std::tuple<Shape, const char*>> {};
 
 TEST_P(LayoutInLanguage, EveryScreenReadsWithoutOverlapsOrCutsAndInTheLanguage) {
@@ -161,6 +185,7 @@ TEST_P(LayoutInLanguage, EveryScreenReadsWithoutOverlapsOrCutsAndInTheLanguage) 
     tour::Options options;
     options.songId = "twinkle";
     options.difficulty = LevelContainerSO::Difficulty::Kids;
+    const MessageCatalogue catalogue = CatalogueOf(language);
     tour::Tour t(game.engine, game.scene, game.backend.microphone(), options);
     int stops = 0;
     const bool done = t.Run([&](tour::Stop stop) {
@@ -168,6 +193,15 @@ TEST_P(LayoutInLanguage, EveryScreenReadsWithoutOverlapsOrCutsAndInTheLanguage) 
         const layout::Problems p = game.Check();
         EXPECT_TRUE(p.empty()) << language << " " << s.width << "x" << s.height << " " << tour::StopName(stop) << ":\n"
                                << p.Text();
+        std::set<std::string> keys;
+        for (const auto& root : game.engine.roots()) CollectCatalogueTexts(*root, keys);
+        for (const auto& root : game.engine.templates()) CollectCatalogueTexts(*root, keys);
+        for (const std::string& key : keys) {
+            // The difficulties keep their names in every language.
+            if (LevelContainerSO::ParseDifficulty(key)) continue;
+            EXPECT_NE(catalogue.Find(key), nullptr) << language << " " << tour::StopName(stop) << ": \"" << key
+                                                    << "\" is not in " << language << ".po (nor puffkin.pot?)";
+        }
         for (std::size_t i = 0; i < game.engine.drawCount(); ++i) {
             const DrawItem& d = game.engine.drawList()[i];
             if (d.kind == DrawItem::Kind::Text && d.text != Tr(d.text) && d.color.a > 0)

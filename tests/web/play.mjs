@@ -295,6 +295,15 @@ try {
     await policy.close();
     check("offline, the privacy page opens from the stored copy", answer === 200 && /privacy/i.test(seen.title) &&
           !seen.game && seen.storage, JSON.stringify({ answer, ...seen }));
+    // A page it never kept: a short answer in the page's language, with the way back.
+    const lost = await phone.context.newPage();
+    const missing = await lost.goto(url + "never-kept.html").then((r) => r && r.status(), (e) => e.message);
+    const said = await lost.evaluate(() => ({ lang: document.documentElement.lang, text: document.body.textContent,
+                                              back: !!document.querySelector('a[href="./"]') }))
+      .catch((e) => ({ error: e.message }));
+    await lost.close();
+    check("offline, a page not kept says so and links back to the game", missing === 504 && said.lang === "en" &&
+          /not kept for playing offline/.test(said.text) && said.back, JSON.stringify({ missing, ...said }));
   }
   check("?log shows the debug lines", phone.consoleLines.some((l) => /drawing: WebGL has no graphics processor/.test(l)),
         `${phone.consoleLines.length} console lines`);
@@ -731,6 +740,17 @@ try {
   check("a French browser starts the game in French", s.language === "fr" && s.tutorialCaption === "Tutoriel" &&
         words.lang === "fr" && words.add === "Ajouter une chanson (MIDI)…", JSON.stringify({ game: s.language,
         tutorial: s.tutorialCaption, page: words }));
+  // The refused-microphone panel is the page's own too (this browser allows the microphone, so
+  // the page's handler is given the refusal the game would report).
+  const blocked = await page.evaluate(() => {
+    Module.onMicrophoneState(3, "");
+    const said = { text: document.getElementById("noticeText").textContent, how: document.getElementById("noticeHow").textContent };
+    Module.onMicrophoneState(2, "");
+    return said;
+  });
+  check("a French browser's refused-microphone panel is in French", blocked.text.startsWith("Le micro est bloqué") &&
+        blocked.how.startsWith("Dans un navigateur") && blocked.how.includes("Dans l’application installée"),
+        JSON.stringify(blocked));
   await sleep(800);
   await tap(page, await statusOf(page), "play");
   s = await waitFor(page, "the calibration question", (s) => s.flow === "calibration question" && s.buttons.questionCancel, 10);
