@@ -225,6 +225,7 @@ TEST(DebugLog, DebugLinesAreOffUntilAskedForWarningsAndErrorsAlwaysShow) {
     ASSERT_TRUE(Debug::SetSinkFile(path));
     Debug::Log("trace one");
     Debug::LogWarning("a warning");
+    Debug::LogWarning("warning: passed on");  // prefixed once, not twice
     Debug::LogError("an error");
     Debug::SetDebugLines(true);
     Debug::Log("trace two");
@@ -233,7 +234,7 @@ TEST(DebugLog, DebugLinesAreOffUntilAskedForWarningsAndErrorsAlwaysShow) {
     Debug::SetSinkStderr();
     std::ifstream in(path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "warning: a warning\nerror: an error\ntrace two\n");
+    EXPECT_EQ(text, "warning: a warning\nwarning: passed on\nerror: an error\ntrace two\n");
 }
 
 // The game's piano and sounds are Ogg Vorbis: a clip decodes to the tone that was encoded, in mono
