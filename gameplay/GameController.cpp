@@ -180,6 +180,8 @@ void GameController::StartGame() {
     _run.markIdx = _run.practiceFrom;
     _run.lastTones.clear();
     _run.voiced = true;
+    _run.silent = true;  // the fish comes in puffed up, waiting
+    _run.entering = true;
     _run.state = State::Running;
     onStartGame();
 }
@@ -252,9 +254,41 @@ void GameController::Update() {
     if (_run.state == State::Stopped || _run.paused) return;
     PauseForMicrophone(_pitchDetector->microphoneLost());
     if (_run.pausedForMicrophone) return;
+    WaitOnTheNextLane();
     _run.beatRemainingTime -= engine().DeltaTime();
     if (_run.beatRemainingTime > 0) return;
     Schedule();
+}
+
+// While the voice is silent the fish waits on the lane of the next gap (or bonus) ahead, so a
+// phrase that starts late only has to keep it there and shrink it: the settled note would come too
+// late to swim there. Never while an obstacle is beside the fish, whose blocks it would swim into.
+void GameController::WaitOnTheNextLane() {
+    if (!_run.silent || levelContainersCount() == 0) return;
+    // Fast readings steered a moment ago: the voice is there, the settled events lag behind it.
+    if (engine().Time() - _run.quickSteeredAt < kQuickHoldSeconds) return;
+    const auto state = _puffkin->state();
+    if (state == Puffkin::State::Piercing || state == Puffkin::State::Pierced) return;
+    const Vec3 p = _puffkin->transform().position();
+    const float r = _puffkin->implodedHeight() * 0.5f;  // its body keeps that size when puffed
+    std::int32_t lane = -1;
+    float nearest = 0;
+    for (const Obstacle* o : _run.obstacles) {
+        const float left = o->transform().position().x;
+        if (left - r <= p.x && p.x - r <= left + o->size().x) return;
+        if (left > p.x && (lane < 0 || left < nearest)) {
+            lane = o->level();
+            nearest = left;
+        }
+    }
+    for (const Bonus* b : _run.bonuses) {
+        const float x = b->transform().position().x;
+        if (x > p.x && (lane < 0 || x < nearest)) {
+            lane = b->level();
+            nearest = x;
+        }
+    }
+    if (lane >= 0 && lane != _puffkin->level()) _puffkin->ChangeLevel(lane, levelContainersCount());
 }
 
 void GameController::Schedule() {

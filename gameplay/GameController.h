@@ -182,6 +182,13 @@ private:
     void OnBonusDestroyed(MovableSprite& bonus);
     void OnMovableSpriteDestroyed(MovableSprite& sprite);
     void Schedule();
+    void WaitOnTheNextLane();
+    // Whether a voiced entry of the list lies in the lane's range.
+    bool NamesLane(const std::vector<int>& midiList, std::int32_t lane) const;
+    // Whether a voiced entry is exactly some lane's note.
+    bool NamesALaneNote(const std::vector<int>& midiList) const;
+    // Whether every voiced entry lies an octave or two (give or take a semitone) off the lane's note.
+    bool OctavesOffLane(const std::vector<int>& midiList, std::int32_t lane) const;
     void HandleMark(const LevelSO::Mark& mark);
     void AttachSteering();
     std::int32_t SteerWith(const std::vector<int>& m, bool settled);
@@ -219,6 +226,10 @@ private:
         std::deque<std::int32_t> lastTones;
         // Whether the last pitch event carried a voiced frame: a new onset is trusted only once it holds.
         bool voiced = true;
+        // Whether the last pitch event was silence: the fish then waits on the next gap's lane.
+        bool silent = true;
+        // A phrase has begun and no event has yet carried a sure reading of it.
+        bool entering = true;
         bool skipSoundHints = false;
         Steering steering = Steering::Steady;
         int quickNote = -1;                             // voice number the last confident fast readings named

@@ -31,6 +31,12 @@ constexpr float kSearchDistance = 1000.0f;
 // unvoiced sound a pitch event steers only with this many voiced frames, so a lone wrong frame
 // cannot send the fish away.
 constexpr std::size_t kOnsetFrames = 2;
+// A fish waiting on the lane of the gap ahead holds it at the start of a phrase until an event
+// carries this many voiced frames or a note of that lane: the first few frames after a silence are
+// often read an octave or two low, and at the top of a voice a whole event may be (heard 61 for a
+// sung 73); readings that are all an octave or two off the lane's note hold it too. A reading of
+// another lane's own note is followed at once: the player may mean it.
+constexpr std::size_t kSureEntryFrames = 6;
 
 float XOf(const Component& c) { return c.transform().position().x; }
 
@@ -46,12 +52,23 @@ void GameController::UpdatePuffkin(const std::vector<float>& pitchList, int /*sa
         _puffkin->ActivateParticle(Puffkin::Particle::UpperSparks, false);
         _puffkin->TryExplode();
         _run.voiced = false;
+        _run.silent = true;
+        _run.entering = true;
         return;
     }
+    _run.silent = false;
     _puffkin->Implode();
 
     std::vector<int> m = RAPTPitchDetectorExtensions::HerzToMidi(pitchList);
     const auto voicedFrames = std::size_t(std::count_if(m.begin(), m.end(), [](int v) { return v > 0; }));
+    if (_run.entering) {
+        const std::int32_t target = TargetLane();
+        const bool waiting = target >= 0 && _puffkin->level() == target;
+        if (NamesLane(m, target)) _run.entering = false;
+        else if (waiting && !NamesALaneNote(m) && (voicedFrames < kSureEntryFrames || OctavesOffLane(m, target)))
+            return;
+        else if (voicedFrames >= kSureEntryFrames) _run.entering = false;
+    }
     const bool onset = !_run.voiced;
     _run.voiced = voicedFrames > 0;
     if (onset && voicedFrames < kOnsetFrames) return;
@@ -124,6 +141,7 @@ void GameController::UpdatePuffkinQuick(const FastReading& reading) {
         _run.quickStreak = 0;
         return;
     }
+    _run.silent = false;  // sound: the fish no longer waits on the next gap's lane
     // An unsure reading in a note (a breath, a crack) keeps the list but needs a new streak.
     if (reading.hz <= 0 || reading.confidence < FastPitch::kConfident) {
         _run.quickStreak = 0;
@@ -195,6 +213,40 @@ int GameController::GuardOctave(int voiceMidi, std::int32_t expectedLane) const 
     for (const LevelSO::Level& lane : lanes)
         if (std::int64_t(lane.note) == song) return voiceMidi;
     return int(expected + _run.transposition);
+}
+
+bool GameController::NamesLane(const std::vector<int>& midiList, std::int32_t lane) const {
+    const LevelSO* level = currentLevel();
+    if (!level || lane < 0 || std::size_t(lane) >= level->levels().size()) return false;
+    const LevelSO::Level& l = level->levels()[std::size_t(lane)];
+    return std::any_of(midiList.begin(), midiList.end(), [&](int v) {
+        if (v <= 0) return false;
+        const std::int64_t song = std::int64_t(v) - _run.transposition;
+        return song >= std::int64_t(l.start) && song <= std::int64_t(l.end);
+    });
+}
+
+bool GameController::NamesALaneNote(const std::vector<int>& midiList) const {
+    const LevelSO* level = currentLevel();
+    if (!level) return false;
+    for (const LevelSO::Level& l : level->levels())
+        for (int v : midiList)
+            if (v > 0 && std::int64_t(v) - _run.transposition == std::int64_t(l.note)) return true;
+    return false;
+}
+
+bool GameController::OctavesOffLane(const std::vector<int>& midiList, std::int32_t lane) const {
+    const LevelSO* level = currentLevel();
+    if (!level || lane < 0 || std::size_t(lane) >= level->levels().size()) return false;
+    const std::int64_t note = level->levels()[std::size_t(lane)].note;
+    bool any = false;
+    for (int v : midiList) {
+        if (v <= 0) continue;
+        const std::int64_t off = std::llabs(std::int64_t(v) - _run.transposition - note);
+        if (std::llabs(off - 12) > 1 && std::llabs(off - 24) > 1) return false;
+        any = true;
+    }
+    return any;
 }
 
 std::int32_t GameController::TargetLane() const {

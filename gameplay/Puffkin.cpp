@@ -28,6 +28,7 @@ void Puffkin::RemapReferences(const CloneMap& map) {
     map.Remap(_bottomSparks);
     map.Remap(_upperSparks);
     map.Remap(_audioSource);
+    map.Remap(_body);
     for (auto*& t : _unscalableComponents) t = map(t);
     for (auto*& r : _disappearingComponents) map.Remap(r);
 }
@@ -46,6 +47,7 @@ void Puffkin::SetUp() {
     _run.explodeScaleVector = {scale.x * k, scale.y * k, scale.z * k};
     _run.implodedHeight = _run.explodedHeight * _implodeScale;
     _run.implodeScaleVector = Times(_run.explodeScaleVector, _implodeScale);
+    if (_body && _run.bodyRadius == 0) _run.bodyRadius = _body->radius;
     transform().SetLocalScale(_run.implodeScaleVector);
     UpdateUnscalable(_run.implodeScaleVector);
     UpdateDisappeares(0);
@@ -75,8 +77,25 @@ void Puffkin::Update() {
     }
 }
 
+float Puffkin::currentHeight() const {
+    if (_run.explodeScaleVector.x == 0) return _run.implodedHeight;
+    return _run.explodedHeight * transform().localScale().x / _run.explodeScaleVector.x;
+}
+
+bool Puffkin::tooBigForTheGap() const { return currentHeight() > _gameController->holeSize(); }
+
 void Puffkin::LivingStep(float dt) {
     _run.implodeElapsedTime += dt;
+    if (_gameController->isRunning() && tooBigForTheGap()) {
+        const float x = transform().position().x;
+        for (const Obstacle* o : _gameController->obstacles()) {
+            const float left = o->transform().position().x;
+            if (left <= x && x <= left + o->size().x) {
+                onCollided();
+                return;
+            }
+        }
+    }
     if (isBouncing()) return;
     Vec3 p = transform().position();
     if (Approximately(p.y, _run.desiredPosition)) return;
@@ -157,6 +176,7 @@ void Puffkin::UpdateUnscalable(Vec3 scale) {
     const float a = 1.0f / (scale.x / _run.explodeScaleVector.x);
     for (Transform* t : _unscalableComponents)
         if (t) t->SetLocalScale(Vec3{a, a, a});
+    if (_body && _run.bodyRadius > 0) _body->radius = _run.bodyRadius * _run.implodeScaleVector.x / scale.x;
 }
 
 void Puffkin::UpdateDisappeares(float alpha) {

@@ -38,6 +38,9 @@ public:
     ParticleEmitter* _bottomSparks = nullptr;
     ParticleEmitter* _upperSparks = nullptr;
     AudioSource* _audioSource = nullptr;
+    // The body that touches obstacles: it keeps its deflated size when the fish puffs up, so a
+    // late singer's shrinking fish is not caught by spikes its puffed outline would reach first.
+    TriggerArea* _body = nullptr;
     // Settings.
     float _implodeDelay = 0.5f;
     float _implodeScale = 0.25f;
@@ -71,6 +74,10 @@ public:
     float desiredPosition() const { return _run.desiredPosition; }
     bool isSetUp() const { return _run.setUp; }
     bool isBouncing() const;
+    // Its height now, between the deflated and the puffed one.
+    float currentHeight() const;
+    // Puffed up past the gap's height: such a fish crashes once its middle reaches an obstacle.
+    bool tooBigForTheGap() const;
 
     void TryExplode();
     void Explode();
@@ -123,6 +130,7 @@ private:
         TweenId scaleTween = 0;  // the inflate, deflate or pierce running on the scale
         TweenId alphaTween = 0;  // its companion on the disappearing parts
         float alpha = 0;         // last opacity of the disappearing parts
+        float bodyRadius = 0;    // the body's radius at the deflated scale
         bool setUp = false;
     };
     FreshOnCopy<Run> _run;

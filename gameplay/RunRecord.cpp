@@ -1,8 +1,11 @@
 #include "gameplay/RunRecord.h"
 
+#include "platform/Translation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace puffkin {
 
@@ -54,72 +57,111 @@ float RunRecord::LaneCoordinate(float songMidi) const {
 }
 
 RunFigures ComputeRunFigures(const RunRecord& r) {
-    RunFigures f;
-    long inside = 0, onNote = 0, near = 0;
-    double centsSum = 0;
-    for (const RunRecord::Gap& g : r.gaps) {
+    RunFiguresTally tally;
+    tally.Advance(r, true);
+    return tally.Figures();
+}
+
+namespace {
+// Whether the record holds every frame up to t: a newer one has come in.
+bool HeardPast(const RunRecord& r, double t) { return !r.pitch.empty() && r.pitch.back().t > t; }
+}  // namespace
+
+void RunFiguresTally::Advance(const RunRecord& r, bool whole) {
+    for (; _shareGap < r.gaps.size(); ++_shareGap) {
+        const RunRecord::Gap& g = r.gaps[_shareGap];
+        if (!whole && (g.leave < 0 || !HeardPast(r, g.leave))) break;
         // A movable gap follows whatever is sung: there is no right note to be on.
         if (g.movable || g.lane < 0 || std::size_t(g.lane) >= r.lanes.size()) continue;
         const std::int32_t note = r.lanes[std::size_t(g.lane)].note;
         const double end = GapEnd(r, g);
         for (auto it = FirstAt(r, g.arrive); it != r.pitch.end() && it->t <= end; ++it) {
-            ++inside;
+            ++_inside;
             if (!Voiced(*it)) continue;
-            if (SongNote(r, *it) == note) ++onNote;
+            if (SongNote(r, *it) == note) ++_onNote;
             const double cents = (double(it->midi) - double(note + r.transposition)) * 100.0;
             if (std::abs(cents) <= kWithinSemitoneCents) {
-                ++near;
-                centsSum += cents;
+                ++_near;
+                _centsSum += cents;
             }
         }
     }
-    if (inside > 0) {
-        f.hasOnNote = true;
-        f.onNoteShare = double(onNote) / double(inside);
+    for (; _changeGap + 1 < r.gaps.size(); ++_changeGap) {
+        const RunRecord::Gap& b = r.gaps[_changeGap + 1];
+        if (!whole && (b.leave < 0 || !HeardPast(r, b.leave))) break;
+        CountChange(r, _changeGap);
     }
-    if (near > 0) {
-        f.hasDeviation = true;
-        f.deviationCents = centsSum / double(near);
-    }
+}
 
-    double lateSum = 0;
-    for (std::size_t k = 0; k + 1 < r.gaps.size(); ++k) {
-        const RunRecord::Gap& a = r.gaps[k];
-        const RunRecord::Gap& b = r.gaps[k + 1];
-        if (a.movable || b.movable || a.leave < 0) continue;
-        if (a.lane < 0 || b.lane < 0 || std::size_t(std::max(a.lane, b.lane)) >= r.lanes.size()) continue;
-        const std::int32_t from = r.lanes[std::size_t(a.lane)].note, to = r.lanes[std::size_t(b.lane)].note;
-        if (from == to || b.arrive - a.leave > kNoteChangeWindow) continue;
-        // The first moment the voice holds the new note, after it last held the old one in the
-        // first gap (so that singing the new note earlier in the level does not count).
-        double since = a.arrive;
-        for (auto it = FirstAt(r, a.arrive); it != r.pitch.end() && it->t <= a.leave; ++it)
-            if (Voiced(*it) && SongNote(r, *it) == from) since = it->t;
-        double reached = -1;
-        int run = 0;
-        double runStart = 0;
-        const double end = GapEnd(r, b);
-        for (auto it = FirstAt(r, since); it != r.pitch.end() && it->t <= end; ++it) {
-            if (Voiced(*it) && SongNote(r, *it) == to) {
-                if (run++ == 0) runStart = it->t;
-                if (run >= kSettledFrames) {
-                    reached = runStart;
-                    break;
-                }
-            } else {
-                run = 0;
-            }
-        }
-        if (reached < 0) {
-            // Never on the new note: as late as the whole second gap, if the run got through it.
-            if (b.leave < 0) continue;
-            reached = b.leave;
-        }
-        lateSum += reached - a.leave;
-        ++f.changes;
+double RunFiguresTally::NeededFrom(const RunRecord& r) const {
+    double from = std::numeric_limits<double>::infinity();
+    if (_shareGap < r.gaps.size()) from = std::min(from, r.gaps[_shareGap].arrive);
+    if (_changeGap < r.gaps.size()) from = std::min(from, r.gaps[_changeGap].arrive);
+    return from;
+}
+
+RunFigures RunFiguresTally::Figures() const {
+    RunFigures f;
+    if (_inside > 0) {
+        f.hasOnNote = true;
+        f.onNoteShare = double(_onNote) / double(_inside);
     }
-    if (f.changes > 0) f.lateness = lateSum / f.changes;
+    if (_near > 0) {
+        f.hasDeviation = true;
+        f.deviationCents = _centsSum / double(_near);
+    }
+    f.changes = _changes;
+    if (_changes > 0) f.lateness = _lateSum / _changes;
     return f;
+}
+
+void RunFiguresTally::CountChange(const RunRecord& r, std::size_t k) {
+    const RunRecord::Gap& a = r.gaps[k];
+    const RunRecord::Gap& b = r.gaps[k + 1];
+    if (a.movable || b.movable || a.leave < 0) return;
+    if (a.lane < 0 || b.lane < 0 || std::size_t(std::max(a.lane, b.lane)) >= r.lanes.size()) return;
+    const std::int32_t from = r.lanes[std::size_t(a.lane)].note, to = r.lanes[std::size_t(b.lane)].note;
+    if (from == to) return;
+    // The first moment the voice holds the new note, after it last held the old one in the
+    // first gap (so that singing the new note earlier in the level does not count).
+    double since = a.arrive;
+    for (auto it = FirstAt(r, a.arrive); it != r.pitch.end() && it->t <= a.leave; ++it)
+        if (Voiced(*it) && SongNote(r, *it) == from) since = it->t;
+    double reached = -1;
+    int run = 0;
+    double runStart = 0;
+    double silentSince = -1;
+    bool rested = false;
+    const double end = GapEnd(r, b);
+    for (auto it = FirstAt(r, since); it != r.pitch.end() && it->t <= end; ++it) {
+        if (!Voiced(*it)) {
+            if (silentSince < 0) silentSince = it->t;
+        } else {
+            // The voice comes back after a rest: a new phrase, not a change of note.
+            if (silentSince >= 0 && it->t - silentSince >= kRestSeconds) {
+                rested = true;
+                break;
+            }
+            silentSince = -1;
+        }
+        if (Voiced(*it) && SongNote(r, *it) == to) {
+            if (run++ == 0) runStart = it->t;
+            if (run >= kSettledFrames) {
+                reached = runStart;
+                break;
+            }
+        } else {
+            run = 0;
+        }
+    }
+    if (rested) return;
+    if (reached < 0) {
+        // Never on the new note: as late as the whole second gap, if the run got through it.
+        if (b.leave < 0) return;
+        reached = b.leave;
+    }
+    _lateSum += reached - a.leave;
+    ++_changes;
 }
 
 std::string FormatOnNote(const RunFigures& f) {
@@ -133,18 +175,18 @@ std::string FormatLateness(const RunFigures& f) {
     if (f.changes == 0) return "-";
     char b[32];
     const double v = std::abs(f.lateness);
-    if (v < 0.005) std::snprintf(b, sizeof b, "on time");
-    else std::snprintf(b, sizeof b, "%.2f s %s", v, f.lateness > 0 ? "late" : "early");
-    return b;
+    if (v < 0.005) return Tr("on time");
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return TrFill(f.lateness > 0 ? "{0} s late" : "{0} s early", {b});
 }
 
 std::string FormatDeviation(const RunFigures& f) {
     if (!f.hasDeviation) return "-";
     char b[32];
     const int c = int(std::lround(f.deviationCents));
-    if (c == 0) std::snprintf(b, sizeof b, "in tune");
-    else std::snprintf(b, sizeof b, "%+d cents", c);
-    return b;
+    if (c == 0) return Tr("in tune");
+    std::snprintf(b, sizeof b, "%+d", c);
+    return TrFill("{0} cents", {b});
 }
 
 }  // namespace puffkin

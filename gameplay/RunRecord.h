@@ -51,16 +51,18 @@ struct RunRecord {
     float LaneCoordinate(float songMidi) const;
 };
 
-// Seconds from the moment the fish leaves a gap within which the next gap counts as following it
-// directly: a longer silence starts a new phrase and is no note change.
-constexpr double kNoteChangeWindow = 1.5;
+// A silence of the voice at least this long between two gaps is a rest: the note after it starts
+// a new phrase and is no note change. Shorter ones are breaths; a pause in the level that the
+// voice sings through is a note change like any other.
+constexpr double kRestSeconds = 0.3;
 
 struct RunFigures {
     // Of the time spent inside gaps, the share sung on the gap's own note (0..1).
     double onNoteShare = 0;
     bool hasOnNote = false;
-    // Of the changes from one gap's note to the next one's, the mean time from leaving the first
-    // gap until the voice was on the new note (negative: early).
+    // Of the changes from one gap's note to the next one's that the voice sang through (however
+    // long the pause between the gaps), the mean time from leaving the first gap until the voice
+    // was on the new note (negative: early).
     double lateness = 0;
     int changes = 0;
     // Mean signed deviation in cents from the gap's note of the frames sung within a semitone of
@@ -69,6 +71,28 @@ struct RunFigures {
     bool hasDeviation = false;
 };
 
+// The figures tallied while a run goes on: each gap, and each change out of it, is counted once
+// the record holds its frames in full, so that the frames behind can be thinned for the chart
+// (RunRecorder does, to keep a run of any length in bounded memory) without changing a figure.
+class RunFiguresTally {
+public:
+    // Counts what the record holds in full: the gaps left before its newest frame, and the changes
+    // into them. `whole`: the run has ended, count everything left.
+    void Advance(const RunRecord& record, bool whole);
+    // The frames from this time on are still to be counted (+infinity: none).
+    double NeededFrom(const RunRecord& record) const;
+    RunFigures Figures() const;
+
+private:
+    void CountChange(const RunRecord& r, std::size_t k);
+    std::size_t _shareGap = 0;   // next gap to count for the share and the deviation
+    std::size_t _changeGap = 0;  // next change to count: from this gap to the one after
+    long _inside = 0, _onNote = 0, _near = 0;
+    double _centsSum = 0, _lateSum = 0;
+    int _changes = 0;
+};
+
+// The figures of a whole record: a tally of everything in it.
 RunFigures ComputeRunFigures(const RunRecord& record);
 
 // The three figures as the player reads them: "82%", "0.21 s late", "+12 cents"; "-" where

@@ -19,8 +19,11 @@ namespace puffkin {
 
 namespace {
 constexpr float kSilenceDb = -40.0f;
-// Room for a long level, so that recording never grows a list during play.
+// Room for 210 s of frames; a longer run thins what it has counted, so recording never grows a
+// list during play.
 constexpr std::size_t kPitchCapacity = 200 * 70;
+// Frames this close to the newest one are kept whole: a gap entered now may still reach back.
+constexpr double kKeptWholeSeconds = 2.0;
 constexpr std::size_t kMarkCapacity = 256;
 // A settled frame describes sound from about this long before its place on the frame clock
 // (measured with the simulator's singer: onsets and note changes come out 50-120 ms late).
@@ -60,6 +63,8 @@ void RunRecorder::Begin() {
     if (_run.recording) End(false, false);
     _run.record.Clear();
     _run.figures = RunFigures{};
+    _run.tally = RunFiguresTally{};
+    _run.cellSeconds = 0;
     _run.crashedObstacle = 0;
     LevelSO* level = _game->currentLevel();
     if (level) {
@@ -88,7 +93,8 @@ void RunRecorder::End(bool finished, bool won) {
     _run.record.finished = finished;
     _run.record.won = won;
     _run.record.duration = engine().Time() - _run.startTime;
-    _run.figures = ComputeRunFigures(_run.record);
+    _run.tally.Advance(_run.record, true);
+    _run.figures = _run.tally.Figures();
     // Only a whole run that was won sets a best: a practice part or a lost run is no match for it.
     if (won && !_run.record.practice && !_run.record.levelId.empty()) {
         SaveGame::BestFigures b;
@@ -154,9 +160,38 @@ void RunRecorder::OnPitch(const std::vector<float>& pitchList, int samples, floa
         if (!_run.recording) continue;
         const double t = _run.audioOrigin + double(k) * double(_run.framePeriod) - kFrameLag - _run.startTime;
         if (t < 0) continue;
-        if (_run.record.pitch.size() >= _run.record.pitch.capacity()) continue;
+        if (_run.record.pitch.size() >= _run.record.pitch.capacity() && !Thin()) continue;
         const float midi = (silent || hz <= 0) ? 0.0f : RAPTPitchDetectorExtensions::HerzToFloatMidi(hz);
         _run.record.pitch.push_back({t, midi > 0 ? midi : 0.0f});
+    }
+}
+
+bool RunRecorder::Thin() {
+    auto& pitch = _run.record.pitch;
+    if (pitch.empty()) return false;
+    _run.tally.Advance(_run.record, false);
+    const double counted = std::min(_run.tally.NeededFrom(_run.record), pitch.back().t - kKeptWholeSeconds);
+    const auto cut = std::size_t(std::lower_bound(pitch.begin(), pitch.end(), counted,
+                                                  [](const RunRecord::Pitch& p, double v) { return p.t < v; }) -
+                                 pitch.begin());
+    if (cut < 2) return false;
+    if (_run.cellSeconds <= 0) _run.cellSeconds = 2 * double(_run.framePeriod);
+    // Free at least a quarter of the line, so thinning stays rare; the cells only grow.
+    for (;; _run.cellSeconds *= 2) {
+        std::size_t kept = 0;
+        double cell = -1;
+        for (std::size_t i = 0; i < cut; ++i) {
+            const double c = std::floor(pitch[i].t / _run.cellSeconds);
+            if (c == cell) continue;
+            cell = c;
+            pitch[kept++] = pitch[i];
+        }
+        const std::size_t freed = cut - kept;
+        if (freed > 0) {
+            std::move(pitch.begin() + std::ptrdiff_t(cut), pitch.end(), pitch.begin() + std::ptrdiff_t(kept));
+            pitch.resize(pitch.size() - freed);
+        }
+        if (pitch.size() <= pitch.capacity() * 3 / 4 || kept < 2) return pitch.size() < pitch.capacity();
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Fills a RunRecord while a level runs: the tracker's settled frames placed at the moment they
 // were sung, the gaps the fish swims through, scrapes and the crash. Listens to the same pitch
-// events as the steering; allocates only when a level starts, never per frame.
+// events as the steering; allocates only when a level starts, never per frame. A long run keeps
+// its whole pitch line in the same room: the figures are tallied as the gaps pass, and the frames
+// behind are thinned for the chart.
 #include <cstddef>
 #include <cstdint>
 
@@ -64,9 +66,15 @@ private:
         bool left = false;
     };
     // A copy records nothing until it starts on its own.
+    // Makes room in a full pitch line: the frames already counted in the figures are thinned to one
+    // per cell, the cells twice as wide whenever that frees too little. False: nothing to thin.
+    bool Thin();
+
     struct Run {
         RunRecord record;
         RunFigures figures;
+        RunFiguresTally tally;
+        double cellSeconds = 0;  // the counted part of the pitch line keeps one frame per cell
         bool recording = false;
         double startTime = 0;
         // Audio clock: samples and frames since listening began, and the earliest estimate of the

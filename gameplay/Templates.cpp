@@ -214,8 +214,8 @@ Puffkin& BuildPuffkin(Engine& engine, GameObject* parent) {
     puffkin._upperSparks = &upperSparks;
     puffkin._unscalableComponents = {&bottom.transform(), &upper.transform()};
 
-    // Scales with the body, so the inflated fish touches more.
-    TriggerArea::AddCircle(root, 0.45f);
+    // Keeps the deflated size: a puffed fish crashes by its middle reaching a gap instead.
+    puffkin._body = &TriggerArea::AddCircle(root, 0.45f);
     auto& audio = root.AddComponent<AudioSource>();
     audio.clip = engine.Clips().Load("sounds/pierce.ogg");
     puffkin._audioSource = &audio;

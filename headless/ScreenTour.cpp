@@ -209,7 +209,7 @@ bool Tour::Run(const std::function<void(Stop)>& atStop, Stop last) {
             10))
         return Fail("the menu");
     // A row opened, as the player sees it after a tap or an arrow key.
-    ui.levelTable()->FocusRow(std::max(0, _song));
+    ui.levelTable()->FocusRow(ui.levelTable()->RowOfSong(std::max(0, _song)));
     Run(1.0);
     if (stop(Stop::Menu)) return true;
 

@@ -19,6 +19,7 @@
 #include "levels/SaveGame.h"
 #include "pitch/FastPitch.h"
 #include "pitch/MicrophonePitchDetector.h"
+#include "pitch/RAPTPitchDetectorExtensions.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/MemoryPreferenceStore.h"
@@ -318,6 +319,31 @@ std::vector<TimelineItem> LevelTimeline(const LoadedContent& content, const RunO
     return BuildTimeline(*s.scene.controller->currentLevel(), s.scene.controller->transposition(), s.Geometry());
 }
 
+namespace {
+
+// The obstacle hit (the recorder's count), when, and the last note heard in the second before.
+LostAt FindLostAt(const RunRecord& record, const std::vector<TimelineItem>& timeline, int obstacle) {
+    LostAt at;
+    at.obstacle = obstacle;
+    for (const RunRecord::Mark& m : record.marks)
+        if (m.kind == RunRecord::MarkKind::Crash) at.time = m.t;
+    int count = 0;
+    for (const TimelineItem& it : timeline)
+        if (it.type == LevelSO::MarkType::Obstacle || it.type == LevelSO::MarkType::MovableObstacle)
+            if (++count == obstacle) {
+                at.mark = it.mark;
+                at.gapMidi = it.voiceMidi;
+                break;
+            }
+    for (const RunRecord::Pitch& p : record.pitch) {
+        if (p.t > at.time) break;
+        if (p.t >= at.time - 1.0) at.heardMidi = p.midi > 0 ? int(std::lround(p.midi)) : -1;
+    }
+    return at;
+}
+
+}  // namespace
+
 RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     RunResult r;
     Session s;
@@ -384,6 +410,7 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
         HumanStyle style = o.singer == RunOptions::Singer::Careless ? HumanStyle::Careless() : HumanStyle::Careful();
         style.late = o.late;
         style.offsetCents = o.detuneCents;
+        if (o.lead >= 0) style.leadMin = style.leadMax = o.lead;
         const auto plan = PlanHumanSinging(level, timeline, gc.transposition(), style, o.seed);
         r.sung = SungNotes(plan);
         auto voice = std::make_shared<HumanVoice>(plan, style, mic.sampleRate() > 0 ? mic.sampleRate() : 16000, o.seed);
@@ -392,6 +419,7 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
         BotPlan plan;
         plan.wrongObstacle = o.wrongObstacle;
         plan.anticipate = o.anticipate;
+        if (o.lead >= 0) plan.lead = o.lead;
         // With quick steering the fast readings carry the newest 32 ms: the bot holds on that long.
         if (gc.steering() == GameController::Steering::Quick) plan.settle = FastPitch::kWindowSeconds;
         r.sung = PlanSingingForCurrentLevel(s.scene, timeline, plan);
@@ -422,6 +450,7 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     r.pitchEvents = events;
     r.record = s.scene.recorder->record();
     r.figures = s.scene.recorder->figures();
+    if (failed) r.lostAt = FindLostAt(r.record, timeline, s.scene.recorder->crashedObstacle());
     if (won) {
         if (o.tutorial)  // never saved: the game's star rule on the run's own counts
             r.stars = LevelStars(r.touched, r.bonusesPicked, r.bonusCount);
@@ -431,6 +460,18 @@ RunResult RunLevel(const LoadedContent& content, const RunOptions& o) {
     }
     return r;
 }
+
+namespace {
+Json NoteJson(int midi) { return midi > 0 ? Json(RAPTPitchDetectorExtensions::MidiToNote(midi)) : Json(nullptr); }
+
+Json LostAtJson(const LostAt& at) {
+    return {{"obstacle", at.obstacle},
+            {"mark", at.mark},
+            {"time_s", Num(at.time)},
+            {"gapNote", NoteJson(at.gapMidi)},
+            {"heard", NoteJson(at.heardMidi)}};
+}
+}  // namespace
 
 Json ResultFields(const RunResult& r) {
     const RunFigures& f = r.figures;
@@ -447,7 +488,8 @@ Json ResultFields(const RunResult& r) {
             {"onNoteShare", f.hasOnNote ? Json(Num(f.onNoteShare)) : Json(nullptr)},
             {"noteChanges", f.changes},
             {"lateness_s", f.changes > 0 ? Json(Num(f.lateness)) : Json(nullptr)},
-            {"deviationCents", f.hasDeviation ? Json(Num(f.deviationCents)) : Json(nullptr)}};
+            {"deviationCents", f.hasDeviation ? Json(Num(f.deviationCents)) : Json(nullptr)},
+            {"lostAt", r.lostAt ? LostAtJson(*r.lostAt) : Json(nullptr)}};
 }
 
 std::string ResultJson(const RunResult& r) { return JsonText(ResultFields(r)); }

@@ -126,6 +126,9 @@ struct RunOptions {
     std::uint32_t seed = 1;
     double late = 0;         // the built-in singer sings every note this many seconds late ...
     double detuneCents = 0;  // ... and this many cents sharp
+    // The built-in singer starts every phrase after a rest this many seconds before its first
+    // gap arrives (negative: the person's drawn lead, the bot's own).
+    double lead = -1;
     int wrongObstacle = 0;
     double anticipate = BotPlan{}.anticipate;  // extra seconds the bot moves on early
     bool trace = false;  // one line per pitch event on stderr: what was heard and where the avatar goes
@@ -140,6 +143,15 @@ struct RunOptions {
     double framesEvery = 0;
     // Optional: called after every frame with the engine and the scene (figures, tests).
     std::function<void(Engine&, GameplayScene&, double secondsFromPlay)> onFrame;
+};
+
+// Where a lost run ended: the obstacle the fish hit and what it heard then.
+struct LostAt {
+    int obstacle = 0;    // 1-based, counting obstacles as --wrong does
+    int mark = -1;       // its mark in the level's notation (the timeline's "mark")
+    double time = 0;     // s from the start of the level
+    int gapMidi = -1;    // the gap's note, in the voice (after transposition)
+    int heardMidi = -1;  // the last note heard before the crash, in the voice; -1: silence
 };
 
 struct RunResult {
@@ -159,6 +171,7 @@ struct RunResult {
     std::vector<SungNote> sung;
     RunRecord record;  // what was sung against which gap, as the game recorded it
     RunFigures figures;
+    std::optional<LostAt> lostAt;  // a lost run only
 };
 
 // Every playable level of the content, "SONG_ID DIFFICULTY" in pack order, then "tutorial".

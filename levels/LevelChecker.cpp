@@ -222,6 +222,7 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const LevelGeo
 
     // Passages: from the start to the first item, and from leaving each item to reaching the next.
     const auto passages = Passages(level, g, SingerPace::For(difficulty));
+    report.entryLead = SingerPace::For(difficulty).leadMin;
     report.demand = MeasureDemand(level, g, Passages(level, g, SingerPace::For(LevelContainerSO::Difficulty::Normal)));
     if (report.demand.laneChanges > 0 && report.demand.tightestToMark < markLines.size())
         report.tightestLine = markLines[report.demand.tightestToMark];
@@ -329,7 +330,8 @@ std::string FormatJson(const CheckRun& run) {
                       {"laneChanges", r.demand.laneChanges},
                       {"laneChangesPerMinute", JsonRounded(r.demand.laneChangesPerMinute, 2)},
                       {"tightestSlack", JsonRounded(r.demand.tightestSlack, 3)},
-                      {"tightestLine", r.tightestLine}};
+                      {"tightestLine", r.tightestLine},
+                      {"entryLead", JsonRounded(r.entryLead, 3)}};
         if (r.lowestTone <= r.highestTone)
             level["toneRange"] = {{"lowest", r.lowestTone},
                                   {"highest", r.highestTone},

@@ -70,7 +70,8 @@ struct LevelReport {
     std::vector<DroppedLine> dropped;
     std::vector<ImpossiblePassage> impossible;
     std::vector<std::string> warnings;
-    LevelDemand demand;  // lane changes and the tightest passage, at a careful singer's pace
+    LevelDemand demand;    // lane changes and the tightest passage, at a careful singer's pace
+    double entryLead = 0;  // s: the latest start of a phrase after a rest the level allows
     int tightestLine = 0;
 
     bool failed() const { return !dropped.empty() || !impossible.empty(); }

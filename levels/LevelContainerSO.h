@@ -27,7 +27,6 @@ public:
     std::shared_ptr<LevelSO> _maestroLevel;
 
     const std::string& levelName() const { return _name; }
-
     // The song's name for a player of `language` (a code such as "de", "de_DE.UTF-8" or
     // "pt-BR"): its well-known name there, else its own name.
     const std::string& DisplayName(std::string_view language) const;

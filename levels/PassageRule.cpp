@@ -5,8 +5,17 @@
 
 namespace puffkin {
 
+double EntryLead(LevelContainerSO::Difficulty difficulty) {
+    switch (difficulty) {
+    case LevelContainerSO::Difficulty::Kids: return 0.5;
+    case LevelContainerSO::Difficulty::Normal: return 0.65;
+    default: return 0.75;
+    }
+}
+
 SingerPace SingerPace::For(LevelContainerSO::Difficulty difficulty) {
     SingerPace p;  // the careful player's spreads
+    p.leadMin = EntryLead(difficulty);
     switch (difficulty) {
     case LevelContainerSO::Difficulty::Kids: p.margin = 0.1; break;
     case LevelContainerSO::Difficulty::Normal: p.margin = 0.05; break;
@@ -64,11 +73,17 @@ std::vector<Passage> Passages(const LevelSO& level, const LevelGeometry& g, cons
         if (maySingOn && p.fromLane != p.toLane)
             p.needed = pace.reaction + kTrackerSettleSeconds + swim + front + pace.margin;
         if (mayRest) {
-            // The fish has waited inflated on the lane it last sang: the first settled event turns and
-            // deflates it, then it swims.
+            // The late singer is heard and the fish, puffed up in the silence, shrinks to fit before
+            // its middle reaches the gap. It has swum to the gap's lane in the silence once the item
+            // was on screen and the voice had stopped; if that swim cannot end before the spikes
+            // close in, the settled note must take it there.
             const double lead = std::min(pace.leadMin, p.arrive);
-            const double needed =
-                kTrackerSettleSeconds + std::max(swim, double(g.deflateSeconds)) + front + pace.margin;
+            const double silentFrom =
+                previous ? std::max(t.handled, p.leave + pace.tailMax + kSilenceHeardSeconds) : t.handled;
+            const bool waitsThere = silentFrom + swim + front + pace.margin <= p.arrive + 1e-9;
+            double needed = kSoundHeardSeconds + g.deflateSeconds;
+            if (!waitsThere) needed = std::max(needed, kTrackerSettleSeconds + swim + front);
+            needed += pace.margin;
             if (!maySingOn || needed - lead > p.needed - p.available) {
                 p.afterRest = true;
                 p.available = lead;

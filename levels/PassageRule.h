@@ -1,8 +1,9 @@
 #pragma once
 // The passage rule: can a person sing a level? Between leaving one gap and reaching the next the
 // time must cover the singer's reaction, the tracker's settling, the swim between the two lanes and
-// a margin; after a rest (the fish has waited, inflated, on the lane it last sang), the lead a
-// singer takes before a phrase must cover the settling, the deflating and the swim from there.
+// a margin. After a rest the fish waits on the lane of the gap ahead (it swims there while the voice
+// is silent): a singer who starts late, by the difficulty's entry lead, must be heard and shrink
+// the fish before the gap; where the silent swim cannot end in time, the settled note must take it.
 //
 // Use: compile the level (InitForGame), then
 //     const auto broken = BrokenPassages(level, LevelGeometry{}, Difficulty::Kids);
@@ -23,18 +24,28 @@ namespace puffkin {
 // through the capture device. Measure again and update this after changing the tracker.
 inline constexpr double kTrackerSettleSeconds = 0.41;
 
+// Seconds from the start of a phrase until a pitch event reports sound and the fish starts to
+// shrink: the p95 of the singers' onsets (0.22 s careful, 0.25 s careless; the events come every
+// 0.18 s and their level takes in the newest block).
+inline constexpr double kSoundHeardSeconds = 0.25;
+// Seconds from the end of a note until a pitch event reports the silence (one event's stretch).
+inline constexpr double kSilenceHeardSeconds = 0.18;
+
+// The latest a person may start a phrase after a rest and still make its first gap, by difficulty:
+// a child starts later than a practised singer.
+double EntryLead(LevelContainerSO::Difficulty difficulty);
 // How a singer of one difficulty is expected to sing: the slow end of each spread.
 struct SingerPace {
     double reaction = 0.35;  // s after the fish has left a gap until the note changes
     double leadMin = 1.0;    // a phrase after a rest starts this long before its first item arrives
-    double leadMax = 1.5;
-    double tailMin = 0.2;  // the last note of a phrase is held this long after its gap
+    double leadMax = 1.5;    // (leadMin: the difficulty's entry lead)
+    double tailMin = 0.2;    // the last note of a phrase is held this long after its gap
     double tailMax = 0.5;
     double breath = 0.6;  // a shorter silence between two notes is sung through
     double margin = 0.1;  // kept in hand on every passage
 
-    // Kids: a careless player (twice the spreads); Normal: a careful one, both at the slow end;
-    // Maestro: a careful player with nothing kept in hand.
+    // The careful player's spreads, starting a phrase as late as the difficulty's entry lead;
+    // a margin of 0.1 s on Kids, 0.05 s on Normal, none on Maestro.
     static SingerPace For(LevelContainerSO::Difficulty difficulty);
 };
 

@@ -76,6 +76,21 @@ void SaveGame::SetPitchIndicatorShown(bool shown) { Set(kPitchIndicatorHidden, s
 bool SaveGame::IsQuickSteering() const { return Get(kQuickSteering, kQuickSteeringByDefault ? 1 : 0) == 1; }
 void SaveGame::SetQuickSteering(bool quick) { Set(kQuickSteering, quick ? 1 : 0); }
 
+std::string SaveGame::StoredLanguage(const IPreferenceStore& store) {
+    const std::int32_t v = store.GetInt(kLanguage, 0);
+    const int first = v / 256, second = v % 256;
+    auto letter = [](int c) { return c >= 'a' && c <= 'z'; };
+    if (v < 0 || !letter(first) || !letter(second)) return {};
+    return {char(first), char(second)};
+}
+
+std::string SaveGame::GetLanguage() const { return _store ? StoredLanguage(*_store) : std::string(); }
+
+void SaveGame::SetLanguage(const std::string& code) {
+    if (code.size() != 2) return;
+    Set(kLanguage, std::int32_t(static_cast<unsigned char>(code[0])) * 256 + static_cast<unsigned char>(code[1]));
+}
+
 SaveGame::BestFigures SaveGame::GetBestFigures(const std::string& levelId) const {
     BestFigures b;
     if (!_store) return b;

@@ -24,6 +24,9 @@ public:
     // 1: the fish follows the fast reading first ("Steering: quick"); 0: only the settled events.
     static constexpr const char* kQuickSteering = "QuickSteering";
     static constexpr bool kQuickSteeringByDefault = true;  // it lost no more runs than steady in any sweep
+    // The language chosen on the menu, its two letters as one number ('d' * 256 + 'e'), so the
+    // store keeps numbers only; absent until chosen, when the system's language is used.
+    static constexpr const char* kLanguage = "Language";
     // The best figures of a level's won runs, each kept on its own: share on the note in percent,
     // mean lateness of note changes in milliseconds and mean deviation in cents (both signed; the
     // best is the one nearest 0).
@@ -68,6 +71,11 @@ public:
     void SetPitchIndicatorShown(bool shown);
     bool IsQuickSteering() const;
     void SetQuickSteering(bool quick);
+    // The language chosen on the menu ("de"), empty when none was or the stored value is not two
+    // lower-case letters.
+    std::string GetLanguage() const;
+    void SetLanguage(const std::string& code);
+    static std::string StoredLanguage(const IPreferenceStore& store);
     BestFigures GetBestFigures(const std::string& levelId) const;
     // Keeps each figure of `run` that beats the stored one; raises onLevelStarsChanged when any did.
     void KeepBestFigures(const std::string& levelId, const BestFigures& run);

@@ -53,6 +53,8 @@ public:
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(TriggerArea& /*other*/) {}
     virtual void OnTriggerExit(TriggerArea& /*other*/) {}
+    // The player chose another language (RetranslateTexts): texts and what was measured from them.
+    virtual void OnLanguageChanged() {}
 
     // Copy of this component for Instantiate (ComponentOf<T> provides it from the copy constructor).
     virtual std::unique_ptr<Component> Clone() const = 0;

@@ -61,6 +61,7 @@ public:
     GameObject* FindById(ObjectId id) const;          // null once destroyed
     bool IsAlive(ObjectId id) const { return FindById(id) != nullptr; }
     const std::vector<std::unique_ptr<GameObject>>& roots() const { return _roots; }
+    const std::vector<std::unique_ptr<GameObject>>& templates() const { return _templates; }
 
     // Clock.
     double Time() const { return _time; }

@@ -1,7 +1,11 @@
 #include "platform/Renderer.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/Engine.h"
 #include "platform/TextMetrics.h"
+#include "platform/Translation.h"
 #include "platform/Widgets.h"
 
 namespace puffkin {
@@ -94,9 +98,28 @@ void Image::Draw(DrawList& out, std::size_t& count) const {
 
 // ---- TextLabel --------------------------------------------------------------------------------
 
+void TextLabel::SetCatalogueText(std::string english, float wrapWidth) {
+    catalogueKey = std::move(english);
+    catalogueWrap = wrapWidth;
+    Retranslate();
+}
+
+void TextLabel::Retranslate() {
+    if (catalogueKey.empty()) return;
+    std::string t = Tr(catalogueKey);
+    text = catalogueWrap > 0 ? WrapText(t, fontSize, catalogueWrap) : std::move(t);
+}
+
+float TextLabel::shownFontSize() const {
+    if (fitWidth <= 0 || text.empty()) return fontSize;
+    const float width = TextExtent(text, fontSize).x;
+    if (width <= fitWidth) return fontSize;
+    return std::max(fontSize * kSmallestFit, fontSize * fitWidth / width);
+}
+
 Rect TextLabel::bounds() const {
     Vec2 s = transform().lossyScale();
-    const Vec2 extent = TextExtent(text, fontSize);
+    const Vec2 extent = TextExtent(text, shownFontSize());
     float h = extent.y * std::fabs(s.y);
     float w = extent.x * std::fabs(s.x);
     Vec3 p = transform().position();
@@ -138,10 +161,20 @@ void TextLabel::Draw(DrawList& out, std::size_t& count) const {
     d.color = c;
     d.image.clear();
     d.text = text;
-    d.fontSize = fontSize * std::fabs(transform().lossyScale().y);
+    d.fontSize = shownFontSize() * std::fabs(transform().lossyScale().y);
     d.align = align;
     d.tileWidth = d.tileHeight = 0;
     d.screenSpace = screenSpace;
+}
+
+void RetranslateTexts(Engine& engine) {
+    std::vector<Component*> all;
+    for (const auto* list : {&engine.roots(), &engine.templates()})
+        for (const auto& o : *list) o->GetComponentsInChildren<Component>(all, /*includeInactive=*/true);
+    for (Component* c : all)
+        if (auto* l = dynamic_cast<TextLabel*>(c)) l->Retranslate();
+    for (Component* c : all)
+        if (!dynamic_cast<TextLabel*>(c)) c->OnLanguageChanged();
 }
 
 }  // namespace puffkin

@@ -76,10 +76,32 @@ public:
     Color backing{0, 0, 0, 0};
     Vec2 backingPadding{0.3f, 0.1f};
 
-    void SetText(std::string t) { text = std::move(t); }
+    // Above 0: a text wider than this is drawn smaller to fit it, down to kSmallestFit of
+    // fontSize (a translation longer than the English stays inside its button).
+    float fitWidth = 0;
+    static constexpr float kSmallestFit = 0.6f;
+
+    // A text of its own making (a name, a figure): no longer one from the catalogue.
+    void SetText(std::string t) {
+        text = std::move(t);
+        catalogueKey.clear();
+    }
+    // A text from the catalogue, by its English key, in the language in use, wrapped to
+    // `wrapWidth` when above 0; Retranslate sets it again after a change of language.
+    void SetCatalogueText(std::string english, float wrapWidth = 0);
+    void Retranslate();
+    void OnLanguageChanged() override { Retranslate(); }
+    std::string catalogueKey;
+    float catalogueWrap = 0;
+    // The line height the text is drawn at: fontSize, or less where fitWidth asks for it.
+    float shownFontSize() const;
     // Extent as the UI font draws it (TextMetrics); '\n' starts a new line.
     Rect bounds() const override;
     void Draw(DrawList& out, std::size_t& count) const override;
 };
+
+// Every catalogue text of the scene and its templates (inactive ones too) in the language in use:
+// OnLanguageChanged of every component, the labels' first.
+void RetranslateTexts(Engine& engine);
 
 }  // namespace puffkin

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace puffkin {
 
@@ -24,15 +25,33 @@ struct Wide {
     float advance;
 };
 constexpr Wide kOthers[] = {
-    {0xe0, 0.5262f}, {0xe7, 0.4721f},   {0xe8, 0.5279f},   {0xe9, 0.5279f},   {0xea, 0.5279f},   {0xf4, 0.5253f},
-    {0xfc, 0.5442f}, {0x2013, 0.4292f}, {0x2014, 0.8584f}, {0x2019, 0.2730f}, {0x2026, 0.8584f}, {0x266a, 0.5476f},
+    {0xa1, 0.3444f},   {0xa2, 0.5466f},   {0xa3, 0.5466f},   {0xa4, 0.5466f},   {0xa5, 0.5466f},   {0xa6, 0.2894f},
+    {0xa7, 0.4295f},   {0xa8, 0.4295f},   {0xa9, 0.8591f},   {0xaa, 0.4048f},   {0xab, 0.5256f},   {0xac, 0.7198f},
+    {0xae, 0.8591f},   {0xaf, 0.4295f},   {0xb0, 0.4295f},   {0xb1, 0.7198f},   {0xb2, 0.3444f},   {0xb3, 0.3444f},
+    {0xb4, 0.4295f},   {0xb5, 0.5466f},   {0xb6, 0.5466f},   {0xb7, 0.2731f},   {0xb8, 0.4295f},   {0xb9, 0.3444f},
+    {0xba, 0.4048f},   {0xbb, 0.5256f},   {0xbc, 0.8326f},   {0xbd, 0.8326f},   {0xbe, 0.8326f},   {0xbf, 0.4560f},
+    {0xc0, 0.5877f},   {0xc1, 0.5877f},   {0xc2, 0.5877f},   {0xc3, 0.5877f},   {0xc4, 0.5877f},   {0xc5, 0.5877f},
+    {0xc6, 0.8368f},   {0xc7, 0.5998f},   {0xc8, 0.5428f},   {0xc9, 0.5428f},   {0xca, 0.5428f},   {0xcb, 0.5428f},
+    {0xcc, 0.2534f},   {0xcd, 0.2534f},   {0xce, 0.2534f},   {0xcf, 0.2534f},   {0xd0, 0.6657f},   {0xd1, 0.6426f},
+    {0xd2, 0.6762f},   {0xd3, 0.6762f},   {0xd4, 0.6762f},   {0xd5, 0.6762f},   {0xd6, 0.6762f},   {0xd8, 0.6762f},
+    {0xd9, 0.6288f},   {0xda, 0.6288f},   {0xdb, 0.6288f},   {0xdc, 0.6288f},   {0xdd, 0.5247f},   {0xde, 0.5197f},
+    {0xdf, 0.5411f},   {0xe0, 0.5262f},   {0xe1, 0.5264f},   {0xe2, 0.5264f},   {0xe3, 0.5264f},   {0xe4, 0.5264f},
+    {0xe5, 0.5264f},   {0xe6, 0.8435f},   {0xe7, 0.4721f},   {0xe8, 0.5279f},   {0xe9, 0.5279f},   {0xea, 0.5279f},
+    {0xeb, 0.5285f},   {0xec, 0.2387f},   {0xed, 0.2387f},   {0xee, 0.2387f},   {0xef, 0.2387f},   {0xf0, 0.5256f},
+    {0xf1, 0.5445f},   {0xf2, 0.5256f},   {0xf3, 0.5256f},   {0xf4, 0.5253f},   {0xf5, 0.5256f},   {0xf6, 0.5256f},
+    {0xf8, 0.5256f},   {0xf9, 0.5445f},   {0xfa, 0.5445f},   {0xfb, 0.5445f},   {0xfc, 0.5442f},   {0xfd, 0.5084f},
+    {0xfe, 0.5453f},   {0xff, 0.5084f},   {0x152, 0.9190f},  {0x153, 0.8788f},  {0x2013, 0.4292f}, {0x2014, 0.8584f},
+    {0x2018, 0.2731f}, {0x2019, 0.2730f}, {0x201c, 0.4451f}, {0x201d, 0.4451f}, {0x201e, 0.4451f}, {0x2026, 0.8584f},
+    {0x2039, 0.3435f}, {0x203a, 0.3435f}, {0x266a, 0.5476f},
 };
 constexpr float kUnknown = 0.6f;  // wider than most letters: an unlisted one is not underestimated
 
 float Advance(char32_t c) {
     if (c >= 32 && c < 127) return kAscii[c - 32];
-    for (const Wide& w : kOthers)
-        if (w.code == c) return w.advance;
+    // Sorted by code: the letters of the game's languages are looked up as fast as ASCII.
+    const Wide* w = std::lower_bound(std::begin(kOthers), std::end(kOthers), c,
+                                     [](const Wide& a, char32_t code) { return a.code < code; });
+    if (w != std::end(kOthers) && w->code == c) return w->advance;
     return kUnknown;
 }
 

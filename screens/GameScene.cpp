@@ -15,6 +15,7 @@
 #include "platform/Renderer.h"
 #include "platform/ScrollList.h"
 #include "platform/TextMetrics.h"
+#include "platform/Translation.h"
 #include "platform/Widgets.h"
 #include "screens/GameInstaller.h"
 #include "screens/KeyboardControls.h"
@@ -24,6 +25,7 @@
 #include "screens/UIBonuses.h"
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
+#include "screens/UILanguageButton.h"
 #include "screens/UILevelCellView.h"
 #include "screens/UILevelPause.h"
 #include "screens/UILevelsTable.h"
@@ -223,6 +225,8 @@ LevelTable BuildLevelTable(Engine& engine, GameObject* parent) {
 
 GameScene BuildGameScene(Engine& engine, const GameplayContent& content, IPreferenceStore& store,
                          const GameSceneOptions& options) {
+    // Before any widget: each is sized to its text in the player's language.
+    Translation::Use(ChooseLanguage(store, options.systemLanguages));
     GameScene scene;
     scene.gameplay = BuildGameplayScene(engine, content, store);
     // A tall screen keeps the Puffkin and the logo higher up, over the song table.

@@ -42,6 +42,9 @@ struct GameSceneOptions {
     ITextStore* userSongs = nullptr;
     // The pack's songs before this index are the built-in ones, the rest were imported.
     std::size_t builtInSongs = 0;
+    // The system's languages, most wanted first (LanguageFromEnvironment, navigator.languages);
+    // a language chosen on the menu wins over them. None: English.
+    std::vector<std::string> systemLanguages;
 };
 
 struct LevelTable {

@@ -8,6 +8,7 @@
 #include "platform/GameObject.h"
 #include "platform/Renderer.h"
 #include "platform/TextMetrics.h"
+#include "platform/Translation.h"
 #include "platform/Widgets.h"
 #include "screens/ScreenLayout.h"
 #include "screens/UIBonus.h"
@@ -16,6 +17,7 @@
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
+#include "screens/UILanguageButton.h"
 #include "screens/UILogo.h"
 #include "screens/UIPitchIndicator.h"
 #include "screens/UIQuestion.h"
@@ -60,11 +62,17 @@ Image& AddStar(Engine& engine, GameObject& o, float size, int sortingOrder) {
 // The ribbon's band sits a little above the picture's middle, so the picture is moved down.
 float RibbonWidth(float textWidth) { return (textWidth + 0.6f) / 0.82f; }  // the band is 82% of the picture
 
-void AddRibbon(Engine& engine, TextLabel& label, const std::string& art) {
-    const float width = RibbonWidth(label.bounds().width());
-    GameObject& ribbon = Child(engine, &label.gameObject(), "Ribbon", {0, 0});
-    Image& image = AddImage(ribbon, art, {width, width / 5}, label.sortingOrder() - 1);
+void SizeRibbon(Image& image, const TextLabel& label) {
+    const float width = RibbonWidth(TextExtent(label.text, label.fontSize).x);
+    image.size = {width, width / 5};
     image.offset = {0, -0.06f * width / 5};
+}
+
+Image& AddRibbon(Engine& engine, TextLabel& label, const std::string& art) {
+    GameObject& ribbon = Child(engine, &label.gameObject(), "Ribbon", {0, 0});
+    Image& image = AddImage(ribbon, art, {1, 1}, label.sortingOrder() - 1);
+    SizeRibbon(image, label);
+    return image;
 }
 
 }  // namespace
@@ -73,8 +81,8 @@ TextLabel& BuildLabel(Engine& engine, GameObject* parent, const std::string& nam
                       Vec2 localPosition, float fontSize, int sortingOrder) {
     GameObject& o = Child(engine, parent, name, localPosition);
     TextLabel& label = o.AddComponent<TextLabel>();
-    label.SetText(text);
     label.fontSize = fontSize;
+    label.SetCatalogueText(text);
     label.color = kTextColor;
     label.SetSortingOrder(sortingOrder);
     return label;
@@ -90,6 +98,7 @@ Button& BuildButton(Engine& engine, GameObject* parent, const std::string& name,
         TextLabel& label =
             BuildLabel(engine, &o, "Caption", caption, {0, 0}, std::min(0.42f, size.y * 0.5f), sortingOrder + 1);
         label.color = kCaptionColor;
+        label.fitWidth = size.x - 2 * 0.15f;  // a longer translation shrinks inside the face
     }
     return button;
 }
@@ -143,8 +152,9 @@ UIQuestion& BuildQuestionPanel(Engine& engine, GameObject* parent) {
     // The question is broken into lines: the longer first-start one takes two on a wide panel.
     constexpr float kFont = 0.4f;
     const float textWidth = width - 1.0f;
-    const float lines = std::max(TextExtent(WrapText(UIQuestion::kCallibration, kFont, textWidth), kFont).y,
-                                 TextExtent(WrapText(UIQuestion::kTutorial, kFont, textWidth), kFont).y);
+    // In the player's language; a later change of language on the menu asks only the short quit question.
+    const float lines = std::max(TextExtent(WrapText(Tr(UIQuestion::kCallibration), kFont, textWidth), kFont).y,
+                                 TextExtent(WrapText(Tr(UIQuestion::kTutorial), kFont, textWidth), kFont).y);
     const Vec2 buttonSize = Vec2{2.8f, 0.9f} * layout.widgetScale;
     const float height = std::max(4.4f, lines + buttonSize.y + 2.2f);
     GameObject& panel = Child(engine, parent, "QuestionPanel", {0, 0.3f});
@@ -171,11 +181,13 @@ UIQuestion& BuildQuestionPanel(Engine& engine, GameObject* parent) {
 UIUpperMenu& BuildUpperMenu(Engine& engine, GameObject* parent) {
     const Rect screen = ScreenService::ScreenRectWorld();
     const float k = ScreenLayout::For(ScreenService::ScreenSizeWorld()).widgetScale;
-    // Two of these stand side by side at the top (the privacy button and the notes toggle), the
-    // steering toggle under the notes one; on a narrow window the logo's Puffkin is there, so all
-    // three stand in the row and shrink until they fit between the edges.
-    const int inRow = ScreenLayout::For(ScreenService::ScreenSizeWorld()).narrow ? 3 : 2;
-    const float fit = (screen.width() - float(inRow + 1) * 0.2f) / (float(inRow) * 3.2f);
+    // In a row at the top: the privacy button, the notes toggle and the narrower language button
+    // on a wide screen (the steering toggle under the notes one, the row keeping to the logo's
+    // half); on a narrow one, where the logo's Puffkin is under the row, the steering toggle in
+    // the row too, before the language button. They shrink until the row fits.
+    const bool narrow = ScreenLayout::For(ScreenService::ScreenSizeWorld()).narrow;
+    const float fit =
+        narrow ? (screen.width() - 5 * 0.2f) / (3 * 3.2f + 2.4f) : (screen.width() / 2 - 4 * 0.2f) / (2 * 3.2f + 2.4f);
     const Vec2 size = Vec2{3.2f, 0.7f} * std::min(std::max(k, 0.75f), fit);
     GameObject& root =
         Child(engine, parent, "UpperMenu", {screen.xMin + 0.2f + size.x / 2, screen.yMax - 0.25f - size.y / 2});
@@ -218,9 +230,10 @@ UICalibration& BuildCalibrationScreen(Engine& engine, GameObject* parent) {
     // The panel shrinks on a narrow screen; its messages keep a readable size and take two lines.
     const float font = std::max(0.36f, ScreenLayout::kMinText / column.scale);
     auto message = [&](const char* name, const std::string& text) {
-        const std::string lines = WrapText(text, font, UICalibration::kPanelWidth - 1.0f);
-        const float y = 1.3f - TextExtent(lines, font).y / 2;
-        return &BuildLabel(engine, &panel, name, lines, {0, y}, font, ScreenLayer::kDialog + 1);
+        TextLabel& label = BuildLabel(engine, &panel, name, "", {0, 0}, font, ScreenLayer::kDialog + 1);
+        label.SetCatalogueText(text, UICalibration::kPanelWidth - 1.0f);
+        UICalibration::PlaceMessage(label);
+        return &label;
     };
     cal._lowestToneHintText = message("LowestHint", ScreenTexts::kLowestToneHint);
     cal._highestToneHintText = message("HighestHint", ScreenTexts::kHighestToneHint);
@@ -317,9 +330,27 @@ BannerPlace PlaceBanner(const std::string& text, float wanted, float minHalfWidt
 }
 }  // namespace
 
+void UIBannerFit::Fit() {
+    if (!_label) return;
+    const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
+    const BannerPlace place = PlaceBanner(_label->text, _wanted, _minHalfWidth, layout);
+    _label->fontSize = place.font;
+    if (_placed) {
+        const Vec3 p = _placed->transform().localPosition();
+        _placed->transform().SetLocalPosition(Vec3{place.x, p.y, p.z});
+    }
+    if (_ribbon) SizeRibbon(*_ribbon, *_label);
+}
+
+void UIBannerFit::RemapReferences(const CloneMap& map) {
+    map.Remap(_label);
+    map.Remap(_ribbon);
+    map.Remap(_placed);
+}
+
 UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
     const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
-    const BannerPlace place = PlaceBanner(ScreenTexts::kSuccess, 0.9f, 1.8f, layout);
+    const BannerPlace place = PlaceBanner(Tr(ScreenTexts::kSuccess), 0.9f, 1.8f, layout);
     const float font = place.font;
     const float k = std::min(1.0f, font / 0.9f);
     GameObject& root = Child(engine, parent, "SuccessBanner", {place.x, 1.4f});
@@ -327,7 +358,13 @@ UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
     banner._text = &BuildLabel(engine, &root, "Text", ScreenTexts::kSuccess, {0, 1.0f}, font, ScreenLayer::kOverlay);
     banner._text->color = kBannerColor;
     banner._textRT = &banner._text->gameObject();
-    AddRibbon(engine, *banner._text, "art/ui/banner-success.svg");
+    UIBannerFit& fit = root.AddComponent<UIBannerFit>();
+    fit._label = banner._text;
+    fit._ribbon = &AddRibbon(engine, *banner._text, "art/ui/banner-success.svg");
+    fit._placed = &root;
+    fit._wanted = 0.9f;
+    fit._minHalfWidth = 1.8f;
+    fit.Fit();  // to the words in the player's language
     auto star = [&](const char* name, Vec2 p) -> Image& {
         GameObject& o = Child(engine, &root, name, p);
         return AddStar(engine, o, 1.0f * k, ScreenLayer::kOverlay);
@@ -340,19 +377,22 @@ UISuccess& BuildSuccessBanner(Engine& engine, GameObject* parent) {
     banner._star3RT = &banner._star3->gameObject();
     // The tutorial's closing line, in two lines where one would be too wide.
     const float lineWidth = std::min(layout.size.x - 0.8f, 9.0f);
-    banner._tutorialText =
-        &BuildLabel(engine, &root, "TutorialLine", WrapText(ScreenTexts::kTutorialDone, 0.45f, lineWidth), {0, -0.2f},
-                    0.45f, ScreenLayer::kOverlay);
+    banner._tutorialText = &BuildLabel(engine, &root, "TutorialLine", "", {0, -0.2f}, 0.45f, ScreenLayer::kOverlay);
+    banner._tutorialText->SetCatalogueText(ScreenTexts::kTutorialDone, lineWidth);
     return banner;
 }
 
 TextLabel& BuildTextBanner(Engine& engine, GameObject* parent, const std::string& name, const std::string& text,
                            const std::string& ribbon) {
     const ScreenLayout layout = ScreenLayout::For(ScreenService::ScreenSizeWorld());
-    const BannerPlace place = PlaceBanner(text, 0.8f, 0, layout);
+    const BannerPlace place = PlaceBanner(Tr(text), 0.8f, 0, layout);
     TextLabel& label = BuildLabel(engine, parent, name, text, {place.x, 2.4f}, place.font, ScreenLayer::kOverlay);
     label.color = kBannerColor;
-    if (!ribbon.empty()) AddRibbon(engine, label, ribbon);
+    UIBannerFit& fit = label.gameObject().AddComponent<UIBannerFit>();
+    fit._label = &label;
+    fit._placed = &label.gameObject();
+    if (!ribbon.empty()) fit._ribbon = &AddRibbon(engine, label, ribbon);
+    fit.Fit();  // to the words in the player's language
     return label;
 }
 
@@ -424,7 +464,9 @@ ScreenWidgets BuildScreenWidgets(Engine& engine, GameObject* parent, UILevelsTab
     w.pitchIndicator = &BuildPitchIndicator(engine, w.root);
     UIPitchIndicatorToggle& notes = BuildPitchIndicatorToggle(engine, &w.upperMenu->gameObject(), *w.pitchIndicator,
                                                               w.upperMenu->_privacyPolicyButton);
-    BuildSteeringToggle(engine, &w.upperMenu->gameObject(), notes._button, !layout.narrow);
+    UISteeringToggle& steering = BuildSteeringToggle(engine, &w.upperMenu->gameObject(), notes._button, !layout.narrow);
+    w.language =
+        &BuildLanguageButton(engine, &w.upperMenu->gameObject(), layout.narrow ? steering._button : notes._button);
     w.inGame = &BuildInGameOverlay(engine, w.root);
     w.bonuses = w.inGame->_bonuses;
     w.success = &BuildSuccessBanner(engine, w.root);

@@ -4,6 +4,7 @@
 // the visible world area of the main camera at build time. Nothing starts before the next frame.
 #include <string>
 
+#include "platform/Component.h"
 #include "platform/Math.h"
 
 namespace puffkin {
@@ -18,6 +19,7 @@ class UIButtonTransparencyController;
 class UICalibration;
 class UIController;
 class UIInGame;
+class UILanguageButton;
 class UILevelsTable;
 class UILogo;
 class UIQuestion;
@@ -97,6 +99,20 @@ TextLabel& BuildTextBanner(Engine& engine, GameObject* parent, const std::string
 UIStars& BuildStars(Engine& engine, GameObject* parent, const std::string& name, Vec2 cellPosition,
                     GameObject* buttonParent, Vec2 buttonPosition, float starSize = 0.35f, float buttonStarSize = 0);
 
+// Sizes an end-of-level word (and its ribbon) to its text again after a change of language:
+// beside the Puffkin where it fits, across the middle where not, as when it was built.
+class UIBannerFit : public ComponentOf<UIBannerFit> {
+public:
+    TextLabel* _label = nullptr;
+    Image* _ribbon = nullptr;       // may be null
+    GameObject* _placed = nullptr;  // the object moved sideways: the label or the banner holding it
+    float _wanted = 0.8f, _minHalfWidth = 0;
+
+    void Fit();
+    void OnLanguageChanged() override { Fit(); }
+    void RemapReferences(const CloneMap& map) override;
+};
+
 struct ScreenWidgets {
     GameObject* root = nullptr;  // parent of every widget
     UIController* controller = nullptr;
@@ -117,6 +133,7 @@ struct ScreenWidgets {
     TextLabel* cancelText = nullptr;
     UIRunResult* runResult = nullptr;
     UIPitchIndicator* pitchIndicator = nullptr;
+    UILanguageButton* language = nullptr;
 };
 
 // Every widget the screen controller owns, and the controller itself on `root` (created under

@@ -18,6 +18,7 @@
 #include "platform/Log.h"
 #include "platform/Renderer.h"
 #include "platform/TextStore.h"
+#include "platform/Translation.h"
 #include "platform/Tween.h"
 #include "screens/UILevelsTable.h"
 
@@ -101,13 +102,13 @@ void RunJob(SongImport::Job& job);
 void SongImport::ImportFile(const std::string& path) {
     const std::string name = BaseName(path);
     if (!HasMidiExtension(name)) {
-        Say("Cannot import " + name, "Only MIDI files (.mid) can be imported as songs.");
+        Say(TrFill("Cannot import {0}", {name}), Tr("Only MIDI files (.mid) can be imported as songs."));
         return;
     }
     if (Busy(name)) return;
     if (_run.job) {
-        Say("Still importing " + _run.job->name,
-            "Wait for it, or press Escape to cancel it; then drop " + name + " again.");
+        Say(TrFill("Still importing {0}", {_run.job->name}),
+            TrFill("Wait for it, or press Escape to cancel it; then drop {0} again.", {name}));
         return;
     }
     auto job = std::make_shared<Job>();
@@ -116,7 +117,7 @@ void SongImport::ImportFile(const std::string& path) {
     job->geometry = _geometry;
     _run.job = job;
 #ifdef PUFFKIN_IMPORT_THREAD
-    Say("Importing " + name + " ...", "Escape cancels.");
+    Say(TrFill("Importing {0} ...", {name}), Tr("Escape cancels."));
     std::thread([job] { RunJob(*job); }).detach();
 #else
     RunJob(*job);
@@ -152,7 +153,7 @@ bool SongImport::Cancel() {
     _run.job->cancelled = true;
     const std::string name = _run.job->name;
     _run.job.reset();
-    Say("Import of " + name + " cancelled", "Nothing was changed.");
+    Say(TrFill("Import of {0} cancelled", {name}), Tr("Nothing was changed."));
     return true;
 }
 
@@ -165,7 +166,7 @@ void SongImport::Update() {
     }
     _run.job.reset();
     if (!job->readError.empty()) {
-        Say("Cannot import " + job->name, job->readError);
+        Say(TrFill("Cannot import {0}", {job->name}), job->readError);
         return;
     }
     if (Busy(job->name)) return;
@@ -178,7 +179,7 @@ int SongImport::ImportBytes(const std::vector<std::uint8_t>& bytes, const std::s
     MidiFile file;
     std::string error;
     if (!MidiFile::Read(bytes, file, error)) {
-        Say("Cannot import " + name, error);
+        Say(TrFill("Cannot import {0}", {name}), error);
         return -1;
     }
     return Finish(file, name);
@@ -187,7 +188,7 @@ int SongImport::ImportBytes(const std::vector<std::uint8_t>& bytes, const std::s
 bool SongImport::Busy(const std::string& name) {
     if (!_gameController->isRunning()) return false;
     // The level being played belongs to the pack; it stays as it is until the level is over.
-    Say("Cannot import " + name + " during a level", "Leave the level, then bring the file in again.");
+    Say(TrFill("Cannot import {0} during a level", {name}), Tr("Leave the level, then bring the file in again."));
     return true;
 }
 
@@ -199,27 +200,30 @@ int SongImport::Finish(const MidiFile& file, const std::string& name) {
 
 int SongImport::Store(const ImportResult& result, const std::string& name) {
     if (!result.ok) {
-        Say("Cannot import " + name, result.error);
+        Say(TrFill("Cannot import {0}", {name}), result.error);
         return -1;
     }
     if (!_gameController->_pack || !_store) {
-        Say("Cannot import " + name, "this screen keeps no songs");
+        Say(TrFill("Cannot import {0}", {name}), Tr("this screen keeps no songs"));
         return -1;
     }
     std::string error;
     const int index = UserSongs::Store(*_gameController->_pack, _firstUserSong, *_store, result, error);
     if (index < 0) {
-        Say("Cannot import " + name, error);
+        Say(TrFill("Cannot import {0}", {name}), error);
         return -1;
     }
     Debug::Log("Imported song: " + _store->Where(result.songId));
     _table->SongsChanged();
-    _table->FocusRow(index);
-    std::string detail = "Kids, Normal and Maestro are in the song table.";
+    _table->FocusRow(_table->RowOfSong(index));
+    std::string detail = Tr("Kids, Normal and Maestro are in the song table.");
     int lengthened = 0;
     for (const auto& l : result.levels) lengthened += l.pausesLengthened;
-    if (lengthened > 0) detail += " Quick passages got longer pauses, so that they can be sung.";
-    Say("Imported \"" + result.songName + "\"", detail);
+    if (lengthened > 0) {
+        detail += ' ';
+        detail += Tr("Quick passages got longer pauses, so that they can be sung.");
+    }
+    Say(TrFill("Imported \"{0}\"", {result.songName}), detail);
     return index;
 }
 

@@ -9,6 +9,7 @@
 #include "pitch/MicrophonePitchDetector.h"
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
+#include "platform/TextMetrics.h"
 #include "platform/Widgets.h"
 #include "screens/UISoundBar.h"
 
@@ -39,6 +40,17 @@ void UICalibration::DetachPitch() { _run.pitch.Disconnect(); }
 void UICalibration::OnDestroy() {
     for (Connection* c : {&_run.pitch, &_run.okClick, &_run.cancelClick, &_run.lowFull, &_run.highFull})
         c->Disconnect();
+}
+
+void UICalibration::PlaceMessage(TextLabel& message) {
+    const Vec3 p = message.transform().localPosition();
+    const float y = 1.3f - TextExtent(message.text, message.fontSize).y / 2;
+    message.transform().SetLocalPosition(Vec3{p.x, y, p.z});
+}
+
+void UICalibration::OnLanguageChanged() {
+    for (TextLabel* t : {_lowestToneHintText, _highestToneHintText, _doneText})
+        if (t) PlaceMessage(*t);
 }
 
 void UICalibration::SetTextActive(TextLabel* text, bool active) {

@@ -45,6 +45,8 @@ public:
         float scale;  // of the panel and the bars
     };
     static Column ColumnFor(float screenWidth);
+    // A message stands with its first line at the same height however many lines it takes.
+    static void PlaceMessage(TextLabel& message);
 
     // Scene references.
     GameObject* _panel = nullptr;
@@ -85,6 +87,8 @@ public:
     void Update() override;
     void OnDestroy() override;
     void RemapReferences(const CloneMap& map) override;
+    // The messages, wrapped anew, take their place again.
+    void OnLanguageChanged() override;
 
 private:
     void AttachButtons();

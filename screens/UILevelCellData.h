@@ -13,7 +13,8 @@ public:
     UILevelCellData(std::shared_ptr<LevelContainerSO> song, int index) : level(std::move(song)), levelIdx(index) {}
 
     std::shared_ptr<LevelContainerSO> level;
-    int levelIdx = 0;
+    int levelIdx = 0;  // the song's place in the pack, which the level is started by
+    int rowIdx = 0;    // the row it stands on (the player's language's songs come first)
     bool isExpanded = false;
 };
 

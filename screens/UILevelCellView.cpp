@@ -13,6 +13,7 @@
 #include "platform/GameObject.h"
 #include "platform/Renderer.h"
 #include "platform/TextMetrics.h"
+#include "platform/Translation.h"
 #include "platform/Widgets.h"
 #include "screens/ScreenLayout.h"
 #include "screens/UILevelCellData.h"
@@ -71,7 +72,7 @@ void UILevelCellView::SetupCell(UILevelCellData& data) {
     UpdateButtonsVisibility(height);
     // Numbers from 100 (imported songs) are wider than the room the row keeps for two digits: the
     // name moves right by what they need and is cut shorter.
-    const std::string number = std::to_string(data.levelIdx + 1) + ".";
+    const std::string number = std::to_string(data.rowIdx + 1) + ".";
     _indexText->SetText(number);
     float shift = 0;
     if (_numberRoom > 0) {
@@ -85,18 +86,9 @@ void UILevelCellView::SetupCell(UILevelCellData& data) {
             l->Apply();
         }
     }
-    if (data.level) {
-        const std::string& name = data.level->levelName();
-        const float nameWidth = _nameWidth - shift;
-        // Shrunk a little first, down to the smallest readable size; cut short only past that.
-        if (nameWidth > 0 && _nameFont > 0) {
-            _nameText->fontSize = FittingLineHeight(name, _nameFont, ScreenLayout::kMinText, nameWidth);
-            _nameText->SetText(EllipsizeText(name, _nameText->fontSize, nameWidth));
-        } else {
-            _nameText->SetText(name);
-        }
-    }
-    _background->gameObject().SetActive(data.levelIdx % 2 == 0);
+    _run.nameShift = shift;
+    ShowName();
+    _background->gameObject().SetActive(data.rowIdx % 2 == 0);
     SetupStars();
 }
 
@@ -130,6 +122,19 @@ void UILevelCellView::ShowBestFigures(TextLabel& line, Button* button, const std
     const float lift = shown ? font * 0.55f : 0.0f;
     ct.SetLocalPosition(Vec3{at.x, lift, at.z});
     line.transform().SetLocalPosition(Vec3{at.x, lift - caption->fontSize * 0.5f - font * 0.6f, 0});
+}
+
+void UILevelCellView::ShowName() {
+    if (!_run.data || !_run.data->level) return;
+    const std::string& name = _run.data->level->DisplayName(Translation::Current());
+    const float nameWidth = _nameWidth - _run.nameShift;
+    // Shrunk a little first, down to the smallest readable size; cut short only past that.
+    if (nameWidth > 0 && _nameFont > 0) {
+        _nameText->fontSize = FittingLineHeight(name, _nameFont, ScreenLayout::kMinText, nameWidth);
+        _nameText->SetText(EllipsizeText(name, _nameText->fontSize, nameWidth));
+    } else {
+        _nameText->SetText(name);
+    }
 }
 
 void UILevelCellView::RefreshRowView() {

@@ -50,6 +50,8 @@ public:
     FreshOnCopy<Event<UILevelCellView&>> onTweenFinished;
 
     void SetupCell(UILevelCellData& data);
+    // The song's name as the player's language has it (LevelContainerSO::DisplayName), fitted.
+    void ShowName();
     void SetupStars();
     void OnDifficultySelected(Difficulty difficulty);
     void BeginTween();
@@ -65,6 +67,8 @@ public:
 
     // ScrollRowView
     void RefreshRowView() override;
+    // The song's name in the new language.
+    void OnLanguageChanged() override { ShowName(); }
     void OnRowTapped() override;
 
     // Component
@@ -91,7 +95,8 @@ private:
         TweenId heightTween = 0;
         bool buttonsAttached = false;
         bool nameLeftKept = false;
-        float nameLeft = 0;  // the name's left offset for a two-digit number
+        float nameLeft = 0;   // the name's left offset for a two-digit number
+        float nameShift = 0;  // how far a wide number moved the name right
     };
     FreshOnCopy<Run> _run;
 };

@@ -7,6 +7,7 @@
 #include "levels/SaveGame.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Translation.h"
 #include "platform/Tween.h"
 #include "platform/Widgets.h"
 #include "screens/UILevelCellView.h"
@@ -36,7 +37,12 @@ void UILevelsTable::SongsChanged() {
     _run.levelsData.clear();
     const auto& songs = _gameController->levelContainers();
     _run.levelsData.reserve(songs.size());
-    for (std::size_t i = 0; i < songs.size(); ++i) _run.levelsData.emplace_back(songs[i], int(i));
+    // The songs of the player's language first (PackSO::OrderFor), each keeping its pack index.
+    if (_gameController->_pack)
+        for (const std::size_t i : _gameController->_pack->OrderFor(Translation::Current())) {
+            _run.levelsData.emplace_back(songs[i], int(i));
+            _run.levelsData.back().rowIdx = int(_run.levelsData.size()) - 1;
+        }
     // Before the first start the list has no source yet; the start reloads it.
     if (_scrollList->dataSource() == this) _scrollList->Reload(0);
 }
@@ -150,8 +156,18 @@ ScrollRowView& UILevelsTable::GetRowView(ScrollList& list, int rowIndex, int) {
 }
 
 void UILevelsTable::OnLevelSelected(UILevelCellView& cell, Difficulty difficulty) {
-    onLevelSelected(cell.rowIndex(), difficulty);
+    const int row = cell.rowIndex();
+    if (row < 0 || row >= int(_run.levelsData.size())) return;
+    onLevelSelected(_run.levelsData[std::size_t(row)].levelIdx, difficulty);
 }
+
+int UILevelsTable::RowOfSong(int songIndex) const {
+    for (const UILevelCellData& d : _run.levelsData)
+        if (d.levelIdx == songIndex) return d.rowIdx;
+    return -1;
+}
+
+void UILevelsTable::OnLanguageChanged() { SongsChanged(); }
 
 void UILevelsTable::OnTweenInitialized(UILevelCellView& cell) {
     const int i = cell.rowIndex();

@@ -44,6 +44,10 @@ public:
     void SongsChanged();
     // Keyboard focus: opens row i (closing the others) as a tap would, and brings it into view.
     void FocusRow(int rowIndex);
+    // The row a song of the pack stands on; -1 when it has none.
+    int RowOfSong(int songIndex) const;
+    // The player's language's songs move to the top.
+    void OnLanguageChanged() override;
     // The difficulty button of a row whose view is bound and open, or null.
     Button* DifficultyButton(int rowIndex, Difficulty difficulty) const;
     // Whether the table rests where it is shown, with no slide running.

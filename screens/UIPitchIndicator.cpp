@@ -216,7 +216,7 @@ void UIPitchIndicatorToggle::Toggle() {
 }
 
 void UIPitchIndicatorToggle::Refresh() {
-    if (_caption && _indicator) _caption->SetText(_indicator->enabled() ? kOn : kOff);
+    if (_caption && _indicator) _caption->SetCatalogueText(_indicator->enabled() ? kOn : kOff);
 }
 
 void UIPitchIndicatorToggle::RemapReferences(const CloneMap& map) {
@@ -257,7 +257,7 @@ void UISteeringToggle::Toggle() {
 
 // The saved choice, which the next level takes.
 void UISteeringToggle::Refresh() {
-    if (_caption) _caption->SetText(_save->IsQuickSteering() ? kQuick : kSteady);
+    if (_caption) _caption->SetCatalogueText(_save->IsQuickSteering() ? kQuick : kSteady);
 }
 
 void UISteeringToggle::RemapReferences(const CloneMap& map) {

@@ -4,6 +4,7 @@
 #include "platform/Engine.h"
 #include "platform/Renderer.h"
 #include "platform/TextMetrics.h"
+#include "platform/Translation.h"
 #include "platform/Widgets.h"
 
 namespace puffkin {
@@ -36,8 +37,7 @@ void UIQuestion::Show(const std::string& question, std::function<void()> okActio
     AttachHandlers();
     _run.question = question;
     // Broken into lines that fit the panel, where the panel says how wide that is.
-    if (_questionText)
-        _questionText->SetText(_wrapWidth > 0 ? WrapText(question, _questionText->fontSize, _wrapWidth) : question);
+    if (_questionText) _questionText->SetCatalogueText(question, _wrapWidth);
     _run.okAction = std::move(okAction);
     _run.cancelAction = std::move(cancelAction);
     _run.waitingForAnswer = true;

@@ -11,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Transform.h"
+#include "platform/Translation.h"
 
 namespace puffkin {
 
@@ -70,9 +71,9 @@ float UIRunChart::MinTextHeight(const Engine& engine) {
     return px > 0 ? 12.5f * world / float(px) : 0.2f;
 }
 
-std::string UIRunChart::OnNoteLine(const RunFigures& f) { return "On the note: " + FormatOnNote(f); }
-std::string UIRunChart::LatenessLine(const RunFigures& f) { return "Changes: " + FormatLateness(f); }
-std::string UIRunChart::DeviationLine(const RunFigures& f) { return "Tuning: " + FormatDeviation(f); }
+std::string UIRunChart::OnNoteLine(const RunFigures& f) { return TrFill("On the note: {0}", {FormatOnNote(f)}); }
+std::string UIRunChart::LatenessLine(const RunFigures& f) { return TrFill("Changes: {0}", {FormatLateness(f)}); }
+std::string UIRunChart::DeviationLine(const RunFigures& f) { return TrFill("Tuning: {0}", {FormatDeviation(f)}); }
 
 Rect UIRunChart::bounds() const {
     const Vec3 p = transform().position();

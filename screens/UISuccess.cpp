@@ -38,7 +38,8 @@ void UISuccess::Show() {
     if (_gameController->isCurrentLevelTutorial() || practice) {
         if (_tutorialText) {
             TextLabel* line = _tutorialText;
-            line->SetText(practice ? ScreenTexts::kPracticeDone : ScreenTexts::kTutorialDone);
+            line->SetCatalogueText(practice ? ScreenTexts::kPracticeDone : ScreenTexts::kTutorialDone,
+                                   line->catalogueWrap);
             line->gameObject().SetActive(true);
             line->SetAlpha(0);
             tweens.Value(&gameObject(), 0.0f, 1.0f, 1.0, [line](float a) { line->SetAlpha(a); }).SetEase(Ease::OutSine);

@@ -2,6 +2,7 @@
 
 #include "gameplay/ScreenService.h"
 #include "platform/Engine.h"
+#include "platform/Translation.h"
 #include "platform/Widgets.h"
 
 namespace puffkin {
@@ -19,7 +20,9 @@ void UIUpperMenu::Init() {
 
 std::string UIUpperMenu::DefaultPrivacyPolicyUrl() { return System::ContentPageUrl("privacy.html"); }
 
-void UIUpperMenu::OnPrivacyPolicy() { engine().System().OpenUrl(_privacyPolicyUrl); }
+void UIUpperMenu::OnPrivacyPolicy() {
+    engine().System().OpenUrl(LocalizedPageUrl(_privacyPolicyUrl, Translation::Current()));
+}
 
 void UIUpperMenu::OnDestroy() { _run.privacyClick.Disconnect(); }
 

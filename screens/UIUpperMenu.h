@@ -13,7 +13,8 @@ class Button;
 
 class UIUpperMenu : public ComponentOf<UIUpperMenu> {
 public:
-    // The privacy page shipped with the game (content/privacy.html), as a file:// address.
+    // The privacy page shipped with the game (content/privacy.html), as a file:// address. The
+    // button opens it in the player's language (privacy.de.html beside it: LocalizedPageUrl).
     static std::string DefaultPrivacyPolicyUrl();
 
     // Scene references and settings.

@@ -6,26 +6,27 @@ browser keeps them for good and an update downloads only what changed; index.htm
 names to them. The service worker (sw.js) is stamped with the build's version and the files it keeps
 for playing offline. Every file that compresses is also written as .br and .gz for the server.
 
-    finish-page.py --link DIR --web DIR --worklet FILE --privacy FILE --icons DIR --out DIR
+    finish-page.py --link DIR --web DIR --worklet FILE --privacy FILE --icons DIR --locale DIR --out DIR
 """
 import argparse
 import gzip
 import hashlib
 import json
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
 
 p = argparse.ArgumentParser()
-for name in ("link", "web", "worklet", "privacy", "icons", "out"):
+for name in ("link", "web", "worklet", "privacy", "icons", "locale", "out"):
     p.add_argument("--" + name, required=True, type=pathlib.Path)
 args = p.parse_args()
 
 out = args.out
 out.mkdir(parents=True, exist_ok=True)
 # The last build's files go (older hashed names among them); nothing else in the folder is touched.
-ours = ("puffkin.", "piano.", "capture-worklet.", "icon-", "index.html", "sw.js", "manifest.webmanifest", "privacy.html")
+ours = ("puffkin.", "piano.", "capture-worklet.", "icon-", "index.html", "sw.js", "manifest.webmanifest", "privacy.")
 for old in out.iterdir():
     if old.is_file() and old.name.startswith(ours):
         old.unlink()
@@ -46,10 +47,46 @@ manifest = json.loads((args.web / "manifest.webmanifest").read_text())
 for icon in manifest["icons"]:
     icon["src"] = hashed[icon["src"]]
 (out / "manifest.webmanifest").write_text(json.dumps(manifest, indent=2) + "\n")
-shutil.copyfile(args.privacy, out / "privacy.html")
+# The privacy page and its translations beside it (privacy.de.html, ...).
+pages = [args.privacy] + sorted(args.privacy.parent.glob(args.privacy.stem + ".*" + args.privacy.suffix))
+for page in pages:
+    shutil.copyfile(page, out / page.name)
+
+
+def catalogue(path):
+    """msgid -> msgstr of a gettext .po file: the header, fuzzy and untranslated entries left out."""
+    escapes = {"n": "\n", "t": "\t", "r": "\r", '"': '"', "\\": "\\"}
+    unquote = lambda text: re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), m.group(1)), text)
+    out, entry, field, fuzzy = {}, {}, None, False
+    def finish():
+        if entry.get("msgid") and entry.get("msgstr") and not entry.get("fuzzy") and "msgctxt" not in entry:
+            out[entry["msgid"]] = entry["msgstr"]
+    for line in path.read_text(encoding="utf-8").splitlines():
+        line = line.strip()
+        m = re.match(r'^(msgctxt|msgid|msgstr)\s+"(.*)"$', line)
+        if line.startswith("#,") and "fuzzy" in line:
+            fuzzy = True
+        elif m:
+            if m.group(1) != "msgstr" and "msgstr" in entry:
+                finish()
+                entry = {}
+            if m.group(1) == "msgid":
+                entry["fuzzy"], fuzzy = fuzzy, False
+            field = m.group(1)
+            entry[field] = unquote(m.group(2))
+        elif line.startswith('"') and field:
+            entry[field] += unquote(line[1:-1])
+    finish()
+    return out
+
 
 index = (args.web / "index.html").read_text()
-for token, value in (("@PUFFKIN_FILES@", json.dumps(hashed, sort_keys=True)),
+# Of each language, the texts the page itself shows: those its source names.
+texts = {}
+for po in sorted(args.locale.glob("*.po")):
+    texts[po.stem] = {k: v for k, v in catalogue(po).items() if json.dumps(k, ensure_ascii=False) in index}
+for token, value in (("@PUFFKIN_TEXTS@", json.dumps(texts, ensure_ascii=False, sort_keys=True)),
+                     ("@PUFFKIN_FILES@", json.dumps(hashed, sort_keys=True)),
                      ("@PUFFKIN_JS@", hashed["puffkin.js"]),
                      ("@PUFFKIN_PIANO_JS@", hashed["piano.js"]),
                      ("@PUFFKIN_ICON@", hashed["icon-192.png"])):
@@ -59,7 +96,7 @@ for token, value in (("@PUFFKIN_FILES@", json.dumps(hashed, sort_keys=True)),
 (out / "index.html").write_text(index)
 
 # Everything the game needs offline; "./" is the page as a visitor opens it.
-keep = ["./", "index.html", "manifest.webmanifest", "privacy.html"] + sorted(hashed.values())
+keep = ["./", "index.html", "manifest.webmanifest"] + [p.name for p in pages] + sorted(hashed.values())
 version = digest("".join(f"{n}:{digest((out / n).read_bytes())}\n" for n in sorted(keep[1:])).encode())
 sw = (args.web / "sw.js").read_text()
 for token, value in (("@PUFFKIN_VERSION@", version), ("@PUFFKIN_KEEP@", json.dumps(keep))):

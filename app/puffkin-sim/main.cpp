@@ -38,6 +38,9 @@ void Usage(FILE* to) {
         "  --seed N              which performance of the person (default 1)\n"
         "  --late S              the built-in singer sings every note S seconds late\n"
         "  --detune CENTS        ... and CENTS sharp (negative: flat)\n"
+        "  --lead S              the built-in singer starts each phrase after a rest S seconds\n"
+        "                        before its first gap arrives (a late start; default: the person\n"
+        "                        draws 1.0-1.5 s, the bot takes 1.6 s)\n"
         "  --silent              nobody sings\n"
         "  --wrong K             the singer sings two lanes off at the K-th obstacle\n"
         "  --anticipate S        the singer moves on to the next note S seconds before leaving a gap\n"
@@ -120,6 +123,9 @@ int SimMain(int argc, char** argv) {
             double v = 0;
             if (!ReadRealArg(a, argv[++i], late ? -1 : -200, late ? 2 : 200, v, error)) return Bad(error);
             (late ? o.late : o.detuneCents) = v;
+        } else if (a == "--lead") {
+            if (!need(1)) return Bad("--lead needs seconds");
+            if (!ReadRealArg(a, argv[++i], 0, 3, o.lead, error)) return Bad(error);
         } else if (a == "--wrong") {
             if (!need(1)) return Bad("--wrong needs an obstacle number from 1");
             if (!ReadIntArg(a, argv[++i], 1, 1000000, o.wrongObstacle, error)) return Bad(error);
@@ -184,7 +190,8 @@ int SimMain(int argc, char** argv) {
             return Bad("--seed picks a performance of --voice human or careless");
         }
         if (voice != "bot" && voice != "human" && voice != "careless") {
-            if (o.late != 0 || o.detuneCents != 0) return Bad("--late and --detune work with a built-in singer only");
+            if (o.late != 0 || o.detuneCents != 0 || o.lead >= 0)
+                return Bad("--late, --detune and --lead work with a built-in singer only");
             if (o.silent) return Bad("--silent and --voice FILE exclude each other");
             if (o.wrongObstacle) return Bad("--wrong works with the built-in singer only");
             if (!std::filesystem::is_regular_file(voice)) return Bad("no voice file \"" + voice + "\"");

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "platform/Renderer.h"
 #include "platform/ScrollList.h"
 #include "platform/System.h"
+#include "platform/Translation.h"
 #include "platform/Widgets.h"
 #include "platform/web/KeyValueTextStore.h"
 #include "platform/web/LocalStoragePreferenceStore.h"
@@ -39,6 +42,7 @@
 #include "screens/UICalibration.h"
 #include "screens/UIController.h"
 #include "screens/UIInGame.h"
+#include "screens/UILanguageButton.h"
 #include "screens/UILevelPause.h"
 #include "screens/UIMessageShade.h"
 #include "screens/UIQuestion.h"
@@ -67,7 +71,8 @@ struct Game {
     bool handsFree = false;        // a level or the calibration: the player sings and touches nothing
     bool backGuard = false;        // the page holds a history entry that the back gesture takes
     FlowState shownFlow = FlowState::Start;
-    std::int64_t drawn = 0;  // frames drawn (engine steps may be more)
+    std::string pageLanguage;  // the language the page's own words were last given
+    std::int64_t drawn = 0;    // frames drawn (engine steps may be more)
 };
 Game* g_game = nullptr;
 
@@ -109,6 +114,14 @@ EM_JS(double, puffkin_page_canvas_rect, (int part), {
 EM_JS(void, puffkin_page_sibling_url, (const char* name, char* out, int size), {
     stringToUTF8(new URL(UTF8ToString(name), location.href).href, out, size);
 });
+// The browser's languages, most wanted first, one per line ("fr-FR\nfr\nen").
+EM_JS(void, puffkin_page_languages, (char* out, int size), {
+    const list = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ""];
+    stringToUTF8(list.join("\n"), out, size);
+});
+EM_JS(void, puffkin_page_language, (const char* code), {
+    if (Module.onLanguage) Module.onLanguage(UTF8ToString(code));
+});
 EM_JS(void, puffkin_page_hands_free, (int on), {
     if (Module.onHandsFree) Module.onHandsFree(!!on);
 });
@@ -147,6 +160,11 @@ void Frame(void*) {
         g.backGuard = guard;
         puffkin_page_back_guard(guard ? 1 : 0);
     }
+    // The page's notices and buttons speak the game's language, also after a change on the menu.
+    if (Translation::Current() != g.pageLanguage) {
+        g.pageLanguage = Translation::Current();
+        puffkin_page_language(g.pageLanguage.c_str());
+    }
     if (!g.firstFrameShown) {
         g.firstFrameShown = true;
         puffkin_page_first_frame();
@@ -161,6 +179,14 @@ std::string QuestionShown(UIController* ui) {
     for (char& c : text)
         if (c == '\n') c = ' ';
     return text;
+}
+
+// The menu's tutorial button as it reads: the test sees which language the screens speak.
+std::string TutorialCaption(const GameScene& scene) {
+    if (!scene.widgets.tutorialButton) return {};
+    const GameObject* caption = scene.widgets.tutorialButton->gameObject().FindChild("Caption");
+    const TextLabel* label = caption ? caption->GetComponent<TextLabel>() : nullptr;
+    return label ? label->text : std::string();
 }
 
 // A button's centre in CSS pixels of the canvas; nothing while it is hidden.
@@ -248,6 +274,7 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
         }
         if (auto* t = ui->tutorialButton()) AddButton(buttons, "tutorial", t->button());
         if (UIUpperMenu* m = ui->upperButtonContainer()) AddButton(buttons, "privacy", m->_privacyPolicyButton);
+        if (UILanguageButton* l = g.scene.widgets.language) AddButton(buttons, "language", l->_button);
         if (UIInGame* in = ui->inGame()) {
             AddButton(buttons, "cancel", in->cancelButton());
             AddButton(buttons, "quit", in->quitButton());
@@ -271,6 +298,8 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
                    {"frames", g.engine->FrameCount()},
                    {"drawn", g.drawn},
                    {"time", g.engine->Time()},
+                   {"language", Translation::Current()},
+                   {"tutorialCaption", TutorialCaption(g.scene)},
                    {"tableScroll", g.scene.levelTable.list ? g.scene.levelTable.list->scrollPosition() : 0.0f},
                    {"buttons", std::move(buttons)}};
     AddSongs(status);
@@ -366,6 +395,14 @@ int main() {
     puffkin_page_sibling_url("privacy.html", privacy, int(sizeof privacy));
     options.privacyPolicyUrl = privacy;
     options.builtInSongs = content.pack.levelContainers().size();
+    // The screens speak the browser's language until one is chosen on the menu.
+    char languages[512] = {};
+    puffkin_page_languages(languages, int(sizeof languages));
+    for (std::string_view rest = languages; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        if (end > 0) options.systemLanguages.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
     std::vector<std::string> songErrors;
     UserSongs::AddTo(content, g.songs, songErrors);
     for (const auto& line : songErrors) Debug::LogWarning(line);

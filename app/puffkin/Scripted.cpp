@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "platform/Paths.h"
 #include "platform/Renderer.h"
 #include "platform/TextStore.h"
+#include "platform/Translation.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/ContactSheet.h"
 #include "platform/sdl/SdlBackend.h"
@@ -132,6 +134,8 @@ int RunScripted(const ScriptedRun& run, const LoadedContent& content) {
     Engine engine(backend);
     engine.SetTargetFrameRate(60);
     GameSceneOptions options;
+    // A picture of the game in the system's language (LANG=de_DE.UTF-8 puffkin --screenshot ...).
+    options.systemLanguages = {LanguageFromEnvironment(std::getenv)};
     options.isWindows = false;
     MemoryTextStore songs;  // a dropped file's song lives as long as the run
     options.userSongs = &songs;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include <memory>
@@ -25,9 +28,11 @@
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "platform/TextStore.h"
+#include "platform/Translation.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/SdlBackend.h"
 #include "screens/GameScene.h"
+#include "screens/UILanguageButton.h"
 
 using namespace puffkin;
 
@@ -198,6 +203,21 @@ int GameMain(int argc, char** argv) {
 
     if (o.paths) {
         std::printf("content: %s\nprogress: %s\n", ContentDir().c_str(), FilePreferenceStore::DefaultPath().c_str());
+        // The language the screens would start in: the menu's saved choice, else the system's, as
+        // long as its catalogue is there to read.
+        // Read only: asking where things are changes nothing, not even a damaged file.
+        Debug::SetSilent(true);
+        MemoryPreferenceStore saved;
+        {
+            std::ifstream in(FilePreferenceStore::DefaultPath(), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::map<std::string, std::int32_t> values;
+            FilePreferenceStore::Parse(text.str(), values);
+            for (const auto& [key, value] : values) saved.SetInt(key, value);
+        }
+        const std::string language = ChooseLanguage(saved, {LanguageFromEnvironment(std::getenv)});
+        std::printf("language: %s\n", Translation::Use(language) ? language.c_str() : "en");
         return 0;
     }
 
@@ -268,6 +288,8 @@ int GameMain(int argc, char** argv) {
     engine.SetTargetFrameRate(60);
     GameSceneOptions options;
     options.isWindows = System::IsWindows();
+    // The screens speak the system's language until one is chosen on the menu.
+    options.systemLanguages = {LanguageFromEnvironment(std::getenv)};
     // The player's imported songs follow the built-in ones; a picture run shows only those.
     FolderTextStore userSongs(UserSongs::DefaultFolder(), ".toml");
     options.builtInSongs = content.pack.levelContainers().size();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Microphone.h"
+#include "platform/Translation.h"
 #include "platform/web/LoopingCapture.h"
 
 namespace puffkin {
@@ -30,7 +31,7 @@ public:
     bool IsAvailable() const override { return _state != State::Refused && _state != State::Unsupported; }
     std::string DeviceName() const override { return _device; }
     // Before the player has answered; a refusal gets the page's own line, which says how to undo it.
-    std::string UnavailableNotice() const override { return "Allow the microphone for this page to play."; }
+    std::string UnavailableNotice() const override { return Tr("Allow the microphone for this page to play."); }
     // The track ended while recording (unplugged, or the system took it away); lost until the
     // page reports recording again.
     bool IsLost() const override { return _lost; }

@@ -82,16 +82,31 @@ TEST(RunFigures, LateIntoTheGapOrOffTheNoteCostsTheShare) {
     EXPECT_NEAR(f.deviationCents, 60, 1.0);
 }
 
-TEST(RunFigures, SilenceMovableGapsAndLongPausesAreNoNoteChanges) {
+TEST(RunFigures, RestsAndMovableGapsAreNoNoteChangesButPausesSungThroughAre) {
     RunRecord r = Fixture();
-    Sing(r, 0.2, 0);
-    // A long pause before the last gap starts a new phrase.
+    // A long pause before the last gap, sung through: the voice moves on 0.2 s after the fish
+    // has left the third gap and holds the new note until the fourth arrives. A change all the same.
     for (std::size_t k = 3; k < r.gaps.size(); ++k) {
         r.gaps[k].arrive += 2.0;
         r.gaps[k].leave += 2.0;
     }
+    r.duration += 2.0;
+    Sing(r, 0.2, 0);
     RunFigures f = ComputeRunFigures(r);
+    EXPECT_EQ(f.changes, 3);
+    EXPECT_NEAR(f.lateness, 0.2, kFrame);
+    // A rest in that pause (the voice silent for a second) starts a new phrase; a breath of a
+    // tenth of a second does not.
+    auto silence = [&](double from, double to) {
+        for (auto& p : r.pitch)
+            if (p.t >= from && p.t < to) p.midi = 0;
+    };
+    silence(r.gaps[2].leave + 0.1, r.gaps[2].leave + 0.2);
+    EXPECT_EQ(ComputeRunFigures(r).changes, 3);
+    silence(r.gaps[2].leave + 0.1, r.gaps[2].leave + 1.1);
+    f = ComputeRunFigures(r);
     EXPECT_EQ(f.changes, 2);
+    EXPECT_NEAR(f.lateness, 0.2, kFrame);
 
     // A movable gap follows the voice: neither a right note nor a change to judge.
     r = Fixture();

@@ -180,13 +180,82 @@ TEST_F(SteeringTest, ALoneFrameAfterSilenceDoesNotSteer) {
     EXPECT_EQ(puffkin->desiredPosition(), waiting);
     Sing({67, 67, 67});
     EXPECT_EQ(puffkin->level(), 2);
-    // Unvoiced sound counts as a break too; two frames that agree steer at once.
+    // Unvoiced sound counts as a break too.
     Sing({-1, -1});
     Sing({60});
     EXPECT_EQ(puffkin->level(), 2);
+    // Waiting on the lane of the gap ahead, the fish holds it through a phrase's first frames that
+    // name another lane, and follows once an event is sure of the note.
     Sing({}, -60.0f);
+    Sing({63, 63});
+    EXPECT_EQ(puffkin->level(), 2);
+    // A whole event an octave or two off its note (the tracker's misreading at the top of a
+    // voice) holds it as well; another lane's own note moves it at once.
+    Sing({55, 55, 55, 55, 55, 55, 55, 55});
+    Sing({43, 43, 43, 43, 43, 43, 42, 42});
+    EXPECT_EQ(puffkin->level(), 2);
     Sing({64, 64});
     EXPECT_EQ(puffkin->level(), 1);
+    // Elsewhere two frames that agree steer at once.
+    Sing({}, -60.0f);
+    Sing({60, 60});
+    EXPECT_EQ(puffkin->level(), 0);
+}
+
+TEST_F(SteeringTest, ASilentFishWaitsOnTheNextGapsLaneButNotBesideAnObstacle) {
+    SetUpSong();
+    puffkin->ChangeLevel(0, 3);
+    Ahead(2, 8.0f);
+    Sing({}, -60.0f);
+    Frames(40);
+    EXPECT_EQ(puffkin->level(), 2);
+    EXPECT_NEAR(puffkin->transform().position().y, LaneCentre(2), 1e-4);
+    // Singing, it follows the voice, not the gap ahead.
+    Sing({60, 60, 60, 60, 60, 60});
+    Frames(1);
+    EXPECT_EQ(puffkin->level(), 0);
+    // Silent with an obstacle beside it, it stays: swimming up would hit that obstacle's block.
+    Inside(0);
+    Sing({}, -60.0f);
+    Frames(5);
+    EXPECT_EQ(puffkin->level(), 0);
+}
+
+TEST_F(SteeringTest, APuffedFishCrashesWhenItsMiddleReachesAGapNotWhenItsOutlineDoes) {
+    SetUpSong();
+    int crashes = 0;
+    Connection c = puffkin->onCollided.Subscribe([&] { ++crashes; });
+    puffkin->ChangeLevel(1, 3);
+    puffkin->transform().SetPosition(X(), LaneCentre(1));
+    puffkin->Explode();
+    Frames(20);
+    ASSERT_EQ(puffkin->state(), Puffkin::State::Exploded);
+    ASSERT_GT(puffkin->currentHeight(), gc->holeSize());
+    // The puffed outline reaches over the blocks of a gap just ahead: no crash yet, a late singer
+    // can still shrink it.
+    Ahead(1, puffkin->currentHeight() * 0.3f);
+    Frames(1);
+    EXPECT_EQ(crashes, 0);
+    // Its middle in the gap: too big for it (the fall that follows may touch more blocks).
+    Inside(1);
+    Frames(1);
+    EXPECT_GE(crashes, 1);
+    EXPECT_EQ(puffkin->state(), Puffkin::State::Piercing);
+
+    // Shrunk in time, it passes.
+    gc->RestartGame();
+    SetUpSong();
+    crashes = 0;
+    c = puffkin->onCollided.Subscribe([&] { ++crashes; });
+    puffkin->ChangeLevel(1, 3);
+    puffkin->transform().SetPosition(X(), LaneCentre(1));
+    Ahead(1, 0.6f);
+    Sing({64, 64, 64, 64, 64, 64});
+    Frames(6);
+    EXPECT_LE(puffkin->currentHeight(), gc->holeSize());
+    Inside(1);
+    Frames(1);
+    EXPECT_EQ(crashes, 0);
 }
 
 TEST_F(SteeringTest, HistoryKeepsTheLastTenNotes) {
@@ -332,6 +401,8 @@ struct EarTest : SteeringTest {
         for (int f = 0; f < 60 * 10 && gc->obstacles().size() < count; ++f) Frames(1);
         ASSERT_GE(gc->obstacles().size(), count);
         for (Obstacle* o : gc->obstacles()) Place(*o, 100.0f);
+        // Silent all along, the fish swam to the first gap's lane; every test starts it afresh.
+        puffkin->HardRestart();
         Log();
     }
     int LaneOfNote(int note) const {

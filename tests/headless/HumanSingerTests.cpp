@@ -194,11 +194,12 @@ TEST(HumanSinger, TheTrackerHearsEachNoteAsDetunedAsPlanned) {
     }
 }
 
-// What the fish did, frame by frame: enough to tell two runs apart.
+// What the fish did, frame by frame, and the pitch the game heard: enough to tell two runs apart.
 std::vector<float> Track(sim::RunOptions o, sim::RunResult& r) {
     std::vector<float> y;
     o.onFrame = [&](Engine&, GameplayScene& scene, double) { y.push_back(scene.puffkin->transform().position().y); };
     r = sim::RunLevel(Content(), o);
+    for (const auto& p : r.record.pitch) y.push_back(p.midi);
     return y;
 }
 

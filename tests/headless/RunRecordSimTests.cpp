@@ -2,11 +2,16 @@
 // and the figures follow a singer's known lateness and detune.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "gameplay/GameplayScene.h"
 #include "gameplay/RunRecord.h"
+#include "gameplay/RunRecorder.h"
 #include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "platform/Log.h"
@@ -96,6 +101,69 @@ TEST(RunRecordSim, FiguresFollowAKnownLatenessAndDetune) {
     const sim::RunResult sharp = Sing(Singer::Human, 0, 30);
     ASSERT_TRUE(sharp.completed) << sharp.error;
     EXPECT_NEAR(sharp.figures.deviationCents - human.figures.deviationCents, 30, 6);
+}
+
+// The content with one more song, "long": twinkle's Normal level sung `times` over.
+LoadedContent WithLongSong(int times) {
+    LoadedContent content = Content();
+    const auto& songs = content.pack.levelContainers();
+    const auto twinkle =
+        std::find_if(songs.begin(), songs.end(), [](const auto& s) { return s->_uniqueId == "twinkle"; });
+    auto song = std::make_shared<LevelContainerSO>(**twinkle);
+    song->_uniqueId = "long";
+    auto level = std::make_shared<LevelSO>(*song->_normalLevel);
+    std::string notation;
+    for (int i = 0; i < times; ++i) notation += level->_notation + "\n---\n";
+    level->_notation = notation;
+    song->_kidsLevel = song->_normalLevel = song->_maestroLevel = level;
+    content.pack._levels.push_back(song);
+    return content;
+}
+
+// The figures of a ten-minute run cover all of it: against the same run sung on time, a known
+// lateness and detune come out as they were sung, every note change of the nine rounds is counted,
+// and the pitch line reaches the end, in the room the recorder took when the level started.
+TEST(RunRecordSim, ATenMinuteRunIsFiguredAndChartedToTheEnd) {
+    const LoadedContent content = WithLongSong(9);
+    sim::RunOptions o;
+    o.difficulty = LevelContainerSO::Difficulty::Normal;
+    o.quickSteering = false;  // the bot's plan then waits for the settled events, as the figures do
+    o.songId = "twinkle";
+    const sim::RunResult round = sim::RunLevel(content, o);
+    o.songId = "long";
+    const sim::RunResult onTime = sim::RunLevel(content, o);
+    o.late = 0.25;
+    o.detuneCents = 30;
+    std::size_t capacity = 0;
+    o.onFrame = [&](Engine&, GameplayScene& scene, double) {
+        if (capacity == 0) capacity = scene.recorder->record().pitch.capacity();
+        EXPECT_EQ(scene.recorder->record().pitch.capacity(), capacity);
+    };
+    const sim::RunResult longRun = sim::RunLevel(content, o);
+    ASSERT_TRUE(round.won) << sim::ResultJson(round);
+    ASSERT_TRUE(onTime.won) << sim::ResultJson(onTime);
+    ASSERT_TRUE(longRun.won) << sim::ResultJson(longRun);
+    ASSERT_GT(longRun.duration, 600.0);
+    EXPECT_GT(longRun.figures.changes, 9 * round.figures.changes * 95 / 100);
+    EXPECT_EQ(longRun.figures.changes, onTime.figures.changes);
+    EXPECT_NEAR(longRun.figures.lateness - onTime.figures.lateness, 0.25, 0.02);
+    EXPECT_NEAR(onTime.figures.lateness, round.figures.lateness, 0.05);
+    EXPECT_NEAR(longRun.figures.deviationCents, 30, 2);
+    EXPECT_NEAR(onTime.figures.deviationCents, 0, 2);
+    // The line is thinned, not cut: it runs from the first note to the last.
+    const auto& pitch = longRun.record.pitch;
+    ASSERT_FALSE(pitch.empty());
+    EXPECT_LE(pitch.size(), capacity);
+    double firstVoiced = -1, lastVoiced = -1;
+    for (const auto& p : pitch)
+        if (p.midi > 0) {
+            if (firstVoiced < 0) firstVoiced = p.t;
+            lastVoiced = p.t;
+        }
+    ASSERT_FALSE(longRun.record.gaps.empty());
+    EXPECT_LT(firstVoiced, longRun.record.gaps.front().arrive);
+    EXPECT_GT(lastVoiced, longRun.record.gaps.back().leave);
+    EXPECT_TRUE(std::is_sorted(pitch.begin(), pitch.end(), [](const auto& a, const auto& b) { return a.t < b.t; }));
 }
 
 }  // namespace

@@ -19,9 +19,11 @@
 #include "levels/ContentLoader.h"
 #include "levels/LevelTiming.h"
 #include "pitch/MicrophonePitchDetector.h"
+#include "pitch/RAPTPitchDetectorExtensions.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/HeadlessMicrophone.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 
 namespace puffkin::test {
@@ -97,7 +99,28 @@ TEST_F(SimulatorTest, AWrongNoteLoses) {
         EXPECT_TRUE(r.completed);
         EXPECT_FALSE(r.won) << sim::ResultJson(r);
         EXPECT_EQ(r.stars, 0);
+        // The result names the place: the third obstacle, its note, and the wrong note heard.
+        std::string error;
+        const auto timeline = sim::LevelTimeline(Content(), o, &error);
+        std::vector<sim::TimelineItem> obstacles;
+        for (const auto& it : timeline)
+            if (it.type == LevelSO::MarkType::Obstacle || it.type == LevelSO::MarkType::MovableObstacle)
+                obstacles.push_back(it);
+        ASSERT_TRUE(r.lostAt.has_value()) << sim::ResultJson(r);
+        ASSERT_GE(obstacles.size(), 3u);
+        EXPECT_EQ(r.lostAt->obstacle, 3);
+        EXPECT_EQ(r.lostAt->mark, obstacles[2].mark);
+        EXPECT_EQ(r.lostAt->gapMidi, obstacles[2].voiceMidi);
+        EXPECT_GE(std::abs(r.lostAt->heardMidi - r.lostAt->gapMidi), 2) << sim::ResultJson(r);
+        EXPECT_NEAR(r.lostAt->time, obstacles[2].arrive, 0.5);
+        const Json json = Json::parse(sim::ResultJson(r));
+        EXPECT_EQ(json["lostAt"]["obstacle"], 3);
+        EXPECT_EQ(json["lostAt"]["gapNote"], RAPTPitchDetectorExtensions::MidiToNote(obstacles[2].voiceMidi));
     }
+    const sim::RunResult won = sim::RunLevel(Content(), Level("twinkle", Difficulty::Kids));
+    EXPECT_TRUE(won.won);
+    EXPECT_FALSE(won.lostAt.has_value());
+    EXPECT_TRUE(Json::parse(sim::ResultJson(won))["lostAt"].is_null());
 }
 
 TEST_F(SimulatorTest, SilenceInflatesTheAvatarIntoTheFirstObstacle) {
@@ -120,6 +143,9 @@ TEST_F(SimulatorTest, SilenceInflatesTheAvatarIntoTheFirstObstacle) {
     // The touch comes as the first obstacle reaches the avatar, not later.
     EXPECT_LT(r.duration, first->arrive + 0.2) << sim::ResultJson(r);
     EXPECT_GT(r.duration, first->arrive - 1.0) << sim::ResultJson(r);
+    ASSERT_TRUE(r.lostAt.has_value());
+    EXPECT_EQ(r.lostAt->obstacle, 1);
+    EXPECT_EQ(r.lostAt->heardMidi, -1);  // nothing heard
 }
 
 TEST_F(SimulatorTest, AnUnreadableVoiceFileIsAnErrorWithItsReason) {

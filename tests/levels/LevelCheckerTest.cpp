@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "levels/LevelChecker.h"
+#include "levels/PassageRule.h"
 #include "platform/Json.h"
 
 namespace puffkin {
@@ -106,9 +107,9 @@ TEST(LevelChecker, PassagesASingerCannotMake) {
         {"same lane needs no time", "-----\nC5\nC5\nC5\nC4\n", 0.3f, true},
         {"to a bonus", "---\nC5\n+C4\n", 1.2f, true},
         {"into a movable obstacle", "---\nC5\n|C4\n", 1.2f, true},
-        // A long silence: the singer starts the next phrase only a second ahead, and a second does
-        // not cover settling and a swim across the screen.
-        {"after a rest", "---\nG4\n------\nC4\n------\nE4\n", 1.0f, true},
+        // A long silence: the fish swims to the next gap's lane while the voice is silent, so a
+        // singer starting late only has to be heard.
+        {"after a rest", "---\nG4\n------\nC4\n------\nE4\n", 1.0f, false},
         {"after a rest on the same lane", "---\nC5\n-----\nC5\nC4\n", 1.6f, false},
     };
     for (const auto& c : cases) {
@@ -132,15 +133,21 @@ TEST(LevelChecker, PassagesASingerCannotMake) {
         }
     }
 
-    // The first item is reached from where the fish waits at the start, inflated.
+    // The first item is reached from where the fish waits at the start, inflated: it swims to the
+    // item's lane once it is on screen, and a singer who starts by the entry lead is heard in time;
+    // one who starts later is not.
     LevelSO level;
     level._notation = "C4\nE4\nG4\n";
     level._pauseLength = 2.5f;
-    const LevelReport start = Check(level, 0.0f);
-    ASSERT_FALSE(start.impossible.empty());
-    EXPECT_EQ(start.impossible[0].fromLane, -1);
-    EXPECT_TRUE(start.impossible[0].afterRest);
-    EXPECT_TRUE(Contains(FormatText(CheckRun{{start}, {}, {}}), "from the start to line 1 \"C4\""));
+    EXPECT_TRUE(Check(level, 0.0f).impossible.empty());
+    SingerPace late = SingerPace::For(LevelContainerSO::Difficulty::Kids);
+    late.leadMin = kSoundHeardSeconds;
+    const auto starts = Passages(level, LevelGeometry{}, late);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts[0].fromLane, -1);
+    EXPECT_TRUE(starts[0].afterRest);
+    EXPECT_TRUE(starts[0].broken());
+    EXPECT_NEAR(starts[0].needed, kSoundHeardSeconds + LevelGeometry{}.deflateSeconds + late.margin, 1e-9);
 
     // Kids keeps more in hand than Normal, Maestro nothing.
     level._notation = "---\nC5\nC4\n";
@@ -149,11 +156,35 @@ TEST(LevelChecker, PassagesASingerCannotMake) {
     EXPECT_TRUE(Check(level, 0.1f, 0, LevelContainerSO::Difficulty::Kids).failed());
 }
 
+TEST(LevelChecker, ARestTooShortForTheSilentSwimNeedsTheSettledNote) {
+    // Nine lanes, a leap from the bottom one to the top one after a breath: the silent swim would
+    // end after the spikes close in, and a late singer's settled note comes later still.
+    LevelSO level;
+    for (const char* n : {"C4", "D4", "E4", "F4", "G4", "A4", "B4", "C5", "D5"}) level._slots.push_back({n, n, n});
+    level._pauseLength = 0.8f;
+    level._notation = "---\nC4\n-\nD5\n-----\nC4\n";
+    level.InitForGame();
+    const LevelGeometry g;
+    const auto passages = Passages(level, g, SingerPace::For(LevelContainerSO::Difficulty::Normal));
+    ASSERT_EQ(passages.size(), 3u);
+    const Passage& leap = passages[1];
+    EXPECT_TRUE(leap.afterRest);
+    EXPECT_TRUE(leap.broken());
+    EXPECT_GT(leap.needed, kTrackerSettleSeconds);
+    // A long rest gives the fish the time to swim down in the silence.
+    const Passage& back = passages[2];
+    EXPECT_TRUE(back.afterRest);
+    EXPECT_FALSE(back.broken());
+    // The entry lead grows with the difficulty: a child starts later.
+    EXPECT_LT(EntryLead(LevelContainerSO::Difficulty::Kids), EntryLead(LevelContainerSO::Difficulty::Normal));
+    EXPECT_LT(EntryLead(LevelContainerSO::Difficulty::Normal), EntryLead(LevelContainerSO::Difficulty::Maestro));
+}
+
 TEST(LevelChecker, DemandRisesWithTempoAndLaneChanges) {
     LevelSO slow, fast;
     slow._notation = fast._notation = "---\nD4\nC4\nD4\nC4\nD4\nD4\n";
-    slow._pauseLength = 1.7f;
-    fast._pauseLength = 1.4f;
+    slow._pauseLength = 1.4f;  // both sung through: no room for a breath
+    fast._pauseLength = 1.1f;
     const LevelReport a = Check(slow), b = Check(fast);
     EXPECT_EQ(a.demand.laneChanges, 4);
     EXPECT_EQ(b.demand.laneChanges, 4);
@@ -181,7 +212,7 @@ TEST(LevelChecker, JsonAndTextReports) {
     EXPECT_EQ(first["toneRange"]["lowestName"], "C4") << json;
     EXPECT_EQ(report["errors"], Json::array({"broken.toml:3:1: oops"})) << json;
     // The scripts read rounded figures under these names.
-    for (const char* key : {"playingTime", "speed", "laneChangesPerMinute", "tightestSlack"})
+    for (const char* key : {"playingTime", "speed", "laneChangesPerMinute", "tightestSlack", "entryLead"})
         EXPECT_TRUE(first[key].is_number()) << key << " in " << json;
     const std::string text = FormatText(run);
     EXPECT_TRUE(Contains(text, "FAIL s\"q Kids")) << text;

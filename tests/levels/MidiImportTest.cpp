@@ -429,7 +429,7 @@ TEST(SongImporter, AMelodyTooLongToRetimeInTimeIsRefusedAndNotWaitedFor) {
     }
     ImportOptions o;
     o.fileName = "wild.mid";
-    o.maxSeconds = 0.05;
+    o.maxSeconds = 0.002;  // its rests need no repair now that the fish waits on the next lane
     const auto started = std::chrono::steady_clock::now();
     const ImportResult r = ImportSongBytes(MidiBytes(0, 480, {wild}), o, LevelGeometry{});
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -30,7 +30,11 @@ TEST(TextMetrics, WidthsMatchTheDrawnFontAtGameSizes) {
                            "12.",
                            "C#4",
                            "All set! Your voice range is saved.",
-                           "Microphone disconnected"};
+                           "Microphone disconnected",
+                           "Übung",
+                           "¡Ahora elige una canción y canta!",
+                           "Confidentialité",
+                           "Não, Português, Ça"};
     for (int points : {11, 18, 40}) {
         const sdltest::Font font = OpenFont(points);
         ASSERT_NE(font, nullptr) << TTF_GetError();

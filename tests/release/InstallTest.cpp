@@ -135,4 +135,27 @@ TEST(GameCommandLine, BenchFramesPrintsUpdateRenderAndStartUpFigures) {
     }
 }
 
+// The installed game speaks the system's language (its catalogues came along), and a language
+// chosen on the menu and saved wins over it.
+TEST_F(Install, TheInstalledGameStartsInTheSystemsLanguageUnlessOneWasChosen) {
+    const fs::path data = root / "data";
+    const std::string game = "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES PUFFKIN_DATA_DIR=" + Quote(data.string()) + " ";
+    const std::string paths = Quote((prefix / "bin/puffkin").string()) + " --paths";
+    struct Case {
+        const char* lang;
+        const char* language;
+    };
+    for (const Case& c : {Case{"de_DE.UTF-8", "de"}, Case{"fr_FR.UTF-8", "fr"}, Case{"C", "en"}}) {
+        std::string out;
+        ASSERT_EQ(Shell(game + "LANG=" + c.lang + " " + paths, elsewhere, out), 0) << out;
+        EXPECT_NE(out.find(std::string("language: ") + c.language + "\n"), std::string::npos) << c.lang << ": " << out;
+    }
+    // Italian chosen on the menu: "Language" holds its two letters, 'i' * 256 + 't'.
+    fs::create_directories(data);
+    std::ofstream(data / "preferences.txt") << "# puffkin preferences 1\nLanguage=" << ('i' * 256 + 't') << "\n# end\n";
+    std::string out;
+    ASSERT_EQ(Shell(game + "LANG=de_DE.UTF-8 " + paths, elsewhere, out), 0) << out;
+    EXPECT_NE(out.find("language: it\n"), std::string::npos) << out;
+}
+
 }  // namespace

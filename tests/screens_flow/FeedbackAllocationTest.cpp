@@ -45,6 +45,23 @@ TEST(FeedbackAllocation, NothingPerFrameOrPerEventDuringPlay) {
     }
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(indicator.noteText(), "E4");
+
+    // More frames than the line holds (events whose samples the clock has not seen, so each lands
+    // later): what lies before the open gap is thinned in place, and still nothing is allocated.
+    const std::size_t capacity = recorder.record().pitch.capacity();
+    const double first = recorder.record().pitch.front().t;
+    {
+        const CountAllocations counted;
+        for (std::size_t i = 0; i * event.size() < capacity * 2; ++i) {
+            recorder.Update();
+            recorder.OnPitch(event, 0, -20);
+        }
+        allocations = counted.allocs();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(recorder.record().pitch.capacity(), capacity);
+    EXPECT_EQ(recorder.record().pitch.size(), capacity);
+    EXPECT_EQ(recorder.record().pitch.front().t, first);  // thinned, not cut
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "LayoutCheck.h"
 #include "gameplay/GameController.h"
@@ -13,17 +14,21 @@
 #include "gameplay/ScreenService.h"
 #include "headless/ScreenTour.h"
 #include "levels/ContentLoader.h"
+#include "levels/SaveGame.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
+#include "platform/Translation.h"
 #include "screens/GameScene.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UIController.h"
+#include "screens/UILanguageButton.h"
 #include "screens/UILevelsTable.h"
 #include "screens/UILogo.h"
 #include "screens/UIRunChart.h"
 #include "screens/UIRunResult.h"
+#include "screens/UIUpperMenu.h"
 
 namespace puffkin {
 namespace {
@@ -55,11 +60,13 @@ struct Game {
     MemoryPreferenceStore store;
     GameScene scene;
 
-    Game(int w, int h, bool microphone = true) : backend(w, h) {
+    Game(int w, int h, bool microphone = true, const std::string& language = "en") : backend(w, h) {
         Debug::SetSilent(true);
         backend.microphone().SetAvailable(microphone);
         tour::PrepareStore(store);
-        scene = BuildGameScene(engine, GameplayContent::Fresh(Content()), store, {});
+        GameSceneOptions options;
+        options.systemLanguages = {language};
+        scene = BuildGameScene(engine, GameplayContent::Fresh(Content()), store, options);
     }
 
     layout::Problems Check() {
@@ -142,6 +149,144 @@ TEST_P(LayoutAtShape, ALossMidSongWithItsChartAndThePracticeOffer) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LayoutAtShape, ::testing::ValuesIn(kShapes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The same tour in each other language (German and Portuguese are the longest): nothing cut or
+// overlapping, and no text drawn in English that its catalogue translates.
+class LayoutInLanguage : public ::testing::TestWithParam<std::tuple<Shape, const char*>> {};
+
+TEST_P(LayoutInLanguage, EveryScreenReadsWithoutOverlapsOrCutsAndInTheLanguage) {
+    const auto [s, language] = GetParam();
+    Game game(s.width, s.height, /*microphone=*/true, language);
+    ASSERT_EQ(Translation::Current(), language);
+    tour::Options options;
+    options.songId = "twinkle";
+    options.difficulty = LevelContainerSO::Difficulty::Kids;
+    tour::Tour t(game.engine, game.scene, game.backend.microphone(), options);
+    int stops = 0;
+    const bool done = t.Run([&](tour::Stop stop) {
+        ++stops;
+        const layout::Problems p = game.Check();
+        EXPECT_TRUE(p.empty()) << language << " " << s.width << "x" << s.height << " " << tour::StopName(stop) << ":\n"
+                               << p.Text();
+        for (std::size_t i = 0; i < game.engine.drawCount(); ++i) {
+            const DrawItem& d = game.engine.drawList()[i];
+            if (d.kind == DrawItem::Kind::Text && d.text != Tr(d.text) && d.color.a > 0)
+                ADD_FAILURE() << language << " " << tour::StopName(stop) << ": \"" << d.text
+                              << "\" is drawn in English";
+        }
+    });
+    ASSERT_TRUE(done) << t.error();
+    EXPECT_EQ(stops, int(tour::AllStops().size()));
+    // The lost level with its chart and the practice offer, and the title without a microphone.
+    Game lost(s.width, s.height, /*microphone=*/true, language);
+    options.difficulty = LevelContainerSO::Difficulty::Normal;
+    options.failObstacle = 9;
+    tour::Tour lose(lost.engine, lost.scene, lost.backend.microphone(), options);
+    ASSERT_TRUE(lose.Run({}, tour::Stop::Fail)) << lose.error();
+    EXPECT_TRUE(lost.Check().empty()) << language << " lost mid-song:\n" << lost.Check().Text();
+    Game silent(s.width, s.height, /*microphone=*/false, language);
+    tour::Tour title(silent.engine, silent.scene, silent.backend.microphone(), {});
+    ASSERT_TRUE(title.Run({}, tour::Stop::Title)) << title.error();
+    EXPECT_TRUE(silent.Check().empty()) << language << " title without a microphone:\n" << silent.Check().Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LayoutInLanguage,
+                         ::testing::Combine(::testing::ValuesIn(kShapes),
+                                            ::testing::Values("de", "fr", "es", "it", "pt")),
+                         [](const auto& info) {
+                             return std::string(std::get<1>(info.param)) + "_" + std::get<0>(info.param).name;
+                         });
+
+// Chosen on the menu: every text at once in the new language, the choice kept for the next
+// start, where it wins over the system's language.
+TEST(LanguageButton, ChangesEveryTextAndIsKeptOverTheSystemsLanguage) {
+    Game game(1280, 720, /*microphone=*/true, "fr");
+    tour::Tour t(game.engine, game.scene, game.backend.microphone(), {});
+    ASSERT_TRUE(t.Run({}, tour::Stop::Menu)) << t.error();
+    EXPECT_EQ(Translation::Current(), "fr");
+    UILanguageButton& button = *game.scene.widgets.language;
+    auto caption = [&](const UIButtonTransparencyController* b) {
+        return b->gameObject().FindChild("Caption")->GetComponent<TextLabel>()->text;
+    };
+    EXPECT_EQ(caption(game.scene.widgets.tutorialButton), "Tutoriel");
+    for (const char* next : {"es", "it", "pt", "en", "de"}) {
+        button.Next();
+        game.engine.StepFrames(30, 1.0 / 60);
+        EXPECT_EQ(Translation::Current(), next);
+        EXPECT_EQ(caption(game.scene.widgets.tutorialButton), Tr("Tutorial")) << next;
+        const layout::Problems p = game.Check();
+        EXPECT_TRUE(p.empty()) << next << " menu after the change:\n" << p.Text();
+    }
+    EXPECT_EQ(caption(game.scene.widgets.tutorialButton), "Übung");
+    EXPECT_EQ(game.scene.widgets.failText->text, "Hoppla! Noch mal?");  // hidden ones too
+    EXPECT_EQ(SaveGame::StoredLanguage(game.store), "de");
+    // The privacy page in German too.
+    game.scene.widgets.upperMenu->OnPrivacyPolicy();
+    ASSERT_FALSE(game.backend.openedUrls().empty());
+    EXPECT_EQ(game.backend.openedUrls().back(),
+              LocalizedPageUrl(game.scene.widgets.upperMenu->_privacyPolicyUrl, "de"));
+    EXPECT_NE(game.backend.openedUrls().back().find("privacy.de.html"), std::string::npos);
+    // The next start: the saved choice, though the system says French.
+    EXPECT_EQ(ChooseLanguage(game.store, {"fr-FR", "fr"}), "de");
+    MemoryPreferenceStore fresh;
+    EXPECT_EQ(ChooseLanguage(fresh, {"nl", "pt-BR"}), "pt");
+    EXPECT_EQ(ChooseLanguage(fresh, {"nl"}), "en");
+    fresh.SetInt(SaveGame::kLanguage, 'x' * 256 + 'x');  // not one the game speaks
+    EXPECT_EQ(ChooseLanguage(fresh, {"it"}), "it");
+    fresh.SetInt(SaveGame::kLanguage, -5);
+    EXPECT_EQ(ChooseLanguage(fresh, {}), "en");
+}
+
+// A song's row shows its name in the player's language where it has one; its id stays.
+TEST(LanguageButton, SongRowsShowTheNameInTheLanguage) {
+    Game game(1280, 720, /*microphone=*/true, "en");
+    tour::Tour t(game.engine, game.scene, game.backend.microphone(), {});
+    ASSERT_TRUE(t.Run({}, tour::Stop::Menu)) << t.error();
+    auto& songs = game.scene.gameplay.controller->levelContainers();
+    ASSERT_FALSE(songs.empty());
+    const std::string english = songs[0]->_name, id = songs[0]->_uniqueId;
+    ASSERT_EQ(songs[0]->_language, "en");
+    songs[0]->_names["de"] = "Funkel, funkel, kleiner Stern";
+    auto shown = [&] {
+        for (std::size_t i = 0; i < game.engine.drawCount(); ++i)
+            if (game.engine.drawList()[i].text.rfind("Funkel", 0) == 0) return true;
+        return false;
+    };
+    EXPECT_FALSE(shown());
+    UILevelsTable& table = *game.scene.widgets.controller->levelTable();
+    game.scene.widgets.language->Choose("de");
+    game.engine.StepFrames(2, 1.0 / 60);
+    // The German songs come first now; the row of the song is brought into view.
+    EXPECT_EQ(songs[std::size_t(table.levelsData()[0].levelIdx)]->_language, "de");
+    table.FocusRow(table.RowOfSong(0));
+    game.engine.StepFrames(90, 1.0 / 60);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(songs[0]->DisplayName("de"), "Funkel, funkel, kleiner Stern");
+    EXPECT_EQ(songs[0]->DisplayName("en"), english);
+    EXPECT_EQ(songs[0]->_uniqueId, id);
+    game.scene.widgets.language->Choose("en");
+    game.engine.StepFrames(2, 1.0 / 60);
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(table.levelsData()[0].levelIdx, 0);
+    // A song of the pack with a well-known German name shows it without help.
+    game.scene.widgets.language->Choose("de");
+    int jacques = -1;
+    for (std::size_t i = 0; i < songs.size(); ++i)
+        if (songs[i]->_uniqueId == "frere-jacques") jacques = int(i);
+    ASSERT_GE(jacques, 0);
+    table.FocusRow(table.RowOfSong(jacques));
+    game.engine.StepFrames(90, 1.0 / 60);
+    bool jakob = false;
+    for (std::size_t i = 0; i < game.engine.drawCount(); ++i) jakob |= game.engine.drawList()[i].text == "Bruder Jakob";
+    EXPECT_TRUE(jakob);
+    // Its row starts its own level, wherever the row stands.
+    Button* kids = table.DifficultyButton(table.RowOfSong(jacques), LevelContainerSO::Difficulty::Kids);
+    ASSERT_NE(kids, nullptr);
+    const Rect hit = kids->HitRect();
+    game.backend.ClickWorld(hit.center());
+    game.engine.StepFrames(120, 1.0 / 60);
+    EXPECT_EQ(game.scene.gameplay.controller->selectedLevelIdx(), jacques);
+}
 
 // The check itself: a sound menu, then the same menu spoilt on purpose in four ways.
 TEST(LayoutCheck, FindsAPlantedOverlapCutAndTinyText) {

@@ -2,6 +2,7 @@
 // win (new stars in the visible row without a reload, a replay with an unlit bonus row); a double
 // click on a difficulty button; a pack with a single song whose levels have no bonus.
 #include "FlowFixture.h"
+#include "platform/Translation.h"
 
 namespace puffkin::flowtest {
 namespace {
@@ -24,19 +25,26 @@ TEST(LevelTable, RowsShowNumberNameBackgroundAndStars) {
     g.Build();
     g.ReachMenuAsReturningPlayer();
 
+    // The player's language's songs first, numbered as they stand.
+    const auto& rows = g.ui().levelTable()->levelsData();
     for (int i = 0; i < 3; ++i) {
         UILevelCellView* row = g.Row(i);
         ASSERT_NE(row, nullptr);
+        const auto& song = *songs[std::size_t(rows[std::size_t(i)].levelIdx)];
+        EXPECT_EQ(song._language, Translation::Current());
         EXPECT_EQ(row->_indexText->text, std::to_string(i + 1) + ".");
-        EXPECT_EQ(row->_nameText->text, songs[std::size_t(i)]->levelName());
+        EXPECT_EQ(row->_nameText->text, song.DisplayName(Translation::Current()));
         EXPECT_EQ(row->_background->gameObject().activeSelf(), i % 2 == 0);
     }
-    const UIStars& normal = *g.Row(1)->_starNormal;
+    const int second = g.ui().levelTable()->RowOfSong(1);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(rows[std::size_t(second)].levelIdx, 1);
+    const UIStars& normal = *g.Row(second)->_starNormal;
     for (bool inButton : {false, true}) {
         EXPECT_FLOAT_EQ(StarAlpha(normal, 1, inButton), 1.0f);
         EXPECT_FLOAT_EQ(StarAlpha(normal, 2, inButton), 1.0f);
         EXPECT_FLOAT_EQ(StarAlpha(normal, 3, inButton), 0.25f);
-        EXPECT_FLOAT_EQ(StarAlpha(*g.Row(1)->_starKids, 1, inButton), 0.25f);
+        EXPECT_FLOAT_EQ(StarAlpha(*g.Row(second)->_starKids, 1, inButton), 0.25f);
     }
 }
 
@@ -54,7 +62,7 @@ TEST(LevelTable, RowNumbersOfAnyLengthLeaveTheNameClear) {
     longName->_name = "A song with a name far too long to fit on one row of the song table at all";
     for (const int index : {0, 8, 9, 98, 99, 100, 998, 999, 9999, 123455}) {
         SCOPED_TRACE(index);
-        data.levelIdx = index;
+        data.rowIdx = index;  // the number a row shows is its place in the table
         data.level = longName;
         row->SetupCell(data);
         EXPECT_EQ(row->_indexText->text, std::to_string(index + 1) + ".");

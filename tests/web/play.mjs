@@ -712,6 +712,61 @@ try {
   await refusing.close();
 }
 
+// A French browser starts the game in French, the page's own words too; the menu's language
+// button changes both, and the choice is kept across a reload, over the browser's language.
+const french = await launch(["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"]);
+try {
+  const context = await french.newContext({ viewport: { width: 960, height: 540 }, hasTouch: true, locale: "fr-FR" });
+  const page = await context.newPage();
+  page.on("console", (m) => logs.push("french visit: " + m.text()));
+  page.on("pageerror", (e) => logs.push("french visit: page error: " + e.message));
+  const started = () => page.waitForFunction(() => window.puffkinPage && window.puffkinPage.firstFrameMs !== null, null,
+                                             { timeout: 60000 });
+  const pageWords = () => page.evaluate(() => ({ lang: document.documentElement.lang,
+                                                 add: document.getElementById("addSong").textContent }));
+  await page.goto(url);
+  await started();
+  let s = await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 60);
+  let words = await pageWords();
+  check("a French browser starts the game in French", s.language === "fr" && s.tutorialCaption === "Tutoriel" &&
+        words.lang === "fr" && words.add === "Ajouter une chanson (MIDI)…", JSON.stringify({ game: s.language,
+        tutorial: s.tutorialCaption, page: words }));
+  await sleep(800);
+  await tap(page, await statusOf(page), "play");
+  s = await waitFor(page, "the calibration question", (s) => s.flow === "calibration question" && s.buttons.questionCancel, 10);
+  await sleep(800);
+  await tap(page, await statusOf(page), "questionCancel");
+  s = await waitFor(page, "the menu", (s) => s.flow === "menu" && s.buttons.language, 10);
+  await sleep(1500);
+  await tap(page, await statusOf(page), "language");
+  s = await waitFor(page, "the next language", (s) => s.language !== "fr", 5);
+  words = await pageWords();
+  await page.screenshot({ path: path.join(args.out, "menu-es.png") });
+  check("the menu's language button changes the game's and the page's words", s.language === "es" &&
+        s.tutorialCaption === "Tutorial" && words.lang === "es" && words.add === "Añadir una canción (MIDI)…",
+        JSON.stringify({ game: s.language, tutorial: s.tutorialCaption, page: words }));
+  const [policy] = await Promise.all([context.waitForEvent("page", { timeout: 10000 }).catch(() => null),
+                                      tap(page, await statusOf(page), "privacy")]);
+  let policyLang = "";
+  if (policy) {
+    await policy.waitForLoadState().catch(() => {});
+    policyLang = `${await policy.evaluate(() => document.documentElement.lang)} at ${policy.url()}`;
+    await policy.close();
+  }
+  check("the privacy page opens in the chosen language", policyLang === `es at ${url}privacy.es.html`, policyLang);
+  await page.bringToFront();
+  await page.reload();
+  await started();
+  s = await waitFor(page, "the title after a reload", (s) => s.flow === "title", 60);
+  check("the language chosen on the menu is kept after a reload, over the browser's", s.language === "es",
+        JSON.stringify({ game: s.language, stored: await page.evaluate(() => localStorage.getItem("puffkin.preferences")) }));
+  await context.close();
+} catch (e) {
+  check("the French browser run", false, e.message);
+} finally {
+  await french.close();
+}
+
 // A song brought in with the page's button: imported, shown last in the table, kept in local
 // storage across a reload with its stars; a file that is no MIDI gets a message and changes nothing.
 const importing = await launch(["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"]);

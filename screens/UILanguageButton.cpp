@@ -1,0 +1,73 @@
+#include "screens/UILanguageButton.h"
+
+#include <cmath>
+
+#include "levels/SaveGame.h"
+#include "platform/CloneMap.h"
+#include "platform/Container.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Renderer.h"
+#include "platform/Translation.h"
+#include "platform/Widgets.h"
+#include "screens/ScreenWidgets.h"
+
+namespace puffkin {
+
+std::string ChooseLanguage(const IPreferenceStore& store, const std::vector<std::string>& systemLanguages) {
+    if (std::string saved = SaveGame::StoredLanguage(store); IsLanguage(saved)) return saved;
+    if (std::string system = MatchLanguage(systemLanguages); !system.empty()) return system;
+    return "en";
+}
+
+void UILanguageButton::Inject(Container& c) { c.Require(_save, *this); }
+
+void UILanguageButton::Start() {
+    if (_button && !_click.connected()) _click = _button->onClick.Subscribe([this] { Next(); });
+    Refresh();
+}
+
+void UILanguageButton::Update() {
+    if (!_beside) return;
+    const Rect r = _beside->HitRect();
+    const float scale = std::fabs(_beside->transform().lossyScale().y);
+    transform().SetLocalScale(Vec3{scale, scale, 1});
+    transform().SetPosition(Vec3{r.xMax + 0.2f * scale + _size.x * scale / 2, r.center().y, 0});
+}
+
+void UILanguageButton::Choose(const std::string& code) {
+    Translation::Use(code);
+    _save->SetLanguage(Translation::Current());
+    RetranslateTexts(engine());
+}
+
+void UILanguageButton::Next() { Choose(NextLanguage(Translation::Current())); }
+
+void UILanguageButton::Refresh() {
+    if (!_caption) return;
+    for (const Language& l : Languages())
+        if (Translation::Current() == l.code) _caption->SetText(l.name);
+}
+
+void UILanguageButton::RemapReferences(const CloneMap& map) {
+    map.Remap(_button);
+    map.Remap(_caption);
+    map.Remap(_beside);
+}
+
+UILanguageButton& BuildLanguageButton(Engine& engine, GameObject* menu, Button* beside) {
+    // Narrower than the buttons beside it: the longest name, "Português", fits at full size.
+    const float height = beside ? beside->hitSize.y : 0.7f;
+    const Vec2 size{height * 24.0f / 7.0f, height};
+    Button& button = BuildButton(engine, menu, "LanguageButton", "art/ui/small-button.svg", {0, 0}, size, "English",
+                                 ScreenLayer::kMenu);
+    UILanguageButton& b = button.gameObject().AddComponent<UILanguageButton>();
+    b._beside = beside;
+    b._size = size;
+    b._button = &button;
+    if (GameObject* c = button.gameObject().FindChild("Caption")) b._caption = c->GetComponent<TextLabel>();
+    return b;
+}
+
+}  // namespace puffkin
