@@ -1,7 +1,7 @@
 #include "gameplay/AutoDestroy.h"
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 
 namespace puffkin {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Removes its object a fixed time after the object starts. The lifetime is shared by every
 // instance and read once, when the object starts.
-#include "platform/Component.h"
+#include "platform/engine/Component.h"
 
 namespace puffkin {
 

@@ -1,9 +1,9 @@
 #include "gameplay/Bonus.h"
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/ParticleEmitter.h"
-#include "platform/Renderer.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/ui/ParticleEmitter.h"
 
 namespace puffkin {
 

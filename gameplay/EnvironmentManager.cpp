@@ -2,7 +2,7 @@
 
 #include "gameplay/EnvironmentObject.h"
 #include "gameplay/ScreenService.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace puffkin {
 

@@ -4,10 +4,10 @@
 // template is used once per cycle before any repeats.
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/GameObject.h"
-#include "platform/Math.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

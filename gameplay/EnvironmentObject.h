@@ -2,8 +2,8 @@
 // One decoration of the decoration line: sizes itself to a random fraction of the screen height
 // (unless told to keep its size), stands on the line it was spawned on, scrolls left at its share of
 // the game speed and destroys itself once it has left the screen on the left.
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/engine/Component.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

@@ -14,11 +14,11 @@
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/RecordingPermission.h"
-#include "platform/Tween.h"
+#include "platform/audio/RecordingPermission.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Tween.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

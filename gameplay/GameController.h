@@ -14,13 +14,13 @@
 #include "levels/LevelContainerSO.h"
 #include "levels/LevelSO.h"
 #include "levels/PackSO.h"
-#include "platform/Component.h"
-#include "platform/Container.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/Lifetime.h"
-#include "platform/Math.h"
-#include "platform/Tween.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Container.h"
+#include "platform/engine/Tween.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/system/Lifetime.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

@@ -5,7 +5,7 @@
 #include "gameplay/GameController.h"
 #include "gameplay/Piano.h"
 #include "gameplay/Puffkin.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace puffkin {
 

@@ -14,10 +14,10 @@
 #include "pitch/FastPitch.h"
 #include "pitch/HearingBand.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Transform.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

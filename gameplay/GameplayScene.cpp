@@ -6,11 +6,11 @@
 #include "gameplay/RunRecorder.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
-#include "platform/Camera.h"
-#include "platform/Container.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/PreferenceStore.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Container.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/storage/PreferenceStore.h"
 
 namespace puffkin {
 

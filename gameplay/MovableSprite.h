@@ -2,9 +2,9 @@
 // Base of the items that scroll across the playfield on a lane (bonuses and hint markers): placed
 // just beyond the right screen edge, moved left at the controller's speed, and destroyed with one
 // onMovableSpriteDestroyed once they have left the screen on the left.
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
+#include "platform/engine/Component.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
 
 namespace puffkin {
 

@@ -6,9 +6,9 @@
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
 #include "levels/LevelTiming.h"
-#include "platform/Container.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
+#include "platform/engine/Container.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 
 namespace puffkin {
 

@@ -4,10 +4,10 @@
 // onObstacleDestroyed) once it has fully left the screen.
 #include "gameplay/ObstacleHalf.h"
 #include "levels/LevelSO.h"
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/Math.h"
+#include "platform/engine/Component.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

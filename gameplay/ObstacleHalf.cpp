@@ -5,11 +5,11 @@
 
 #include "gameplay/GameController.h"
 #include "gameplay/ScreenService.h"
-#include "platform/Container.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Renderer.h"
-#include "platform/TriggerArea.h"
+#include "platform/engine/Container.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/TriggerArea.h"
 
 namespace puffkin {
 

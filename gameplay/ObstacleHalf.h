@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "levels/LevelSO.h"
-#include "platform/Component.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/Math.h"
+#include "platform/engine/Component.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "levels/LevelSO.h"
-#include "platform/AudioSource.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/Component.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Component.h"
 
 namespace puffkin {
 

@@ -1,9 +1,9 @@
 #include "gameplay/PlaneFitter.h"
 
 #include "gameplay/ScreenService.h"
-#include "platform/GameObject.h"
-#include "platform/Renderer.h"
-#include "platform/Transform.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Transform.h"
 
 namespace puffkin {
 

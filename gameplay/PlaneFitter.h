@@ -2,7 +2,7 @@
 // Fits a background picture to the screen once, when it starts: scaled to a fraction of the screen
 // height, at least as wide as the screen, its left edge on the screen's left edge and its bottom (or
 // top) edge on the screen's bottom (or top) edge.
-#include "platform/Component.h"
+#include "platform/engine/Component.h"
 
 namespace puffkin {
 

@@ -3,10 +3,10 @@
 #include "gameplay/GameController.h"
 #include "gameplay/PlaneFitter.h"
 #include "gameplay/ScreenService.h"
-#include "platform/Container.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Renderer.h"
+#include "platform/engine/Container.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
 
 namespace puffkin {
 

@@ -2,8 +2,8 @@
 // Scrolls a background tile left at a fraction of the game speed and tiles the layer endlessly:
 // when the tile's right end enters the screen it makes one copy of itself directly to its right,
 // and it destroys itself once it has left the screen on the left.
-#include "platform/Component.h"
-#include "platform/FreshOnCopy.h"
+#include "platform/engine/Component.h"
+#include "platform/system/FreshOnCopy.h"
 
 namespace puffkin {
 

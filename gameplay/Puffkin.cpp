@@ -7,14 +7,14 @@
 #include "gameplay/Obstacle.h"
 #include "gameplay/ScreenService.h"
 #include "levels/LevelTiming.h"
-#include "platform/AudioSource.h"
-#include "platform/Container.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/ParticleEmitter.h"
-#include "platform/Renderer.h"
-#include "platform/TriggerArea.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Container.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/TriggerArea.h"
+#include "platform/system/Log.h"
+#include "platform/ui/ParticleEmitter.h"
 
 namespace puffkin {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The Puffkin's eye lid: blinks on the first frame and then every 1 to 5 seconds, moving the lid
 // to local height 0 and back.
-#include "platform/Component.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/Tween.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Tween.h"
+#include "platform/system/FreshOnCopy.h"
 
 namespace puffkin {
 

@@ -1,9 +1,9 @@
 #include "gameplay/PuffkinEyePupil.h"
 
 #include "gameplay/GameController.h"
-#include "platform/Container.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
+#include "platform/engine/Container.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 
 namespace puffkin {
 

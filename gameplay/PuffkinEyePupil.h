@@ -3,8 +3,8 @@
 // scrolls it looks only ahead or to the right, where the obstacles come from; at rest it wanders.
 #include <cstdint>
 
-#include "platform/Component.h"
-#include "platform/FreshOnCopy.h"
+#include "platform/engine/Component.h"
+#include "platform/system/FreshOnCopy.h"
 
 namespace puffkin {
 

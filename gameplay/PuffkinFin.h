@@ -1,8 +1,8 @@
 #pragma once
 // The Puffkin's fin: flaps by turning about the vertical axis, darkening while it turns away; the
 // flap speeds up with the game speed and never stops.
-#include "platform/Component.h"
-#include "platform/FreshOnCopy.h"
+#include "platform/engine/Component.h"
+#include "platform/system/FreshOnCopy.h"
 
 namespace puffkin {
 

@@ -1,6 +1,6 @@
 #include "gameplay/RunRecord.h"
 
-#include "platform/Translation.h"
+#include "platform/system/Translation.h"
 
 #include <algorithm>
 #include <cmath>

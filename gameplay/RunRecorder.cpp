@@ -10,10 +10,10 @@
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/ParticleEmitter.h"
-#include "platform/Transform.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/ui/ParticleEmitter.h"
 
 namespace puffkin {
 

@@ -7,10 +7,10 @@
 #include "gameplay/PuffkinEyeLid.h"
 #include "gameplay/PuffkinEyePupil.h"
 #include "gameplay/PuffkinFin.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Renderer.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

@@ -1,7 +1,7 @@
 #include "gameplay/ScreenService.h"
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
 
 namespace puffkin {
 

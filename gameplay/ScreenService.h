@@ -1,7 +1,7 @@
 #pragma once
 // The visible world area of the main camera. Every call reads the camera afresh, so a resized
 // window is seen by the next call.
-#include "platform/Math.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

@@ -6,13 +6,13 @@
 #include "gameplay/Puffkin.h"
 #include "gameplay/SoundHint.h"
 #include "gameplay/TextHint.h"
-#include "platform/AudioSource.h"
-#include "platform/ClipLibrary.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/ParticleEmitter.h"
-#include "platform/Renderer.h"
-#include "platform/TriggerArea.h"
+#include "platform/audio/ClipLibrary.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/TriggerArea.h"
+#include "platform/ui/ParticleEmitter.h"
 
 namespace puffkin {
 

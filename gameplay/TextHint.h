@@ -2,8 +2,8 @@
 // A caption that scrolls from the right screen edge at the game's speed and removes itself.
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/FreshOnCopy.h"
+#include "platform/engine/Component.h"
+#include "platform/system/FreshOnCopy.h"
 
 namespace puffkin {
 

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Renderer.h"
-#include "platform/Transform.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/HeadlessBackend.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Transform.h"
 #include "platform/sdl/SdlBackend.h"
 #include "screens/UIRunChart.h"
 

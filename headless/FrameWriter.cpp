@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "platform/Engine.h"
-#include "platform/HeadlessBackend.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/HeadlessBackend.h"
 #include "platform/sdl/SdlBackend.h"
 
 namespace puffkin::sim {

@@ -20,11 +20,11 @@
 #include "pitch/FastPitch.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
-#include "platform/Engine.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/MemoryPreferenceStore.h"
-#include "platform/Renderer.h"
-#include "platform/Tween.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/HeadlessBackend.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Tween.h"
+#include "platform/storage/MemoryPreferenceStore.h"
 
 namespace puffkin::sim {
 

@@ -15,7 +15,7 @@
 #include "levels/LevelContainerSO.h"
 #include "levels/LevelSO.h"
 #include "levels/LevelTiming.h"
-#include "platform/Json.h"
+#include "platform/system/Json.h"
 
 namespace puffkin {
 class Engine;

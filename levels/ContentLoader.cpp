@@ -1,6 +1,6 @@
 #include "levels/ContentLoader.h"
 
-#include "platform/Paths.h"
+#include "platform/system/Paths.h"
 
 #include <cerrno>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include <toml++/toml.h>
 
 #include "levels/LevelChecker.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "levels/PassageRule.h"
-#include "platform/Json.h"
+#include "platform/system/Json.h"
 
 namespace puffkin {
 

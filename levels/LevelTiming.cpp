@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Tween.h"
+#include "platform/engine/Tween.h"
 
 namespace puffkin {
 

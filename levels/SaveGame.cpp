@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pitch/HearingBand.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

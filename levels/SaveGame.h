@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Container.h"
-#include "platform/Event.h"
-#include "platform/PreferenceStore.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Container.h"
+#include "platform/storage/PreferenceStore.h"
+#include "platform/system/Event.h"
 
 namespace puffkin {
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/Paths.h"
+#include "platform/system/Paths.h"
 
 namespace puffkin {
 

@@ -8,7 +8,7 @@
 
 #include "levels/ContentLoader.h"
 #include "levels/SongImporter.h"
-#include "platform/TextStore.h"
+#include "platform/storage/TextStore.h"
 
 namespace puffkin {
 

@@ -5,7 +5,7 @@
 #include "pitch/RAPTPitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "pitch/SignalUtils.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Microphone.h"
+#include "platform/audio/Microphone.h"
+#include "platform/engine/Engine.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

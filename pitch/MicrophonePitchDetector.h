@@ -7,9 +7,9 @@
 
 #include "pitch/FastPitch.h"
 #include "pitch/RAPTPitchDetector.h"
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
+#include "platform/engine/Component.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
 
 namespace puffkin {
 

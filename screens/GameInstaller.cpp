@@ -5,7 +5,7 @@
 #include "gameplay/Puffkin.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
-#include "platform/Container.h"
+#include "platform/engine/Container.h"
 #include "screens/MenuController.h"
 #include "screens/UIController.h"
 

@@ -2,7 +2,7 @@
 // The composition root: hands the scene's seven service objects to the injection container, each
 // as the one shared instance of its type, so that every object declaring a service reference gets
 // it before any object's first start-up step.
-#include "platform/Component.h"
+#include "platform/engine/Component.h"
 
 namespace puffkin {
 

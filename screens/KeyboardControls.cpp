@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "gameplay/GameController.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Widgets.h"
 #include "screens/MenuController.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UICalibration.h"

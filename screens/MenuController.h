@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "levels/LevelContainerSO.h"
-#include "platform/Audio.h"
-#include "platform/Component.h"
-#include "platform/Container.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/Lifetime.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Container.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/system/Lifetime.h"
 
 namespace puffkin {
 

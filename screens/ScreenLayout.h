@@ -4,7 +4,7 @@
 // 21:9; a screen narrower than kNarrowWidth (a window taller than wide) gets a second layout: the
 // logo and the Puffkin stay centred and move up, the song table takes the lower part, and the
 // widgets shrink with the width.
-#include "platform/Math.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

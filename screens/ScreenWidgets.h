@@ -4,8 +4,8 @@
 // the visible world area of the main camera at build time. Nothing starts before the next frame.
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/engine/Component.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

@@ -1,7 +1,7 @@
 #include "screens/UIBonus.h"
 
-#include "platform/Renderer.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Widgets.h"
 
 namespace puffkin {
 

@@ -1,7 +1,7 @@
 #pragma once
 // One slot of the in-game bonus row: unlit until the avatar picks a bonus.
-#include "platform/Component.h"
-#include "platform/FreshOnCopy.h"
+#include "platform/engine/Component.h"
+#include "platform/system/FreshOnCopy.h"
 
 namespace puffkin {
 

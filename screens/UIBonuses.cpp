@@ -4,9 +4,9 @@
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
 #include "levels/LevelSO.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
+#include "platform/system/Log.h"
 #include "screens/UIBonus.h"
 
 namespace puffkin {

@@ -1,8 +1,8 @@
 #include "screens/UIButtonTransparencyController.h"
 
-#include "platform/Engine.h"
-#include "platform/Renderer.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Widgets.h"
 
 namespace puffkin {
 

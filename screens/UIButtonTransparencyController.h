@@ -1,7 +1,7 @@
 #pragma once
 // A menu button (button, face image, caption) that fades in and out after a delay. It is
 // clickable from the moment Show is called until the moment Hide is called, whatever its opacity.
-#include "platform/Component.h"
+#include "platform/engine/Component.h"
 
 namespace puffkin {
 

@@ -7,10 +7,10 @@
 #include "gameplay/ScreenService.h"
 #include "levels/SaveGame.h"
 #include "pitch/MicrophonePitchDetector.h"
-#include "platform/Engine.h"
-#include "platform/Renderer.h"
-#include "platform/TextMetrics.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/TextMetrics.h"
+#include "platform/engine/Widgets.h"
 #include "screens/UISoundBar.h"
 
 namespace puffkin {

@@ -10,11 +10,11 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Container.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/Math.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Container.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

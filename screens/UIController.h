@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/Event.h"
-#include "platform/Math.h"
+#include "platform/system/Event.h"
+#include "platform/system/Math.h"
 
-#include "platform/Component.h"
-#include "platform/Container.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/System.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Container.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/system/System.h"
 
 namespace puffkin {
 

@@ -2,8 +2,8 @@
 
 #include "gameplay/GameController.h"
 #include "gameplay/ScreenService.h"
-#include "platform/Engine.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
 #include "screens/UIBonuses.h"
 
 namespace puffkin {

@@ -3,10 +3,10 @@
 // it, and the bonus row.
 #include <cstddef>
 
-#include "platform/Component.h"
-#include "platform/Container.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Container.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
 
 namespace puffkin {
 

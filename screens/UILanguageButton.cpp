@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "levels/SaveGame.h"
-#include "platform/CloneMap.h"
-#include "platform/Container.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/PreferenceStore.h"
-#include "platform/Renderer.h"
-#include "platform/Translation.h"
-#include "platform/Widgets.h"
+#include "platform/engine/CloneMap.h"
+#include "platform/engine/Container.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Widgets.h"
+#include "platform/storage/PreferenceStore.h"
+#include "platform/system/Translation.h"
 #include "screens/ScreenWidgets.h"
 
 namespace puffkin {

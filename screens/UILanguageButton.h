@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/Math.h"
+#include "platform/engine/Component.h"
+#include "platform/system/Event.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

@@ -4,10 +4,10 @@
 // the row's height is then animated through its layout element while the table keeps the list's
 // total height steady with the end spacer.
 #include "levels/LevelContainerSO.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/ScrollList.h"
-#include "platform/Tween.h"
+#include "platform/engine/Tween.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/ui/ScrollList.h"
 
 namespace puffkin {
 

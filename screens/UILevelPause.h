@@ -3,11 +3,11 @@
 // browser tab in the background, a locked phone, a call) the running level pauses and a panel
 // says "Tap to go on"; a tap anywhere (or Enter) goes on. The system's back gesture during a
 // level pauses it too and asks before leaving it for the menu.
-#include "platform/Component.h"
-#include "platform/Container.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/Lifetime.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Container.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/system/Lifetime.h"
 
 namespace puffkin {
 

@@ -5,11 +5,11 @@
 #include "gameplay/GameController.h"
 #include "gameplay/ScreenService.h"
 #include "levels/SaveGame.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Translation.h"
-#include "platform/Tween.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Tween.h"
+#include "platform/engine/Widgets.h"
+#include "platform/system/Translation.h"
 #include "screens/UILevelCellView.h"
 
 namespace puffkin {

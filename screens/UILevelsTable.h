@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "levels/LevelContainerSO.h"
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/Math.h"
-#include "platform/ScrollList.h"
+#include "platform/engine/Component.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/system/Math.h"
+#include "platform/ui/ScrollList.h"
 #include "screens/UILevelCellData.h"
 
 namespace puffkin {

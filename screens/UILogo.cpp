@@ -5,9 +5,9 @@
 
 #include "gameplay/Puffkin.h"
 #include "gameplay/ScreenService.h"
-#include "platform/GameObject.h"
-#include "platform/Renderer.h"
-#include "platform/Transform.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Transform.h"
 
 namespace puffkin {
 

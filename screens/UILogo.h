@@ -1,10 +1,10 @@
 #pragma once
 // The title logo: four sprite pieces scaled and placed around the avatar from its inflated size,
 // faded together.
-#include "platform/Component.h"
-#include "platform/Container.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/Math.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Container.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "gameplay/ScreenService.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Renderer.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Widgets.h"
 
 namespace puffkin {
 

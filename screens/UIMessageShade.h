@@ -4,9 +4,9 @@
 // button that still answers; a tap anywhere closes it. The lines shrink to fit a narrow screen.
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
+#include "platform/engine/Component.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
 
 namespace puffkin {
 

@@ -12,11 +12,11 @@
 #include "pitch/FastPitch.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
-#include "platform/CloneMap.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Transform.h"
-#include "platform/Widgets.h"
+#include "platform/engine/CloneMap.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/engine/Widgets.h"
 #include "screens/ScreenWidgets.h"
 
 namespace puffkin {

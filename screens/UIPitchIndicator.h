@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Container.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/Math.h"
-#include "platform/Renderer.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Container.h"
+#include "platform/engine/Renderer.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

@@ -1,11 +1,11 @@
 #include "screens/UIQuestion.h"
 
 #include "gameplay/ScreenService.h"
-#include "platform/Engine.h"
-#include "platform/Renderer.h"
-#include "platform/TextMetrics.h"
-#include "platform/Translation.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/TextMetrics.h"
+#include "platform/engine/Widgets.h"
+#include "platform/system/Translation.h"
 
 namespace puffkin {
 

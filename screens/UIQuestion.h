@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/Math.h"
+#include "platform/engine/Component.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

@@ -7,11 +7,11 @@
 
 #include "gameplay/ScreenService.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
-#include "platform/CloneMap.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Transform.h"
-#include "platform/Translation.h"
+#include "platform/engine/CloneMap.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/system/Translation.h"
 
 namespace puffkin {
 

@@ -5,8 +5,8 @@
 // component draws the result banners' chart and the command-line pictures.
 #include "gameplay/RunRecord.h"
 #include "levels/SaveGame.h"
-#include "platform/Math.h"
-#include "platform/Renderer.h"
+#include "platform/engine/Renderer.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

@@ -5,9 +5,9 @@
 
 #include "gameplay/GameController.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
-#include "platform/Engine.h"
-#include "platform/Math.h"
-#include "platform/Renderer.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Renderer.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

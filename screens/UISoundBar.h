@@ -6,11 +6,11 @@
 #include <deque>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Container.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/Render.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Container.h"
+#include "platform/engine/Render.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
 
 namespace puffkin {
 

@@ -1,6 +1,6 @@
 #include "screens/UIStars.h"
 
-#include "platform/Renderer.h"
+#include "platform/engine/Renderer.h"
 
 namespace puffkin {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The stars of one difficulty: three in the row and the same three on the difficulty's button.
-#include "platform/Component.h"
+#include "platform/engine/Component.h"
 
 namespace puffkin {
 

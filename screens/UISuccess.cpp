@@ -3,9 +3,9 @@
 #include "gameplay/GameController.h"
 #include "gameplay/Puffkin.h"
 #include "levels/LevelSO.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Renderer.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Renderer.h"
+#include "platform/system/Log.h"
 #include "screens/ScreenWidgets.h"
 
 namespace puffkin {

@@ -1,8 +1,8 @@
 #pragma once
 // The success banner: pulses its text and pops in the stars, or after the tutorial fades in a
 // tutorial line instead.
-#include "platform/Component.h"
-#include "platform/Container.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Container.h"
 
 namespace puffkin {
 

@@ -1,9 +1,9 @@
 #include "screens/UIUpperMenu.h"
 
 #include "gameplay/ScreenService.h"
-#include "platform/Engine.h"
-#include "platform/Translation.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Widgets.h"
+#include "platform/system/Translation.h"
 
 namespace puffkin {
 

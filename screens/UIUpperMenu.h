@@ -2,10 +2,10 @@
 // The top menu of the menu screen: a button that opens the privacy-policy page in the browser.
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Event.h"
-#include "platform/FreshOnCopy.h"
-#include "platform/Math.h"
+#include "platform/engine/Component.h"
+#include "platform/system/Event.h"
+#include "platform/system/FreshOnCopy.h"
+#include "platform/system/Math.h"
 
 namespace puffkin {
 

@@ -13,9 +13,9 @@
 #include "levels/MidiFile.h"
 #include "levels/SongImporter.h"
 #include "levels/UserSongs.h"
-#include "platform/CommandLine.h"
-#include "platform/Paths.h"
-#include "platform/TextStore.h"
+#include "platform/storage/TextStore.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/Paths.h"
 
 using namespace puffkin;
 

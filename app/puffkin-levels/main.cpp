@@ -14,7 +14,7 @@
 
 #include "levels/ContentLoader.h"
 #include "levels/LevelChecker.h"
-#include "platform/CommandLine.h"
+#include "platform/system/CommandLine.h"
 
 namespace fs = std::filesystem;
 using namespace puffkin;

@@ -16,9 +16,9 @@
 #include "pitch/RAPTPitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "pitch/StreamReplay.h"
-#include "platform/AudioFile.h"
-#include "platform/CommandLine.h"
-#include "platform/Log.h"
+#include "platform/audio/AudioFile.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/Log.h"
 
 using namespace puffkin;
 using Ext = RAPTPitchDetectorExtensions;

@@ -13,11 +13,11 @@
 #include "gameplay/GameplayScene.h"
 #include "gameplay/Puffkin.h"
 #include "pitch/MicrophonePitchDetector.h"
-#include "platform/CommandLine.h"
-#include "platform/Engine.h"
-#include "platform/Json.h"
-#include "platform/MemoryPreferenceStore.h"
+#include "platform/engine/Engine.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/storage/MemoryPreferenceStore.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/Json.h"
 
 namespace puffkin::play {
 

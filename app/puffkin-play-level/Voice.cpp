@@ -15,11 +15,11 @@
 #include "gameplay/ScreenService.h"
 #include "levels/LevelTiming.h"
 #include "levels/SaveGame.h"
-#include "platform/Engine.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Json.h"
-#include "platform/MemoryPreferenceStore.h"
-#include "platform/Renderer.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/HeadlessBackend.h"
+#include "platform/engine/Renderer.h"
+#include "platform/storage/MemoryPreferenceStore.h"
+#include "platform/system/Json.h"
 
 namespace puffkin::play {
 

@@ -8,8 +8,8 @@
 
 #include "PlayLevel.h"
 #include "levels/ContentLoader.h"
-#include "platform/CommandLine.h"
-#include "platform/Log.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/Log.h"
 
 using namespace puffkin;
 

@@ -15,11 +15,11 @@
 #include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "levels/UserSongs.h"
-#include "platform/CommandLine.h"
-#include "platform/Container.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/TextStore.h"
+#include "platform/engine/Container.h"
+#include "platform/engine/Engine.h"
+#include "platform/storage/TextStore.h"
+#include "platform/system/CommandLine.h"
+#include "platform/system/Log.h"
 
 using namespace puffkin;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
-#include "platform/Mixer.h"
+#include "platform/audio/Mixer.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

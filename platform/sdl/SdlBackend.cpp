@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "platform/Log.h"
 #include "platform/sdl/PictureCache.h"
 #include "platform/sdl/SdlPainter.h"
 #include "platform/sdl/TextCache.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

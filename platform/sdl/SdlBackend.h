@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Backend.h"
+#include "platform/engine/Backend.h"
 #include "platform/sdl/SdlAudioOut.h"
 #include "platform/sdl/SdlBackendOptions.h"
 #include "platform/sdl/SdlInput.h"

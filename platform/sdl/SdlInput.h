@@ -4,7 +4,7 @@
 // to the microphone; Alt+Enter toggles fullscreen here, as desktops do.
 #include <vector>
 
-#include "platform/Input.h"
+#include "platform/engine/Input.h"
 
 union SDL_Event;
 

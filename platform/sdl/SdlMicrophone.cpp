@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Log.h"
 #include "platform/sdl/QuietAudioLibrary.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

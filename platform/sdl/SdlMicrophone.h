@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Microphone.h"
+#include "platform/audio/Microphone.h"
 #include "platform/sdl/SdlResources.h"
 
 namespace puffkin {

@@ -2,7 +2,7 @@
 // Draws the engine's draw list with an SDL renderer: sprites (pixel for pixel where they sit
 // upright, scaled otherwise), tiles, particles, rectangles and text, each inside its clip area,
 // with placeholders for art or a font that is missing.
-#include "platform/Render.h"
+#include "platform/engine/Render.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;

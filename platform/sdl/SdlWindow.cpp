@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 

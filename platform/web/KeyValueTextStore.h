@@ -2,7 +2,7 @@
 // Named texts (imported songs) in the browser's storage, beside the preferences: one item a text,
 // "puffkin.song.<name>", and an item listing the names. A text is stored before the list names
 // it, so a write the storage refuses halfway never lists a text that is not there.
-#include "platform/TextStore.h"
+#include "platform/storage/TextStore.h"
 #include "platform/web/LocalStoragePreferenceStore.h"
 
 namespace puffkin {

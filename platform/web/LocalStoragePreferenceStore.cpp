@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "platform/FilePreferenceStore.h"
-#include "platform/Log.h"
+#include "platform/storage/FilePreferenceStore.h"
+#include "platform/system/Log.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>

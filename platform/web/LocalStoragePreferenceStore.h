@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/MemoryPreferenceStore.h"
+#include "platform/storage/MemoryPreferenceStore.h"
 
 namespace puffkin {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The browser backend: SDL's canvas drawing, touch and mouse input and Web Audio output (through
 // emscripten's SDL), with the browser microphone in place of SDL's capture.
-#include "platform/Backend.h"
+#include "platform/engine/Backend.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/web/WebMicrophone.h"
 

@@ -7,8 +7,8 @@
 // how to allow it, IsAvailable turns false and the buffer stays silent until the player does.
 #include <string>
 
-#include "platform/Microphone.h"
-#include "platform/Translation.h"
+#include "platform/audio/Microphone.h"
+#include "platform/system/Translation.h"
 #include "platform/web/LoopingCapture.h"
 
 namespace puffkin {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "FuzzFile.h"
-#include "platform/AudioFile.h"
-#include "platform/ClipLibrary.h"
-#include "platform/HeadlessMicrophone.h"
-#include "platform/Log.h"
+#include "platform/audio/AudioFile.h"
+#include "platform/audio/ClipLibrary.h"
+#include "platform/audio/HeadlessMicrophone.h"
+#include "platform/system/Log.h"
 
 using namespace puffkin;
 

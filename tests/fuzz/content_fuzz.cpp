@@ -8,7 +8,7 @@
 #include "FuzzFile.h"
 #include "levels/ContentLoader.h"
 #include "levels/LevelChecker.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 using namespace puffkin;
 

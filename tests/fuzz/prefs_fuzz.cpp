@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "platform/FilePreferenceStore.h"
+#include "platform/storage/FilePreferenceStore.h"
 
 using puffkin::FilePreferenceStore;
 

@@ -12,10 +12,10 @@
 #include "levels/LevelSO.h"
 #include "levels/PackSO.h"
 #include "levels/SaveGame.h"
-#include "platform/Engine.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Log.h"
-#include "platform/MemoryPreferenceStore.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/HeadlessBackend.h"
+#include "platform/storage/MemoryPreferenceStore.h"
+#include "platform/system/Log.h"
 
 namespace puffkin::test {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/ScreenService.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/HeadlessBackend.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/HeadlessBackend.h"
 
 using namespace puffkin;
 

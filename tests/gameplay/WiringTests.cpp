@@ -19,9 +19,9 @@
 #include "gameplay/SoundHint.h"
 #include "gameplay/TextHint.h"
 #include "pitch/MicrophonePitchDetector.h"
-#include "platform/Container.h"
-#include "platform/GameObject.h"
-#include "platform/Renderer.h"
+#include "platform/engine/Container.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
 
 namespace puffkin::test {
 namespace {

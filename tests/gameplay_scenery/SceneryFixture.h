@@ -12,12 +12,12 @@
 #include "gameplay/ScreenService.h"
 #include "gameplay/Templates.h"
 #include "levels/LevelSO.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Log.h"
-#include "platform/MemoryPreferenceStore.h"
-#include "platform/Renderer.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/HeadlessBackend.h"
+#include "platform/engine/Renderer.h"
+#include "platform/storage/MemoryPreferenceStore.h"
+#include "platform/system/Log.h"
 
 namespace puffkin::test {
 

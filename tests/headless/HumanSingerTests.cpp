@@ -15,8 +15,8 @@
 #include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "pitch/RAPTPitchDetector.h"
-#include "platform/Log.h"
-#include "platform/Transform.h"
+#include "platform/engine/Transform.h"
+#include "platform/system/Log.h"
 
 namespace puffkin::test {
 namespace {

@@ -15,9 +15,9 @@
 #include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
 #include "pitch/MicrophonePitchDetector.h"
-#include "platform/Engine.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/HeadlessBackend.h"
+#include "platform/system/Log.h"
 
 namespace puffkin::test {
 namespace {

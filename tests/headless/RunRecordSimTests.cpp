@@ -14,7 +14,7 @@
 #include "gameplay/RunRecorder.h"
 #include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 namespace puffkin::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "headless/SimCore.h"
-#include "platform/Json.h"
+#include "platform/system/Json.h"
 
 namespace puffkin::test {
 namespace {

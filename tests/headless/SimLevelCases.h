@@ -6,7 +6,7 @@
 
 #include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 namespace puffkin::sim {
 

@@ -20,11 +20,11 @@
 #include "levels/LevelTiming.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
-#include "platform/Engine.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/HeadlessMicrophone.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
+#include "platform/audio/HeadlessMicrophone.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/HeadlessBackend.h"
+#include "platform/system/Json.h"
+#include "platform/system/Log.h"
 
 namespace puffkin::test {
 namespace {

@@ -3,7 +3,7 @@
 #include "ContentFixture.h"
 #include "levels/ContentLoader.h"
 #include "levels/LevelChecker.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 namespace {

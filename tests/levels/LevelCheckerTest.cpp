@@ -2,7 +2,7 @@
 
 #include "levels/LevelChecker.h"
 #include "levels/PassageRule.h"
-#include "platform/Json.h"
+#include "platform/system/Json.h"
 
 namespace puffkin {
 namespace {

@@ -18,8 +18,8 @@
 #include "levels/SongImporter.h"
 #include "levels/UserSongs.h"
 #include "pitch/HearingBand.h"
-#include "platform/AtomicFile.h"
-#include "platform/TextStore.h"
+#include "platform/storage/AtomicFile.h"
+#include "platform/storage/TextStore.h"
 
 namespace puffkin {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "levels/LevelContainerSO.h"
 #include "levels/SaveGame.h"
-#include "platform/Container.h"
-#include "platform/FilePreferenceStore.h"
-#include "platform/Log.h"
-#include "platform/MemoryPreferenceStore.h"
+#include "platform/engine/Container.h"
+#include "platform/storage/FilePreferenceStore.h"
+#include "platform/storage/MemoryPreferenceStore.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 namespace {

@@ -9,7 +9,7 @@
 #include "ContentFixture.h"
 #include "levels/ContentLoader.h"
 #include "levels/UserSongs.h"
-#include "platform/TextStore.h"
+#include "platform/storage/TextStore.h"
 
 namespace puffkin {
 namespace {

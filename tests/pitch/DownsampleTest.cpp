@@ -5,7 +5,7 @@
 #include "pitch/Downsample.h"
 #include "pitch/Params.h"
 #include "pitch/SignalUtils.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 #include "tests/pitch/Signals.h"
 
 using namespace puffkin;

@@ -7,7 +7,7 @@
 #include "pitch/RAPTPitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
 #include "pitch/StreamReplay.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 #include "tests/pitch/Signals.h"
 
 using namespace puffkin;

@@ -9,9 +9,9 @@
 #include "pitch/FastPitch.h"
 #include "pitch/MicrophonePitchDetector.h"
 #include "pitch/RAPTPitchDetectorExtensions.h"
-#include "platform/Engine.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/HeadlessBackend.h"
+#include "platform/system/Log.h"
 #include "tests/pitch/Signals.h"
 
 using namespace puffkin;

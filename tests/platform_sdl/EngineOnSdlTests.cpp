@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 
-#include "platform/AudioSource.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Renderer.h"
-#include "platform/Widgets.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Widgets.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/system/Log.h"
 
 namespace puffkin {
 namespace {

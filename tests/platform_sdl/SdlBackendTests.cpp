@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Log.h"
 #include "platform/sdl/PictureCache.h"
+#include "platform/system/Log.h"
 #include "tests/platform_sdl/SdlOwned.h"
 
 namespace puffkin {

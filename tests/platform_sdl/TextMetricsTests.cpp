@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/TextMetrics.h"
+#include "platform/engine/TextMetrics.h"
 #include "tests/platform_sdl/SdlOwned.h"
 
 namespace puffkin {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Render.h"
-#include "platform/Renderer.h"
-#include "platform/Widgets.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Render.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Widgets.h"
 
 namespace puffkin::layout {
 

@@ -2,7 +2,7 @@
 // win (new stars in the visible row without a reload, a replay with an unlit bonus row); a double
 // click on a difficulty button; a pack with a single song whose levels have no bonus.
 #include "FlowFixture.h"
-#include "platform/Translation.h"
+#include "platform/system/Translation.h"
 
 namespace puffkin::flowtest {
 namespace {

@@ -3,7 +3,7 @@
 // dropped during a level, gets a message and changes nothing.
 #include "FlowFixture.h"
 #include "levels/UserSongs.h"
-#include "platform/TextStore.h"
+#include "platform/storage/TextStore.h"
 #include "screens/SongImport.h"
 #include "tests/levels/MidiFixture.h"
 #include "tests/levels/WorstMidi.h"

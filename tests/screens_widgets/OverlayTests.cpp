@@ -2,7 +2,7 @@
 #include "tests/screens_widgets/WidgetFixture.h"
 
 #include "gameplay/Templates.h"
-#include "platform/TriggerArea.h"
+#include "platform/engine/TriggerArea.h"
 #include "screens/UIBonus.h"
 #include "screens/UIBonuses.h"
 #include "screens/UIButtonTransparencyController.h"

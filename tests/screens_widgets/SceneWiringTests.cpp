@@ -3,7 +3,7 @@
 #include "tests/screens_widgets/WidgetFixture.h"
 
 #include "gameplay/Piano.h"
-#include "platform/Container.h"
+#include "platform/engine/Container.h"
 #include "screens/GameInstaller.h"
 #include "screens/UIRunResult.h"
 

@@ -1,7 +1,7 @@
 // The small widgets: fading menu buttons, the question panel, the top menu, the logo, the stars.
 #include "tests/screens_widgets/WidgetFixture.h"
 
-#include "platform/TextMetrics.h"
+#include "platform/engine/TextMetrics.h"
 #include "screens/ScreenLayout.h"
 #include "screens/UIButtonTransparencyController.h"
 #include "screens/UILogo.h"

@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "platform/FilePreferenceStore.h"
-#include "platform/Log.h"
+#include "platform/storage/FilePreferenceStore.h"
+#include "platform/system/Log.h"
 #include "platform/web/KeyValueTextStore.h"
 #include "platform/web/LocalStoragePreferenceStore.h"
 

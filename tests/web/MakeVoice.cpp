@@ -12,8 +12,8 @@
 
 #include "headless/SimCore.h"
 #include "levels/ContentLoader.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
+#include "platform/system/Json.h"
+#include "platform/system/Log.h"
 
 using namespace puffkin;
 

@@ -16,10 +16,10 @@
 #include "gameplay/Templates.h"
 #include "levels/LevelSO.h"
 #include "pitch/MicrophonePitchDetector.h"
-#include "platform/Engine.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Log.h"
-#include "platform/MemoryPreferenceStore.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/HeadlessBackend.h"
+#include "platform/storage/MemoryPreferenceStore.h"
+#include "platform/system/Log.h"
 
 namespace puffkin::test {
 

@@ -3,9 +3,9 @@
 
 #include "gameplay/Obstacle.h"
 #include "gameplay/ObstacleHalf.h"
-#include "platform/GameObject.h"
-#include "platform/Renderer.h"
-#include "platform/TriggerArea.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/TriggerArea.h"
 #include "tests/gameplay/items/ItemsFixture.h"
 
 namespace puffkin::test {

@@ -6,11 +6,11 @@
 
 #include "gameplay/Piano.h"
 #include "gameplay/Templates.h"
-#include "platform/AudioSource.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Log.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/HeadlessBackend.h"
+#include "platform/system/Log.h"
 
 namespace puffkin::test {
 namespace {

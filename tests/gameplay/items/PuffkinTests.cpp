@@ -4,11 +4,11 @@
 #include "gameplay/Bonus.h"
 #include "gameplay/Obstacle.h"
 #include "gameplay/Puffkin.h"
-#include "platform/AudioSource.h"
-#include "platform/GameObject.h"
-#include "platform/ParticleEmitter.h"
-#include "platform/Renderer.h"
-#include "platform/TriggerArea.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/TriggerArea.h"
+#include "platform/ui/ParticleEmitter.h"
 #include "tests/gameplay/items/ItemsFixture.h"
 
 namespace puffkin::test {

@@ -6,10 +6,10 @@
 #include "gameplay/Bonus.h"
 #include "gameplay/SoundHint.h"
 #include "gameplay/TextHint.h"
-#include "platform/GameObject.h"
-#include "platform/ParticleEmitter.h"
-#include "platform/Paths.h"
-#include "platform/Renderer.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
+#include "platform/system/Paths.h"
+#include "platform/ui/ParticleEmitter.h"
 #include "tests/gameplay/items/ItemsFixture.h"
 
 namespace puffkin::test {

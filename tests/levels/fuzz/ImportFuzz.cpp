@@ -13,7 +13,7 @@
 #include "levels/ContentLoader.h"
 #include "levels/LevelChecker.h"
 #include "levels/SongImporter.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 using namespace puffkin;
 

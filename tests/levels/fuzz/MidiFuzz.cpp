@@ -9,7 +9,7 @@
 
 #include "levels/MidiFile.h"
 #include "levels/SongImporter.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool quiet = (puffkin::Debug::SetSilent(true), true);

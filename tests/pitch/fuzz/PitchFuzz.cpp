@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pitch/RAPTPitchDetector.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 using puffkin::RAPTPitchDetector;
 
