@@ -39,6 +39,8 @@ int QuantiseSize(float px) {
 
 PictureCache::PictureCache(SDL_Renderer* renderer, Resolve resolve, bool background)
     : _renderer(renderer), _resolve(std::move(resolve)) {
+    if (SDL_RendererInfo info{}; _renderer && SDL_GetRendererInfo(_renderer, &info) == 0)
+        _maxSide = std::min(info.max_texture_width, info.max_texture_height);
     if (background) {
         _worker = std::make_unique<RasterWorker>();
         if (!_worker->Available()) _worker.reset();
@@ -80,7 +82,22 @@ bool PictureCache::Upload(const std::string& name, Picture& pic, PreparedRaster&
     into.fullW = prepared.fullW, into.fullH = prepared.fullH;
     into.ox = prepared.ox, into.oy = prepared.oy, into.w = prepared.w, into.h = prepared.h;
     into.opaque = prepared.opaque;
-    into.texture.reset(SDL_CreateTextureFromSurface(_renderer, prepared.surface.get()));
+    // A big canvas can ask for a row wider than the graphics card's textures: a smaller copy,
+    // drawn scaled up, is softer but far better than the placeholder.
+    SDL_Surface* surface = prepared.surface.get();
+    SurfacePtr shrunk;
+    if (_maxSide > 0 && (surface->w > _maxSide || surface->h > _maxSide)) {
+        const double k = double(_maxSide) / double(std::max(surface->w, surface->h));
+        const int w = std::clamp(int(surface->w * k), 1, _maxSide), h = std::clamp(int(surface->h * k), 1, _maxSide);
+        shrunk.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, surface->format->format));
+        if (shrunk) SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+        if (!shrunk || SDL_BlitScaled(surface, nullptr, shrunk.get(), nullptr) != 0) {
+            _missing.Report("picture", _resolve(name), SDL_GetError());
+            return false;
+        }
+        surface = shrunk.get();
+    }
+    into.texture.reset(SDL_CreateTextureFromSurface(_renderer, surface));
     if (!into.texture) {
         _missing.Report("picture", _resolve(name), SDL_GetError());
         return false;

@@ -67,6 +67,9 @@ public:
     SDL_Texture* Disc();
 
     std::size_t Count() const;  // rasters with a texture
+    // The biggest texture side the renderer takes (0: no limit); read from the renderer, set by
+    // tests. A raster bigger than that is scaled down to fit and drawn scaled up.
+    void SetMaxTextureSide(int side) { _maxSide = side; }
 
 private:
     struct Picture {
@@ -89,6 +92,7 @@ private:
     MissingFiles _missing;
     TexturePtr _checker, _disc;
     std::uint64_t _frame = 0;
+    int _maxSide = 0;
     // Last, so it stops before the rasters it may still be making for go. Null: every raster is
     // made in the frame needing it.
     std::unique_ptr<RasterWorker> _worker;

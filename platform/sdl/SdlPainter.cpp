@@ -249,12 +249,15 @@ void SdlPainter::Tiles(const DrawItem& it, const Placed& p, const Turn& turn, fl
     // Unturned tiles are copied pixel for pixel from a raster mirrored as the item is.
     const bool flat = turn.square && turn.turns == 0;
     Raster* ras = flat ? _pictures.Exact(it.image, RasterSize(tw), RasterSize(th), turn.orient, true) : nullptr;
-    const bool exact = ras && std::abs(float(ras->fullW) - tw) <= 1.5f && std::abs(float(ras->fullH) - th) <= 1.5f;
+    bool exact = ras && std::abs(float(ras->fullW) - tw) <= 1.5f && std::abs(float(ras->fullH) - th) <= 1.5f;
     if (!exact) ras = _pictures.Bucket(it.image, tw, th, true);
     SDL_Texture* tex = ras ? ras->texture.get() : _pictures.Checker();
     if (!tex) return;
     Tint(tex, p, ras && ras->opaque);
-    const int texW = ras ? ras->fullW : 8, texH = ras ? ras->fullH : 8;
+    // Source rectangles count the texture's pixels, fewer than the raster's when it was too big.
+    int texW = 8, texH = 8;
+    SDL_QueryTexture(tex, nullptr, nullptr, &texW, &texH);
+    exact = exact && texW == ras->fullW && texH == ras->fullH;
     const float left = p.cx - p.w / 2, top = p.cy - p.h / 2;
     for (float ly = 0; ly < p.h - 0.01f; ly += th) {
         const float ch = std::min(th, p.h - ly);

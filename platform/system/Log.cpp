@@ -47,7 +47,12 @@ void Write(std::string_view prefix, std::string_view line, bool debug = false) {
 }  // namespace
 
 void Log(std::string_view line) { Write({}, line, true); }
-void LogWarning(std::string_view line) { Write("warning: ", line); }
+// A line passed on from another log may carry its own prefix already: it is said once.
+void LogWarning(std::string_view line) {
+    constexpr std::string_view kPrefix = "warning: ";
+    while (line.substr(0, kPrefix.size()) == kPrefix) line.remove_prefix(kPrefix.size());
+    Write(kPrefix, line);
+}
 void LogError(std::string_view line) { Write("error: ", line); }
 
 void SetDebugLines(bool on) {

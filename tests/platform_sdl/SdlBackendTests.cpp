@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/sdl/PictureCache.h"
 #include "platform/system/Log.h"
 #include "tests/platform_sdl/SdlOwned.h"
 
@@ -377,6 +378,46 @@ TEST_F(SdlBackendTest, MissingPictureLogsOnceAndDrawsAPlaceholder) {
             magenta |= p.r == 255 && p.g == 0 && p.b == 255;
         }
     EXPECT_TRUE(magenta);
+}
+
+// A raster wider than the renderer's textures (a song row on a big canvas) is kept, scaled down
+// to fit, never replaced by the placeholder; what fits is uploaded as it is.
+TEST_F(SdlBackendTest, RastersBiggerThanTheTextureLimitAreScaledToFit) {
+    std::ofstream(_dir / "row.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="4" viewBox="0 0 40 4">
+<rect x="0" y="0" width="40" height="4" fill="#00ff00"/></svg>)";
+    const SurfacePtr target{SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888)};
+    const RendererPtr renderer{SDL_CreateSoftwareRenderer(target.get())};
+    ASSERT_TRUE(renderer);
+    PictureCache cache(
+        renderer.get(), [this](const std::string& n) { return (_dir / n).string(); }, false);
+    cache.SetMaxTextureSide(100);
+    struct Case {
+        int w, h, texW, texH;
+    } cases[] = {{80, 8, 80, 8}, {400, 40, 100, 10}, {1000, 10, 100, 1}};
+    for (const Case& c : cases) {
+        // A new size is made when it is asked for in a second frame.
+        const Raster* r = nullptr;
+        for (int frame = 0; frame < 2 && !r; ++frame) {
+            cache.BeginFrame();
+            r = cache.Exact("row.svg", c.w, c.h, 0, false);
+        }
+        ASSERT_TRUE(r && r->texture) << c.w;
+        EXPECT_EQ(r->fullW, c.w);
+        int tw = 0, th = 0;
+        SDL_QueryTexture(r->texture.get(), nullptr, nullptr, &tw, &th);
+        EXPECT_EQ(tw, c.texW) << c.w;
+        EXPECT_EQ(th, c.texH) << c.w;
+        // The copy holds the picture, not an empty or magenta one.
+        SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
+        SDL_RenderClear(renderer.get());
+        const SDL_Rect dst{0, 0, 64, 64};
+        SDL_RenderCopy(renderer.get(), r->texture.get(), nullptr, &dst);
+        const Uint32 p = sdltest::PixelAt(*target, 32, 32);
+        EXPECT_EQ(p & 0xFFFFFFu, 0x00FF00u) << c.w;
+    }
+    EXPECT_FALSE(cache.Failed("row.svg"));
+    EXPECT_EQ(LinesWith(Debug::TakeCaptured(), "row.svg"), 0);
 }
 
 TEST_F(SdlBackendTest, TextIsDrawnAlignedAndCached) {

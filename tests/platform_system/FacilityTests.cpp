@@ -49,6 +49,7 @@ TEST(DebugLog, DebugLinesAreOffUntilAskedForWarningsAndErrorsAlwaysShow) {
     ASSERT_TRUE(Debug::SetSinkFile(path));
     Debug::Log("trace one");
     Debug::LogWarning("a warning");
+    Debug::LogWarning("warning: passed on");  // prefixed once, not twice
     Debug::LogError("an error");
     Debug::SetDebugLines(true);
     Debug::Log("trace two");
@@ -57,7 +58,7 @@ TEST(DebugLog, DebugLinesAreOffUntilAskedForWarningsAndErrorsAlwaysShow) {
     Debug::SetSinkStderr();
     std::ifstream in(path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "warning: a warning\nerror: an error\ntrace two\n");
+    EXPECT_EQ(text, "warning: a warning\nwarning: passed on\nerror: an error\ntrace two\n");
 }
 
 TEST(Analytics, AppendsOneLinePerEvent) {

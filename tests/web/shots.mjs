@@ -1,10 +1,11 @@
 // Pictures and load figures of the browser build, by hand (not part of the test run):
-//   node shots.mjs --page DIR --modules DIR --out DIR [--what shots|load|fps]
+//   node shots.mjs --page DIR --modules DIR --out DIR [--what shots|load|fps|big]
 // shots: the title, the menu, a level and its end banner at four screen shapes (phone sideways,
 // tablet upright, a tall monitor, a big phone), as PNGs named SHAPE-SCREEN.png.
 // load: the first frame of a first visit at 1.6 Mbit/s with 150 ms round trips and at 10 Mbit/s
 // with 40 ms, three runs each, through Chromium's network emulation.
 // fps: frames a second in a level at 844x390 @3 in software drawing.
+// big: the menu at 2560x1440 @2 with WebGL, and the log's warnings.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { createRequire } from "node:module";
@@ -126,6 +127,25 @@ try {
       }
     }
     fs.writeFileSync(path.join(args.out, "load.json"), JSON.stringify(results, null, 2) + "\n");
+  } else if (args.what === "big") {
+    // A 5K-class canvas drawn with WebGL: the song rows must keep their pictures.
+    const context = await browser.newContext({ viewport: { width: 2560, height: 1440 }, deviceScaleFactor: 2 });
+    const page = await context.newPage();
+    const lines = [];
+    page.on("console", (m) => lines.push(m.text()));
+    await page.goto(url + "?webgl");
+    await firstFrame(page);
+    await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 30);
+    await sleep(1500);
+    await tap(page, "play", false);
+    await waitFor(page, "the question", (s) => s.buttons.questionCancel, 10);
+    await sleep(800);
+    await tap(page, "questionCancel", false);
+    await waitFor(page, "the menu", (s) => s.flow === "menu" && s.buttons.tutorial, 10);
+    await sleep(3000);
+    await page.screenshot({ path: path.join(args.out, "2560x1440@2-menu-webgl.png") });
+    console.log(`drawn ${(await statusOf(page)).pixels.join("x")}`);
+    console.log(lines.filter((l) => /warning|error/.test(l)).join("\n"));
   } else if (args.what === "fps") {
     const context = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3,
                                                isMobile: true, hasTouch: true });
