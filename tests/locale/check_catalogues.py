@@ -34,10 +34,10 @@ def entries(path):
 
 def font_ranges(root):
     text = (root / "app/puffkin-web/CMakeLists.txt").read_text()
-    spec = re.search(r'set\(font_unicodes "([^"]+)"\)', text).group(1)
+    unicodes = re.search(r'set\(font_unicodes "([^"]+)"\)', text).group(1)
     ranges = []
-    for part in spec.split(","):
-        lo, _, hi = part.removeprefix("U+").partition("-")
+    for piece in unicodes.split(","):
+        lo, _, hi = piece.removeprefix("U+").partition("-")
         ranges.append((int(lo, 16), int(hi or lo, 16)))
     return ranges
 
