@@ -166,8 +166,9 @@ TEST(SongImport, TheWorstFilesKeepTheGameDrawingAndAnImportCanBeCancelled) {
         g.backend.InjectEvent(e);
         g.Frame();
         // A refusal of the reader's (the RIFF wrappers) can be over before the first frame.
-        if (g.scene.songImport->importing())
+        if (g.scene.songImport->importing()) {
             EXPECT_NE(Message(g).find(std::string("Importing ") + w.name), std::string::npos) << Message(g);
+        }
         double longestFrame = 0;
         int frames = 0;
         const auto started = clock::now();
