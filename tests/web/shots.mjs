@@ -91,6 +91,9 @@ try {
       await waitFor(page, "the level", (s) => s.running, 10);
       await sleep(6000);
       await shot("level");
+      const drawing = await statusOf(page);
+      console.log(`${shape.name}: level drawn ${drawing.pixels.join("x")}` +
+                  (drawing.softwareDrawing ? `, software, measured ${drawing.measuredFps} fps at the device's pixels` : ""));
       // The fake microphone's beeps steer the fish into a block sooner or later; else cancel.
       const over = await waitFor(page, "the end", (s) => s.flow === "level over", 40).catch(() => null);
       if (!over) {
