@@ -106,6 +106,19 @@ bool MakeSingable(Built& built, const Style& style, LevelContainerSO::Difficulty
                   std::chrono::steady_clock::time_point deadline, ImportedLevel& out, LevelReport& report,
                   std::string& error) {
     auto& lines = built.lines;
+    // A level the loader would refuse as it stands (notes or rests far beyond a song's, read from
+    // a damaged file) stays refused: the repairs only mend passages. Trying them would time hours
+    // of level after every change.
+    {
+        LevelSO level = MakeLevel(style, built.slots, Join(lines));
+        level.InitForGame();
+        const auto faults = level.Faults();
+        if (!faults.empty()) {
+            error = std::string("the ") + style.name + " level cannot be played (" + faults.front().reason +
+                    "); the part holds notes or rests far longer than a song's, try another part with --track";
+            return false;
+        }
+    }
     // Passages sung through a shortened rest, known by the number of lines from their gap to the
     // end, which stays the same while lines before it change.
     std::set<std::size_t> shortened;
