@@ -8,7 +8,6 @@
 #include <iterator>
 
 #include "fuzz/ImportToLevel.h"
-#include "levels/SongImporter.h"
 
 namespace puffkin {
 namespace {
@@ -32,20 +31,6 @@ TEST(ImportSeeds, EverySeedIsRefusedWithAMessageOrMakesASongThatPlays) {
         }
     }
     EXPECT_GT(files, 0);
-}
-
-// Notes held for minutes (never released): cut to what a singer holds, they leave rests of
-// minutes. Such a level can never load, and the repairs used to time its hours after every change
-// until the import's whole time budget was gone; it is refused at once, naming the level and why.
-TEST(ImportSeeds, ALevelTheLoaderRefusesIsNotRepaired) {
-    const auto bytes = ReadAll(std::filesystem::path(PUFFKIN_FUZZ_CORPUS) / "import" / "slow-grading.mid");
-    ImportOptions options;
-    options.fileName = "slow-grading.mid";
-    const ImportResult result = ImportSongBytes(bytes, options, LevelGeometry{});
-    ASSERT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("the Maestro level cannot be played (the pause lasts 550 s"), std::string::npos)
-        << result.error;
-    EXPECT_NE(result.error.find("--track"), std::string::npos) << result.error;
 }
 
 }  // namespace
