@@ -252,7 +252,11 @@ std::vector<MarkTime> TimeMarks(const LevelSO& level, const LevelGeometry& g, in
 double PlayingTime(const LevelSO& level, const LevelGeometry& g) {
     int end = 0;
     const auto times = TimeMarks(level, g, &end);
-    double last = end / double(kFrameRate);
+    return PlayingTime(times, end);
+}
+
+double PlayingTime(const std::vector<MarkTime>& times, int endFrame) {
+    double last = endFrame / double(kFrameRate);
     for (const auto& t : times)
         if (t.item()) last = std::max(last, t.leave);
     return last;

@@ -118,8 +118,10 @@ struct MarkTime {
 // Every mark of a compiled level in time, at the geometry's screen.
 std::vector<MarkTime> TimeMarks(const LevelSO& level, const LevelGeometry& g, int* endFrame = nullptr);
 
-// Seconds from the start until every mark is handled and the last item has passed the avatar.
+// Seconds from the start until every mark is handled and the last item has passed the avatar;
+// the second form from the level's times and end frame, where they are at hand.
 double PlayingTime(const LevelSO& level, const LevelGeometry& g);
+double PlayingTime(const std::vector<MarkTime>& times, int endFrame);
 
 // ---- Stars ----
 
