@@ -24,6 +24,7 @@
 #include "screens/UIRunResult.h"
 #include "screens/UISoundBar.h"
 #include "screens/UIStars.h"
+#include "screens/UISteeringToggle.h"
 #include "screens/UISuccess.h"
 #include "screens/UIUpperMenu.h"
 
@@ -86,6 +87,13 @@ TextLabel& BuildLabel(Engine& engine, GameObject* parent, const std::string& nam
     label.color = kTextColor;
     label.SetSortingOrder(sortingOrder);
     return label;
+}
+
+Image& AddShade(GameObject& o, float opacity, int sortingOrder) {
+    const Vec2 screen = ScreenService::ScreenSizeWorld();
+    Image& image = AddImage(o, "art/ui/row-background.svg", {screen.x * 3, screen.y * 3}, sortingOrder);
+    image.color = Color{0.01f, 0.05f, 0.1f, opacity};
+    return image;
 }
 
 Button& BuildButton(Engine& engine, GameObject* parent, const std::string& name, const std::string& art,
@@ -160,8 +168,7 @@ UIQuestion& BuildQuestionPanel(Engine& engine, GameObject* parent) {
     GameObject& panel = Child(engine, parent, "QuestionPanel", {0, 0.3f});
     // The scene behind is dimmed while the question waits, and the panel itself hides what is under it.
     GameObject& dim = Child(engine, &panel, "Dim", {0, 0});
-    AddImage(dim, "art/ui/row-background.svg", {screen.x * 3, screen.y * 3}, ScreenLayer::kDialog - 1).color =
-        Color{0.01f, 0.05f, 0.1f, 0.45f};
+    AddShade(dim, 0.45f, ScreenLayer::kDialog - 1);
     AddImage(panel, "art/ui/panel.svg", {width, height}, ScreenLayer::kDialog);
     // A press on the panel goes nowhere: the title's or the menu's buttons lie beneath it.
     panel.AddComponent<Button>();

@@ -71,6 +71,9 @@ Button& BuildButton(Engine& engine, GameObject* parent, const std::string& name,
                     Vec2 localPosition, Vec2 size, const std::string& caption = {}, int sortingOrder = 0);
 TextLabel& BuildLabel(Engine& engine, GameObject* parent, const std::string& name, const std::string& text,
                       Vec2 localPosition, float fontSize, int sortingOrder = 0);
+// A picture that dims the screen behind a panel, much larger than the screen so that it still
+// covers a window made bigger later; a button on its object takes the touches meant for beneath.
+Image& AddShade(GameObject& o, float opacity, int sortingOrder);
 
 // A fading menu button (face, caption, button), hidden at opacity 0.
 UIButtonTransparencyController& BuildMenuButton(Engine& engine, GameObject* parent, const std::string& name,

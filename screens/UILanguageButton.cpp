@@ -1,7 +1,5 @@
 #include "screens/UILanguageButton.h"
 
-#include <cmath>
-
 #include "levels/SaveGame.h"
 #include "platform/engine/CloneMap.h"
 #include "platform/engine/Container.h"
@@ -12,6 +10,7 @@
 #include "platform/storage/PreferenceStore.h"
 #include "platform/system/Translation.h"
 #include "screens/ScreenWidgets.h"
+#include "screens/UIBesideButton.h"
 
 namespace puffkin {
 
@@ -26,14 +25,6 @@ void UILanguageButton::Inject(Container& c) { c.Require(_save, *this); }
 void UILanguageButton::Start() {
     if (_button && !_click.connected()) _click = _button->onClick.Subscribe([this] { Next(); });
     Refresh();
-}
-
-void UILanguageButton::Update() {
-    if (!_beside) return;
-    const Rect r = _beside->HitRect();
-    const float scale = std::fabs(_beside->transform().lossyScale().y);
-    transform().SetLocalScale(Vec3{scale, scale, 1});
-    transform().SetPosition(Vec3{r.xMax + 0.2f * scale + _size.x * scale / 2, r.center().y, 0});
 }
 
 void UILanguageButton::Choose(const std::string& code) {
@@ -53,7 +44,6 @@ void UILanguageButton::Refresh() {
 void UILanguageButton::RemapReferences(const CloneMap& map) {
     map.Remap(_button);
     map.Remap(_caption);
-    map.Remap(_beside);
 }
 
 UILanguageButton& BuildLanguageButton(Engine& engine, GameObject* menu, Button* beside) {
@@ -63,8 +53,9 @@ UILanguageButton& BuildLanguageButton(Engine& engine, GameObject* menu, Button* 
     Button& button = BuildButton(engine, menu, "LanguageButton", "art/ui/small-button.svg", {0, 0}, size, "English",
                                  ScreenLayer::kMenu);
     UILanguageButton& b = button.gameObject().AddComponent<UILanguageButton>();
-    b._beside = beside;
-    b._size = size;
+    auto& place = button.gameObject().AddComponent<UIBesideButton>();
+    place._beside = beside;
+    place._size = size;
     b._button = &button;
     if (GameObject* c = button.gameObject().FindChild("Caption")) b._caption = c->GetComponent<TextLabel>();
     return b;

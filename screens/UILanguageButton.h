@@ -6,7 +6,6 @@
 
 #include "platform/engine/Component.h"
 #include "platform/system/Event.h"
-#include "platform/system/Math.h"
 
 namespace puffkin {
 
@@ -25,8 +24,6 @@ class UILanguageButton : public ComponentOf<UILanguageButton> {
 public:
     Button* _button = nullptr;
     TextLabel* _caption = nullptr;
-    Button* _beside = nullptr;  // the top menu's button it stands right of
-    Vec2 _size{2.4f, 0.7f};
 
     // Every text of the scene in `code` at once, and the choice kept.
     void Choose(const std::string& code);
@@ -34,7 +31,6 @@ public:
 
     void Inject(Container& c) override;
     void Start() override;
-    void Update() override;
     void OnDestroy() override { _click.Disconnect(); }
     void OnLanguageChanged() override { Refresh(); }
     void RemapReferences(const CloneMap& map) override;

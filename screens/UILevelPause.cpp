@@ -75,18 +75,13 @@ void UILevelPause::Update() {
 }
 
 UILevelPause& BuildLevelPause(Engine& engine, GameObject* parent) {
-    const Vec2 screen = ScreenService::ScreenSizeWorld();
     GameObject& root = engine.CreateObject("LevelPause", parent);
     auto& pause = root.AddComponent<UILevelPause>();
     GameObject& panel = engine.CreateObject("PausePanel", &root);
-    // Under the question panel, over the level and its buttons; big enough for any later size.
-    auto& dim = panel.AddComponent<Image>();
-    dim.image = "art/ui/row-background.svg";
-    dim.size = {screen.x * 3, screen.y * 3};
-    dim.color = Color{0.01f, 0.05f, 0.1f, 0.6f};
-    dim.SetSortingOrder(ScreenLayer::kDialog - 10);
+    // Under the question panel, over the level and its buttons.
+    Image& dim = AddShade(panel, 0.6f, ScreenLayer::kDialog - 10);
     auto& button = panel.AddComponent<Button>();
-    button.hitSize = {screen.x * 3, screen.y * 3};
+    button.hitSize = dim.size;
     TextLabel& title =
         BuildLabel(engine, &panel, "Paused", ScreenTexts::kPaused, {0, 0.6f}, 0.7f, ScreenLayer::kDialog - 9);
     title.color = {1.0f, 0.95f, 0.6f, 1};

@@ -7,6 +7,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Widgets.h"
+#include "screens/ScreenWidgets.h"
 
 namespace puffkin {
 
@@ -44,15 +45,10 @@ void UIMessageShade::RemapReferences(const CloneMap& map) {
 }
 
 UIMessageShade& BuildMessageShade(Engine& engine, GameObject* parent, int sortingOrder) {
-    const Vec2 screen = ScreenService::ScreenSizeWorld();
     GameObject& root = engine.CreateObject("MessageShade", parent);
     auto& shade = root.AddComponent<UIMessageShade>();
     GameObject& dim = engine.CreateObject("Shade", &root);
-    auto& image = dim.AddComponent<Image>();
-    image.image = "art/ui/row-background.svg";
-    image.size = {screen.x * 3, screen.y * 3};
-    image.color = Color{0.01f, 0.05f, 0.1f, 0.55f};
-    image.SetSortingOrder(sortingOrder - 1);
+    Image& image = AddShade(dim, 0.55f, sortingOrder - 1);
     auto& button = dim.AddComponent<Button>();
     button.hitSize = image.size;
     dim.SetActive(false);

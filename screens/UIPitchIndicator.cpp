@@ -18,6 +18,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/engine/Widgets.h"
 #include "screens/ScreenWidgets.h"
+#include "screens/UIBesideButton.h"
 
 namespace puffkin {
 
@@ -200,14 +201,6 @@ void UIPitchIndicatorToggle::Start() {
     Refresh();
 }
 
-void UIPitchIndicatorToggle::Update() {
-    if (!_beside) return;
-    const Rect r = _beside->HitRect();
-    const float scale = std::fabs(_beside->transform().lossyScale().y);
-    transform().SetLocalScale(Vec3{scale, scale, 1});
-    transform().SetPosition(Vec3{r.xMax + 0.2f * scale + _size.x * scale / 2, r.center().y, 0});
-}
-
 void UIPitchIndicatorToggle::OnDestroy() { _click.Disconnect(); }
 
 void UIPitchIndicatorToggle::Toggle() {
@@ -223,60 +216,6 @@ void UIPitchIndicatorToggle::RemapReferences(const CloneMap& map) {
     map.Remap(_indicator);
     map.Remap(_button);
     map.Remap(_caption);
-    map.Remap(_beside);
-}
-
-// ---- The steering toggle ----
-
-void UISteeringToggle::Inject(Container& c) {
-    c.Require(_game, *this);
-    c.Require(_save, *this);
-}
-
-void UISteeringToggle::Start() {
-    if (_button && !_click.connected()) _click = _button->onClick.Subscribe([this] { Toggle(); });
-    Refresh();
-}
-
-void UISteeringToggle::Update() {
-    if (!_beside) return;
-    const Rect r = _beside->HitRect();
-    const float scale = std::fabs(_beside->transform().lossyScale().y);
-    transform().SetLocalScale(Vec3{scale, scale, 1});
-    // Under it on a wide screen, where a longer row would reach the song table.
-    if (_below) transform().SetPosition(Vec3{r.center().x, r.yMin - 0.15f * scale - _size.y * scale / 2, 0});
-    else transform().SetPosition(Vec3{r.xMax + 0.2f * scale + _size.x * scale / 2, r.center().y, 0});
-}
-
-void UISteeringToggle::OnDestroy() { _click.Disconnect(); }
-
-void UISteeringToggle::Toggle() {
-    _game->SetSteering(_save->IsQuickSteering() ? GameController::Steering::Steady : GameController::Steering::Quick);
-    Refresh();
-}
-
-// The saved choice, which the next level takes.
-void UISteeringToggle::Refresh() {
-    if (_caption) _caption->SetCatalogueText(_save->IsQuickSteering() ? kQuick : kSteady);
-}
-
-void UISteeringToggle::RemapReferences(const CloneMap& map) {
-    map.Remap(_button);
-    map.Remap(_caption);
-    map.Remap(_beside);
-}
-
-UISteeringToggle& BuildSteeringToggle(Engine& engine, GameObject* menu, Button* beside, bool below) {
-    const Vec2 size = beside ? beside->hitSize : Vec2{3.2f, 0.7f};
-    Button& button = BuildButton(engine, menu, "SteeringToggle", "art/ui/small-button.svg", {size.x + 0.2f, 0}, size,
-                                 UISteeringToggle::kSteady, ScreenLayer::kMenu);
-    UISteeringToggle& toggle = button.gameObject().AddComponent<UISteeringToggle>();
-    toggle._beside = beside;
-    toggle._below = below;
-    toggle._size = size;
-    toggle._button = &button;
-    if (GameObject* c = button.gameObject().FindChild("Caption")) toggle._caption = c->GetComponent<TextLabel>();
-    return toggle;
 }
 
 UIPitchIndicator& BuildPitchIndicator(Engine& engine, GameObject* parent) {
@@ -293,8 +232,9 @@ UIPitchIndicatorToggle& BuildPitchIndicatorToggle(Engine& engine, GameObject* me
     Button& button = BuildButton(engine, menu, "PitchIndicatorToggle", "art/ui/small-button.svg", {size.x + 0.2f, 0},
                                  size, UIPitchIndicatorToggle::kOn, ScreenLayer::kMenu);
     UIPitchIndicatorToggle& toggle = button.gameObject().AddComponent<UIPitchIndicatorToggle>();
-    toggle._beside = beside;
-    toggle._size = size;
+    auto& place = button.gameObject().AddComponent<UIBesideButton>();
+    place._beside = beside;
+    place._size = size;
     toggle._indicator = &indicator;
     toggle._button = &button;
     if (GameObject* c = button.gameObject().FindChild("Caption")) toggle._caption = c->GetComponent<TextLabel>();

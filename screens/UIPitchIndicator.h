@@ -86,9 +86,7 @@ private:
     FreshOnCopy<Run> _run;
 };
 
-// Switches the indicator on and off from a button whose caption says which it is. It stands to
-// the right of another button of the top menu, at that button's scale, wherever that one goes.
-// The steering toggle below is built the same way.
+// Switches the indicator on and off from a button whose caption says which it is.
 class UIPitchIndicatorToggle : public ComponentOf<UIPitchIndicatorToggle> {
 public:
     static constexpr const char* kOn = "Notes: shown";
@@ -96,43 +94,14 @@ public:
     UIPitchIndicator* _indicator = nullptr;
     Button* _button = nullptr;
     TextLabel* _caption = nullptr;
-    Button* _beside = nullptr;  // the top menu's button it stands next to
-    Vec2 _size{3.2f, 0.7f};
 
     void Toggle();
     void Start() override;
-    void Update() override;
     void OnDestroy() override;
     void RemapReferences(const CloneMap& map) override;
 
 private:
     void Refresh();
-    Connection _click;
-};
-
-// Switches the steering between quick and steady; the choice is kept in the progress store and
-// taken by the next level.
-class UISteeringToggle : public ComponentOf<UISteeringToggle> {
-public:
-    static constexpr const char* kQuick = "Steering: quick";
-    static constexpr const char* kSteady = "Steering: steady";
-    Button* _button = nullptr;
-    TextLabel* _caption = nullptr;
-    Button* _beside = nullptr;
-    bool _below = true;  // under _beside, else to its right
-    Vec2 _size{3.2f, 0.7f};
-
-    void Toggle();
-    void Inject(Container& c) override;
-    void Start() override;
-    void Update() override;
-    void OnDestroy() override;
-    void RemapReferences(const CloneMap& map) override;
-
-private:
-    void Refresh();
-    GameController* _game = nullptr;
-    SaveGame* _save = nullptr;
     Connection _click;
 };
 
@@ -140,7 +109,4 @@ private:
 UIPitchIndicator& BuildPitchIndicator(Engine& engine, GameObject* parent);
 UIPitchIndicatorToggle& BuildPitchIndicatorToggle(Engine& engine, GameObject* menu, UIPitchIndicator& indicator,
                                                   Button* beside);
-// Under `beside` when `below`, else to its right.
-UISteeringToggle& BuildSteeringToggle(Engine& engine, GameObject* menu, Button* beside, bool below);
-
 }  // namespace puffkin

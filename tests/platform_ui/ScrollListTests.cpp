@@ -88,6 +88,16 @@ struct ScrollListTest : ::testing::Test {
     }
     float ViewTop(const ScrollRowView& v) const { return v.gameObject().GetComponent<LayoutRect>()->rect().yMax; }
     // World y of the centre of a row at the current scroll position.
+    // A pointer event at a world position, as the backend would deliver it.
+    void event(InputEvent::Type type, Vec2 world) {
+        Vec2 px = backend.WorldToPixel(world);
+        InputEvent e;
+        e.type = type;
+        e.x = px.x;
+        e.y = px.y;
+        backend.InjectEvent(e);
+    }
+
     float RowCentreY(int listPosition) const {
         float mid = (list->GetRowStart(listPosition) + list->GetRowEnd(listPosition)) / 2;
         return 3 - (mid - list->scrollPosition()) / 100;
@@ -455,14 +465,6 @@ TEST_F(ScrollListTest, WheelGlidesOneStepAndStopsAtTheEnds) {
 
 TEST_F(ScrollListTest, FollowsTheEnginePointer) {
     Load(std::vector<float>(50, 100));
-    auto event = [&](InputEvent::Type type, Vec2 world) {
-        Vec2 px = backend.WorldToPixel(world);
-        InputEvent e;
-        e.type = type;
-        e.x = px.x;
-        e.y = px.y;
-        backend.InjectEvent(e);
-    };
     event(InputEvent::Type::PointerDown, {-1, -2});
     Frames(1);
     for (int i = 1; i <= 10; ++i) {
@@ -506,14 +508,6 @@ TEST_F(ScrollListTest, ADragStartedOnARowButtonDoesNotPressIt) {
     int clicks = 0;
     for (ScrollRowView* v : list->rowViews())
         v->gameObject().GetComponentInChildren<Button>()->onClick += [&] { ++clicks; };
-    auto event = [&](InputEvent::Type type, Vec2 world) {
-        Vec2 px = backend.WorldToPixel(world);
-        InputEvent e;
-        e.type = type;
-        e.x = px.x;
-        e.y = px.y;
-        backend.InjectEvent(e);
-    };
     Vec2 onButton{1.6f, RowCentreY(2)};
     event(InputEvent::Type::PointerDown, onButton);
     event(InputEvent::Type::PointerUp, onButton);

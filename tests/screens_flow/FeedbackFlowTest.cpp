@@ -12,6 +12,7 @@
 #include "screens/UIPitchIndicator.h"
 #include "screens/UIRunChart.h"
 #include "screens/UIRunResult.h"
+#include "screens/UISteeringToggle.h"
 
 namespace puffkin::flowtest {
 namespace {

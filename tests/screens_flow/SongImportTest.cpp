@@ -32,6 +32,18 @@ struct ImportFolder {
     }
 };
 
+// A game whose imported songs go to the folder's songs/, after the built-in ones.
+struct ImportSetup {
+    ImportFolder folder;
+    FolderTextStore songs{(folder.dir / "songs").string(), ".toml"};
+    const std::size_t builtIn = SharedContent().pack.levelContainers().size();
+    GameSceneOptions options;
+    ImportSetup() {
+        options.userSongs = &songs;
+        options.builtInSongs = builtIn;
+    }
+};
+
 // The file is read on a thread of its own: frames go on until its song (or message) is in.
 void DropFile(FlowGame& g, const std::string& path) {
     InputEvent e;
@@ -53,12 +65,11 @@ std::string Message(FlowGame& g) {
 }
 
 TEST(SongImport, ADroppedFileOpensInTheTableIsPlayedAndKeepsItsStarsAfterARestart) {
-    ImportFolder folder;
-    FolderTextStore songs((folder.dir / "songs").string(), ".toml");
-    const std::size_t builtIn = SharedContent().pack.levelContainers().size();
-    GameSceneOptions options;
-    options.userSongs = &songs;
-    options.builtInSongs = builtIn;
+    ImportSetup setup;
+    const ImportFolder& folder = setup.folder;
+    const std::size_t builtIn = setup.builtIn;
+    const GameSceneOptions& options = setup.options;
+    FolderTextStore& songs = setup.songs;
 
     MemoryPreferenceStore kept;
     {
@@ -125,22 +136,14 @@ TEST(SongImport, ADroppedFileOpensInTheTableIsPlayedAndKeepsItsStarsAfterARestar
     EXPECT_FLOAT_EQ(row->_starNormal->_starInCell1->alpha(), 0.25f);
 }
 
-}  // namespace
-}  // namespace puffkin::flowtest
-
-namespace puffkin::flowtest {
-namespace {
-
 // The worst files a player can drop: the game draws every frame while they are read and imported
-// and answers keys; Escape cancels the import, and nothing of it lands. (Rests of years, which
-// today's importer writes out beat by beat, join the list once it bounds them.)
+// and answers keys; Escape cancels the import, and nothing of it lands.
 TEST(SongImport, TheWorstFilesKeepTheGameDrawingAndAnImportCanBeCancelled) {
-    ImportFolder folder;
-    FolderTextStore songs((folder.dir / "songs").string(), ".toml");
-    const std::size_t builtIn = SharedContent().pack.levelContainers().size();
-    GameSceneOptions options;
-    options.userSongs = &songs;
-    options.builtInSongs = builtIn;
+    ImportSetup setup;
+    const ImportFolder& folder = setup.folder;
+    const std::size_t builtIn = setup.builtIn;
+    const GameSceneOptions& options = setup.options;
+    FolderTextStore& songs = setup.songs;
     FlowGame g;
     g.store.SetInt(SaveGame::kCalibrationQuestionInactive, 1);
     g.Build(FreshContent(SharedContent()), options);
@@ -166,8 +169,9 @@ TEST(SongImport, TheWorstFilesKeepTheGameDrawingAndAnImportCanBeCancelled) {
         g.backend.InjectEvent(e);
         g.Frame();
         // A refusal of the reader's (the RIFF wrappers) can be over before the first frame.
-        if (g.scene.songImport->importing())
+        if (g.scene.songImport->importing()) {
             EXPECT_NE(Message(g).find(std::string("Importing ") + w.name), std::string::npos) << Message(g);
+        }
         double longestFrame = 0;
         int frames = 0;
         const auto started = clock::now();
