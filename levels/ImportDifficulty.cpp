@@ -60,7 +60,7 @@ std::vector<LevelSO::Slot> MakeSlots(const std::vector<Phrase>& phrases, const L
     return slots;
 }
 
-int MergeNotes(std::vector<Phrase>& phrases, double keep, bool repeats) {
+int MergeNotes(std::vector<Phrase>& phrases, double keep, bool repeats, bool leapsFirst) {
     std::size_t total = 0;
     for (const auto& phrase : phrases) total += phrase.size();
     int merged = 0;
@@ -82,6 +82,7 @@ int MergeNotes(std::vector<Phrase>& phrases, double keep, bool repeats) {
     if (count <= target) return merged;
     // The shortest notes go, each phrase keeping at least one.
     struct Candidate {
+        bool leap;
         double length;
         std::size_t phrase, index;
     };
@@ -90,10 +91,16 @@ int MergeNotes(std::vector<Phrase>& phrases, double keep, bool repeats) {
         for (std::size_t i = 0; i < phrases[p].size(); ++i) {
             const auto& ph = phrases[p];
             const double length = (i + 1 < ph.size() ? ph[i + 1].start : ph[i].end) - ph[i].start;
-            candidates.push_back({length, p, i});
+            bool leap = false;
+            if (leapsFirst && i > 0 && i + 1 < ph.size()) {
+                const int in = ph[i].pitch - ph[i - 1].pitch, out = ph[i + 1].pitch - ph[i].pitch;
+                leap = std::abs(in) >= kLeapSemitones && std::abs(out) >= kLeapSemitones && (in > 0) != (out > 0);
+            }
+            candidates.push_back({leap, length, p, i});
         }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.length < b.length; });
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.leap != b.leap ? a.leap : a.length < b.length;
+    });
     std::vector<std::vector<bool>> gone(phrases.size());
     std::vector<std::size_t> left(phrases.size());
     for (std::size_t p = 0; p < phrases.size(); ++p) {
@@ -279,6 +286,10 @@ LevelSO MakeLevel(const Style& style, const std::vector<LevelSO::Slot>& slots, c
     return level;
 }
 
+bool FewAddedPauses(const ImportedLevel& level) {
+    return level.secondsAdded < kMostAddedShare * (level.playingTime - level.secondsAdded);
+}
+
 std::string GradeLevels(const std::array<ImportedLevel, 3>& levels, double musicSeconds) {
     const auto& k = levels[0];
     const auto& n = levels[1];
@@ -305,6 +316,10 @@ std::string GradeLevels(const std::array<ImportedLevel, 3>& levels, double music
     if (m.playingTime < n.playingTime * speedRatio - 1e-6)
         fails.push_back("Maestro plays " + fig(m.playingTime) + " s, shorter than Normal's " + fig(n.playingTime) +
                         " s beyond its speed");
+    for (const auto& l : levels)
+        if (l.secondsAdded > 0 && !FewAddedPauses(l))
+            fails.push_back(l.difficulty + " needs " + fig(l.secondsAdded) + " s of added pauses in " +
+                            fig(l.playingTime) + " s, more than a quarter of its music");
     (void)musicSeconds;
     std::string out;
     for (const auto& f : fails) out += (out.empty() ? "" : "; ") + f;

@@ -82,20 +82,26 @@ std::string Join(const std::vector<std::string>& lines);
 inline constexpr int kMostExtraLanes = 3;
 std::vector<LevelSO::Slot> MakeSlots(const std::vector<Phrase>& phrases, const LevelGeometry& g);
 // Keeps `keep` of the notes: repeated notes merged first when asked, then the shortest notes join
-// the note before them (the first of a phrase the next one). Returns how many went.
-int MergeNotes(std::vector<Phrase>& phrases, double keep, bool repeats);
+// the note before them (the first of a phrase the next one). With `leapsFirst`, a note the line
+// leaps to and back from (a pedal or a neighbour a fourth or more away) goes before any other:
+// those leaps are the swims that need added pauses, and the line keeps its steps. Returns how
+// many went.
+inline constexpr int kLeapSemitones = 5;
+int MergeNotes(std::vector<Phrase>& phrases, double keep, bool repeats, bool leapsFirst = false);
 Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style, const LevelGeometry& g);
 LevelSO MakeLevel(const Style& style, const std::vector<LevelSO::Slot>& slots, const std::string& notation);
 
 // The grading every import holds: Kids < Normal < Maestro in obstacles and in lane changes a
 // minute, Kids with at least kKidsLeastObstacles and no busier than the busiest built-in Kids
-// level, and Maestro no shorter than Normal beyond what its speed explains. "" when it holds,
-// else what fails. (The pauses the repairs add are kept under kMostAddedShare of the level's own
-// time where merging and slowing can do it, but do not refuse a song.)
+// level, Maestro no shorter than Normal beyond what its speed explains, and in every level the
+// pauses the repairs add under kMostAddedShare of the level's own time (a song that is mostly
+// waiting is not the music). "" when it holds, else what fails.
 inline constexpr int kKidsLeastObstacles = 8;
 inline constexpr double kMostAddedShare = 0.25;
 inline constexpr double kKidsMostLaneChangesPerMinute = 13.78;  // deck-the-halls, Kids
 std::string GradeLevels(const std::array<ImportedLevel, 3>& levels, double musicSeconds);
+// The repairs' pauses against the rest of the level's time: under kMostAddedShare.
+bool FewAddedPauses(const ImportedLevel& level);
 
 }  // namespace songimport
 }  // namespace puffkin

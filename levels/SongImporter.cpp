@@ -304,14 +304,14 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
     // Each difficulty; Normal and Kids merge more notes until the three grade.
     std::array<Built, 3> built;
     std::array<LevelReport, 3> reports;
-    const auto make = [&](int d, double keep, std::string& error, double stretch = 0) {
+    const auto make = [&](int d, double keep, std::string& error, double stretch = 0, bool leapsFirst = false) {
         Style style = kStyles[d];
         if (stretch > 0) style.stretch = stretch;
         ImportedLevel& out = result.levels[std::size_t(d)];
         out = ImportedLevel{};
         out.difficulty = style.name;
         auto merged = phrases;
-        out.notesMerged = MergeNotes(merged, keep, style.mergeRepeats);
+        out.notesMerged = MergeNotes(merged, keep, style.mergeRepeats, leapsFirst);
         Built& b = built[std::size_t(d)];
         b = BuildNotation(merged, style, geometry);
         if (!MakeSingable(b, style, LevelContainerSO::Difficulty(d), geometry, deadline, out, reports[std::size_t(d)],
@@ -326,19 +326,43 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
         return true;
     };
     std::string error;
-    const auto fewPauses = [&](int d) {
-        const auto& l = result.levels[std::size_t(d)];
-        return l.secondsAdded < kMostAddedShare * (l.playingTime - l.secondsAdded);
-    };
+    const auto fewPauses = [&](int d) { return FewAddedPauses(result.levels[std::size_t(d)]); };
     // Maestro sings every note; where that needs too many added pauses, at the file's own tempo
-    // and then with the quickest notes merged.
+    // and then with notes merged, those the line leaps to and back from first (their swims are
+    // what needs the pauses), then slower. Where no setting keeps the pauses under a quarter, the
+    // one that needs the fewest is taken (and the grading refuses it).
     double maestroKeep = 1, maestroStretch = kStyles[2].stretch;
-    for (auto [keep, stretch] : {std::pair{1.0, kStyles[2].stretch}, {1.0, 1.0}, {0.9, 1.0}, {0.8, 1.0}}) {
-        if (!make(2, keep, error, stretch)) return fail(error);
-        maestroKeep = keep, maestroStretch = stretch;
-        if (fewPauses(2)) break;
+    {
+        double leastShare = 1e9, bestKeep = 1, bestStretch = kStyles[2].stretch;
+        bool few = false, madeBest = true;
+        for (auto [keep, stretch] : {std::pair{1.0, kStyles[2].stretch},
+                                     {1.0, 1.0},
+                                     {0.9, 1.0},
+                                     {0.8, 1.0},
+                                     {0.7, 1.0},
+                                     {0.6, 1.0},
+                                     {0.6, 1.3},
+                                     {0.5, 1.3}}) {
+            if (!make(2, keep, error, stretch, keep < 1)) return fail(error);
+            // Merging stops while Kids (8 obstacles at least) and Normal still fit below Maestro.
+            if (keep < 1 && result.levels[2].obstacles < kKidsLeastObstacles + 3) {
+                madeBest = false;
+                break;
+            }
+            maestroKeep = keep, maestroStretch = stretch;
+            if ((few = fewPauses(2))) break;
+            const auto& l = result.levels[2];
+            const double share = l.secondsAdded / std::max(1.0, l.playingTime - l.secondsAdded);
+            madeBest = share < leastShare;
+            if (madeBest) leastShare = share, bestKeep = keep, bestStretch = stretch;
+        }
+        if (!few && !madeBest) {
+            if (!make(2, bestKeep, error, bestStretch, bestKeep < 1)) return fail(error);
+            maestroKeep = bestKeep, maestroStretch = bestStretch;
+        }
     }
-    // Normal: fewer notes than Maestro, and slower where Maestro had to slow down.
+    // Normal: fewer notes than Maestro, and slower where Maestro had to slow down; where Maestro
+    // merged its leaps first, Normal does too, so that it stays the calmer line.
     // Where every note already takes the shortest time a gap allows, only fewer, longer notes
     // over the same time make fewer lane changes a minute.
     const double asMaestro = result.levels[2].playingTime / std::max(1.0, result.excerptSeconds);
@@ -349,20 +373,20 @@ ImportResult ImportSong(const MidiFile& file, const ImportOptions& options, cons
                                  {0.6, asMaestro},
                                  {0.5, asMaestro},
                                  {0.4, asMaestro}}) {
-        if (!make(1, keep, error, stretch)) return fail(error);
+        if (!make(1, keep, error, stretch, maestroKeep < 1)) return fail(error);
         const auto& n = result.levels[1];
         const auto& m = result.levels[2];
-        if (!(n.obstacles < m.obstacles && n.laneChangesPerMinute < m.laneChangesPerMinute)) continue;
+        if (!(n.obstacles < m.obstacles && n.laneChangesPerMinute < m.laneChangesPerMinute && fewPauses(1))) continue;
         // Maestro plays no shorter than its speed explains: slower where Normal had to slow down.
         const auto longEnough = [&] { return m.playingTime >= n.playingTime * kStyles[1].speed / kStyles[2].speed; };
         bool ok = longEnough();
         for (double slower : {1.15, 1.3, 1.5, 1.75, 2.0}) {
             if (ok) break;
-            if (!make(2, maestroKeep, error, maestroStretch * slower)) return fail(error);
+            if (!make(2, maestroKeep, error, maestroStretch * slower, maestroKeep < 1)) return fail(error);
             ok = longEnough() && n.laneChangesPerMinute < m.laneChangesPerMinute;
         }
         if (ok) break;
-        if (!make(2, maestroKeep, error, maestroStretch)) return fail(error);
+        if (!make(2, maestroKeep, error, maestroStretch, maestroKeep < 1)) return fail(error);
     }
     // Kids plays fewer, longer notes over about two thirds of Normal's time: few lane changes a
     // minute, as the built-in Kids levels have.

@@ -95,6 +95,8 @@ texts = named_in(index)
 for token, value in (("@PUFFKIN_TEXTS@", texts),
                      ("@PUFFKIN_FILES@", json.dumps(hashed, sort_keys=True)),
                      ("@PUFFKIN_JS@", hashed["puffkin.js"]),
+                     ("@PUFFKIN_WASM@", hashed["puffkin.wasm"]),
+                     ("@PUFFKIN_DATA@", hashed["puffkin.data"]),
                      ("@PUFFKIN_PIANO_JS@", hashed["piano.js"]),
                      ("@PUFFKIN_ICON@", hashed["icon-192.png"])):
     if token not in index:

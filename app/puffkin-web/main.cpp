@@ -73,8 +73,46 @@ struct Game {
     FlowState shownFlow = FlowState::Start;
     std::string pageLanguage;  // the language the page's own words were last given
     std::int64_t drawn = 0;    // frames drawn (engine steps may be more)
+    // Software drawing at the device's pixels is measured once over a level's first seconds.
+    double levelSince = -1;  // when the running level was first seen
+    std::int64_t levelDrawn = 0;
+    bool rateJudged = false;
+    double measuredFps = 0;
 };
 Game* g_game = nullptr;
+
+// Frames a second below this at the device's pixels, and software drawing drops to CSS pixels:
+// soft, but a level that stutters is worse.
+constexpr double kLeastFps = 55;
+constexpr double kJudgeFrom = 1.5, kJudgeFor = 3;  // seconds into the level
+
+void JudgeFrameRate(Game& g, bool running, double now) {
+    if (g.rateJudged || !g.softwareDrawing || g.backend->DrawsAtCssPixels()) return;
+    if (!running || g.scene.gameplay.controller->isPaused()) {
+        g.levelSince = -1;  // start again with the next stretch of play
+        return;
+    }
+    if (g.levelSince < 0) {
+        g.levelSince = now;
+        g.levelDrawn = g.drawn;
+        return;
+    }
+    if (now - g.levelSince < kJudgeFrom) {
+        g.levelDrawn = g.drawn;
+        return;
+    }
+    const double span = now - g.levelSince - kJudgeFrom;
+    if (span < kJudgeFor) return;
+    g.rateJudged = true;
+    g.measuredFps = double(g.drawn - g.levelDrawn) / span;
+    if (g.measuredFps >= kLeastFps) {
+        Debug::Log("drawing: " + std::to_string(int(g.measuredFps)) + " frames a second at the device's pixels");
+        return;
+    }
+    g.backend->DrawAtCssPixels();
+    Debug::Log("drawing: " + std::to_string(int(g.measuredFps)) +
+               " frames a second at the device's pixels; drawing at CSS pixels from now on");
+}
 
 // The JavaScript in these blocks is not C++: the formatter leaves it alone.
 // clang-format off
@@ -101,7 +139,7 @@ EM_JS(int, puffkin_page_software_webgl, (), {
     }
 });
 // Switches in the page's address: "?log" turns on the debug lines (off for players: one per pitch
-// event), "?webgl" draws with WebGL even where it has no graphics processor.
+// event), "?webgl" draws with WebGL even where it has no graphics processor (more below).
 EM_JS(int, puffkin_page_param, (const char* name), {
     try { return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0; } catch (e) { return 0; }
 });
@@ -149,6 +187,7 @@ void Frame(void*) {
         puffkin_page_flow(FlowStateName(flow));
     }
     const bool running = g.scene.gameplay.controller->isRunning();
+    JudgeFrameRate(g, running, now);
     const UICalibration* calibration = g.scene.widgets.calibration;
     const bool handsFree = running || (calibration && calibration->isOpen());
     if (handsFree != g.handsFree) {
@@ -294,6 +333,8 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
                    {"mic", mic.DeviceName()},
                    {"soundOut", g.backend->sdl().HasAudioOutput()},
                    {"softwareDrawing", g.softwareDrawing},
+                   {"cssPixels", g.backend->DrawsAtCssPixels()},
+                   {"measuredFps", JsonRounded(g.measuredFps, 1)},
                    {"pixels", {g.backend->PixelWidth(), g.backend->PixelHeight()}},
                    {"frames", g.engine->FrameCount()},
                    {"drawn", g.drawn},
@@ -379,6 +420,10 @@ int main() {
     if (g.softwareDrawing) Debug::Log("drawing: WebGL has no graphics processor here; drawing in software");
     bo.softwareRenderer = g.softwareDrawing;
     g.backend = std::make_unique<WebBackend>(bo);
+    // "?cssPixels" draws software at CSS pixels from the start, "?devicePixels" keeps the
+    // device's pixels however slow (for measuring both).
+    if (puffkin_page_param("cssPixels")) g.backend->DrawAtCssPixels();
+    g.rateJudged = puffkin_page_param("devicePixels") != 0;
     if (!g.backend->Ok()) {
         const std::string message = "This browser could not start the game's drawing (" + g.backend->Error() +
                                     "). Try another browser, or turn on hardware acceleration.";

@@ -76,6 +76,12 @@ std::shared_ptr<AudioClip> ReadVorbis(const std::string& path, std::string* erro
 
 std::shared_ptr<AudioClip> ClipLibrary::ReadFile(const std::string& fullPath, std::string* error) {
     if (IsOgg(fullPath)) return ReadVorbis(fullPath, error);
+#ifdef __EMSCRIPTEN__
+    // Every sound the page carries is Ogg Vorbis; leaving out the other formats' reader (libsndfile)
+    // takes a tenth off the program a first visit downloads.
+    if (error) *error = "not Ogg Vorbis, the only sound format the browser game reads";
+    return nullptr;
+#else
     auto clip = std::make_shared<AudioClip>();
     clip->name = fullPath;
     AudioFileFormat format;
@@ -103,6 +109,7 @@ std::shared_ptr<AudioClip> ClipLibrary::ReadFile(const std::string& fullPath, st
     clip->sampleRate = format.rate;
     clip->channels = format.channels <= 2 ? format.channels : 1;
     return clip;
+#endif
 }
 
 ClipPtr ClipLibrary::Load(const std::string& path) {

@@ -97,7 +97,7 @@ bool PictureCache::Upload(const std::string& name, Picture& pic, PreparedRaster&
         }
         surface = shrunk.get();
     }
-    into.texture.reset(SDL_CreateTextureFromSurface(_renderer, surface));
+    into.texture = TextureFromSurface(_renderer, surface, _format);
     if (!into.texture) {
         _missing.Report("picture", _resolve(name), SDL_GetError());
         return false;
@@ -227,7 +227,7 @@ TexturePtr PictureCache::Placeholder(const std::function<std::uint32_t(int x, in
     auto* px = static_cast<Uint32*>(s->pixels);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) px[y * (s->pitch / 4) + x] = pixel(x, y);
-    return TexturePtr(SDL_CreateTextureFromSurface(_renderer, s.get()));
+    return TextureFromSurface(_renderer, s.get(), _format);
 }
 
 SDL_Texture* PictureCache::Checker() {

@@ -70,6 +70,8 @@ public:
     // The biggest texture side the renderer takes (0: no limit); read from the renderer, set by
     // tests. A raster bigger than that is scaled down to fit and drawn scaled up.
     void SetMaxTextureSide(int side) { _maxSide = side; }
+    // The pixel format textures are made in (0: the picture's own): the one drawn into.
+    void SetTextureFormat(std::uint32_t format) { _format = format; }
 
 private:
     struct Picture {
@@ -93,6 +95,7 @@ private:
     TexturePtr _checker, _disc;
     std::uint64_t _frame = 0;
     int _maxSide = 0;
+    std::uint32_t _format = 0;
     // Last, so it stops before the rasters it may still be making for go. Null: every raster is
     // made in the frame needing it.
     std::unique_ptr<RasterWorker> _worker;

@@ -50,6 +50,8 @@ SdlBackend::SdlBackend(SdlBackendOptions options)
     _pictures = std::make_unique<PictureCache>(
         renderer, [this](const std::string& name) { return ContentPath(name); }, _options.backgroundRasters);
     _texts = std::make_unique<TextCache>(renderer, _options.fontPath.empty() ? SystemFontPath() : _options.fontPath);
+    _pictures->SetTextureFormat(_window.FrameFormat());
+    _texts->SetTextureFormat(_window.FrameFormat());
     _painter = std::make_unique<SdlPainter>(renderer, *_pictures, *_texts);
     if (_options.audio) _audio.Open();
 }
@@ -83,6 +85,7 @@ void SdlBackend::PumpEvents(std::vector<InputEvent>& out) {
 
 void SdlBackend::Present(const DrawList& items, const CameraView& camera) {
     if (!_painter) return;
+    _window.BeginFrame();
     _painter->Draw(items, camera);
     if (_shotState == ScreenshotState::Pending)
         _shotState = _window.WritePng(_shotPath) ? ScreenshotState::Written : ScreenshotState::Failed;
@@ -96,6 +99,7 @@ void SdlBackend::RequestScreenshot(std::string path) {
 
 bool SdlBackend::SaveScreenshot(const DrawList& items, const CameraView& camera, const std::string& path) {
     if (!_painter) return false;
+    _window.BeginFrame();
     _painter->Draw(items, camera);
     return _window.WritePng(path);
 }

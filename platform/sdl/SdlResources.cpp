@@ -14,6 +14,14 @@ void SdlDeleter::operator()(TTF_Font* p) const noexcept { TTF_CloseFont(p); }
 void SdlDeleter::operator()(SDL_RWops* p) const noexcept { SDL_RWclose(p); }
 void SdlDeleter::operator()(void* p) const noexcept { SDL_free(p); }
 
+TexturePtr TextureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface, std::uint32_t format) {
+    if (!surface) return nullptr;
+    if (format == 0 || surface->format->format == format)
+        return TexturePtr(SDL_CreateTextureFromSurface(renderer, surface));
+    const SurfacePtr converted(SDL_ConvertSurfaceFormat(surface, format, 0));
+    return TexturePtr(SDL_CreateTextureFromSurface(renderer, converted ? converted.get() : surface));
+}
+
 void QuitSdlSubsystems(std::uint32_t flags) { SDL_QuitSubSystem(flags); }
 void CloseAudioDevice(std::uint32_t id) { SDL_CloseAudioDevice(id); }
 

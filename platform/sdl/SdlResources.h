@@ -33,6 +33,10 @@ using FontPtr = std::unique_ptr<TTF_Font, SdlDeleter>;
 using StreamPtr = std::unique_ptr<SDL_RWops, SdlDeleter>;
 using SdlMemory = std::unique_ptr<void, SdlDeleter>;
 
+// A texture of the surface's picture in `format` (0: the surface's own). A software renderer copies
+// a picture fastest into a target of the same format: a plain copy, no conversion per pixel.
+TexturePtr TextureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface, std::uint32_t format);
+
 // A number SDL hands out that must be given back (subsystem flags, an audio device id), given
 // back when this goes; 0 is none.
 template <void (*Release)(std::uint32_t)> class OwnedId {

@@ -4,10 +4,16 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/system/Log.h"
 
 namespace puffkin {
+
+namespace {
+// RGBA bytes in memory, as a canvas takes them.
+constexpr Uint32 kSinkFormat = SDL_PIXELFORMAT_RGBA32;
+}  // namespace
 
 bool SdlWindow::Open(const SdlBackendOptions& options, std::string& error) {
     const int w = std::max(1, options.width), h = std::max(1, options.height);
@@ -55,7 +61,8 @@ bool SdlWindow::OpenDesktop(const SdlBackendOptions& options, int w, int h, std:
     // The software renderer draws into the window's surface, which is as big as the window in
     // points, not in device pixels: asked for high DPI, a browser's canvas grows to device pixels
     // and the picture fills only its top-left corner while taps span the whole. So software
-    // drawing stays at the window's size and the display scales it up.
+    // drawing stays at the window's size and the display scales it up, unless a pixel sink takes
+    // the picture at its own size.
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (!options.softwareRenderer) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -68,6 +75,7 @@ bool SdlWindow::OpenDesktop(const SdlBackendOptions& options, int w, int h, std:
     if (options.softwareRenderer) {
         // Straight into the window's own pixels, not through a GPU texture.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        _sink = options.pixelSink;
     } else {
         _renderer.reset(SDL_CreateRenderer(_window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
     }
@@ -81,14 +89,38 @@ bool SdlWindow::OpenDesktop(const SdlBackendOptions& options, int w, int h, std:
 
 int SdlWindow::PixelWidth() const {
     int w = 0, h = 0;
-    if (_renderer) SDL_GetRendererOutputSize(_renderer.get(), &w, &h);
+    if (_sink) _sink->Size(w, h);
+    else if (_renderer) SDL_GetRendererOutputSize(_renderer.get(), &w, &h);
     return w;
 }
 
 int SdlWindow::PixelHeight() const {
     int w = 0, h = 0;
-    if (_renderer) SDL_GetRendererOutputSize(_renderer.get(), &w, &h);
+    if (_sink) _sink->Size(w, h);
+    else if (_renderer) SDL_GetRendererOutputSize(_renderer.get(), &w, &h);
     return h;
+}
+
+std::uint32_t SdlWindow::FrameFormat() const { return _sink ? kSinkFormat : 0; }
+
+void SdlWindow::BeginFrame() {
+    if (!_sink || !_renderer) return;
+    int w = 0, h = 0;
+    _sink->Size(w, h);
+    w = std::max(w, 1), h = std::max(h, 1);
+    if (!_frame || w != _frameW || h != _frameH) {
+        SDL_SetRenderTarget(_renderer.get(), nullptr);
+        _frame.reset(SDL_CreateTexture(_renderer.get(), kSinkFormat, SDL_TEXTUREACCESS_TARGET, w, h));
+        if (!_frame) {
+            Debug::LogWarning(std::string("drawing: no ") + std::to_string(w) + "x" + std::to_string(h) + " picture (" +
+                              SDL_GetError() + "); drawing at the window's size");
+            _sink = nullptr;
+            return;
+        }
+        _frameW = w, _frameH = h;
+        _pixels.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+    }
+    SDL_SetRenderTarget(_renderer.get(), _frame.get());
 }
 
 void SdlWindow::PointerScale(float& sx, float& sy) const {
@@ -124,6 +156,16 @@ bool SdlWindow::WritePng(const std::string& path) const {
     return ok;
 }
 
-void SdlWindow::Present() { SDL_RenderPresent(_renderer.get()); }
+void SdlWindow::Present() {
+    if (!_sink || !_frame) {
+        SDL_RenderPresent(_renderer.get());
+        return;
+    }
+    if (SDL_RenderReadPixels(_renderer.get(), nullptr, kSinkFormat, _pixels.data(), _frameW * 4) == 0)
+        _sink->Show(_pixels.data(), _frameW, _frameH);
+    // Between frames the window is the target again: SDL maps touches through the target's size
+    // (to the corner, at a bigger target), and the software renderer loses its target on a resize.
+    SDL_SetRenderTarget(_renderer.get(), nullptr);
+}
 
 }  // namespace puffkin

@@ -1,6 +1,8 @@
 #pragma once
 // The window (or, offscreen, a memory surface) and the renderer that draws into it.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/SdlBackendOptions.h"
 #include "platform/sdl/SdlResources.h"
@@ -24,6 +26,10 @@ public:
 
     // What was drawn last, as a PNG file. False (with a log line) on failure.
     bool WritePng(const std::string& path) const;
+    // The pixel format pictures are best made in for this window (0: any).
+    std::uint32_t FrameFormat() const;
+    // Before a frame is drawn: with a pixel sink, the frame's picture at the sink's size.
+    void BeginFrame();
     void Present();
 
 private:
@@ -36,6 +42,10 @@ private:
     WindowPtr _window;
     SurfacePtr _target;  // offscreen
     RendererPtr _renderer;
+    PixelSink* _sink = nullptr;
+    TexturePtr _frame;  // with a sink: what the renderer draws into
+    int _frameW = 0, _frameH = 0;
+    std::vector<unsigned char> _pixels;  // the frame read back for the sink
     bool _fullscreen = false;
 };
 

@@ -49,7 +49,7 @@ const TextTexture* TextCache::Text(const std::string& text, int points) {
     entry.lastUsed = _frame;
     // Wrapping at width 0 breaks lines at '\n' only.
     if (const SurfacePtr s{TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, 0)}) {
-        entry.texture.reset(SDL_CreateTextureFromSurface(_renderer, s.get()));
+        entry.texture = TextureFromSurface(_renderer, s.get(), _format);
         entry.w = s->w;
         entry.h = s->h;
         if (entry.texture) SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);

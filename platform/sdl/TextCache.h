@@ -33,6 +33,8 @@ public:
     const TextTexture* Text(const std::string& text, int points);
 
     std::size_t Count() const { return _texts.size(); }
+    // The pixel format textures are made in (0: the text's own): the one drawn into.
+    void SetTextureFormat(std::uint32_t format) { _format = format; }
 
 private:
     TTF_Font* Font(int points);
@@ -40,6 +42,7 @@ private:
     SDL_Renderer* _renderer;
     std::string _fontPath;
     bool _fontBroken = false;
+    std::uint32_t _format = 0;
     float _pointsPerPixel = 0;  // font point size per pixel of line height
     MissingFiles _missing;
     std::unordered_map<int, FontPtr> _fonts;              // by point size

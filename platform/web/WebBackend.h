@@ -7,8 +7,22 @@
 
 namespace puffkin {
 
+// The page's canvas as the software renderer's picture: at the device's pixels (the window's own
+// surface has only CSS pixels, which the display scales up soft), or at CSS pixels once asked to.
+class CanvasPixels final : public PixelSink {
+public:
+    void Size(int& width, int& height) const override;
+    void Show(const void* rgba, int width, int height) override;
+    void UseCssPixels() { _css = true; }
+    bool CssPixels() const { return _css; }
+
+private:
+    bool _css = false;
+};
+
 class WebBackend final : public IBackend {
 public:
+    // With options.softwareRenderer the picture goes to the canvas at the device's pixels.
     explicit WebBackend(SdlBackendOptions options);
     ~WebBackend() override;
     WebBackend(const WebBackend&) = delete;
@@ -36,7 +50,12 @@ public:
     // the next frame's input.
     void OnPageEvent(InputEvent::Type type);
 
+    // Software drawing at CSS pixels from the next frame on (for a device too slow at its own).
+    void DrawAtCssPixels() { _canvas.UseCssPixels(); }
+    bool DrawsAtCssPixels() const { return _canvas.CssPixels(); }
+
 private:
+    CanvasPixels _canvas;  // before _sdl, which draws into it
     SdlBackend _sdl;
     WebMicrophone _microphone;
     std::vector<InputEvent> _pageEvents;

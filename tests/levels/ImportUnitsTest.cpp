@@ -196,6 +196,27 @@ TEST(Difficulty, MergingKeepsTheLongestNotesAndEveryPhraseStartsWhereItDid) {
     EXPECT_DOUBLE_EQ(merged[0].back().end, 5);
 }
 
+TEST(Difficulty, MergingLeapsFirstDropsTheNotesALineLeapsToAndBackFrom) {
+    const auto pitches = [](const Phrase& p) {
+        std::vector<int> out;
+        for (const auto& n : p) out.push_back(n.pitch);
+        return out;
+    };
+    // A neighbour a seventh up, the longest note of the phrase: only leapsFirst takes it.
+    const std::vector<Phrase> neighbour = {{{0, 0.5, 60}, {0.5, 0.8, 62}, {0.8, 2, 72}, {2, 2.5, 64}, {2.5, 3, 65}}};
+    auto plain = neighbour, leaps = neighbour;
+    MergeNotes(plain, 0.8, false);
+    MergeNotes(leaps, 0.8, false, true);
+    EXPECT_EQ(pitches(plain[0]), (std::vector<int>{60, 72, 64, 65}));
+    EXPECT_EQ(pitches(leaps[0]), (std::vector<int>{60, 62, 64, 65}));
+    EXPECT_DOUBLE_EQ(leaps[0][1].end, 2);  // the D held on through the C5's time
+    // A leap that goes on the same way is a line, not a neighbour: the shortest note goes.
+    const std::vector<Phrase> rising = {{{0, 0.5, 60}, {0.5, 0.8, 62}, {0.8, 2, 67}, {2, 2.5, 72}, {2.5, 3, 74}}};
+    leaps = rising;
+    MergeNotes(leaps, 0.8, false, true);
+    EXPECT_EQ(pitches(leaps[0]), (std::vector<int>{60, 67, 72, 74}));
+}
+
 TEST(Difficulty, TheFirstNotesLaneLiesNearWhereTheFishWaits) {
     // The tune starts on its lowest note; the fish waits above the middle.
     const std::vector<Phrase> phrases = {{{0, 1, 60}, {1, 2, 62}, {2, 3, 64}, {3, 4, 65}, {4, 5, 67}}};
@@ -252,12 +273,13 @@ TEST(Difficulty, ALevelTheLoaderRefusesIsNotRepaired) {
 }
 
 TEST(Difficulty, TheGradingNamesWhatFails) {
-    auto level = [](const char* name, int obstacles, double perMinute, double seconds) {
+    auto level = [](const char* name, int obstacles, double perMinute, double seconds, double added = 0) {
         ImportedLevel l;
         l.difficulty = name;
         l.obstacles = obstacles;
         l.laneChangesPerMinute = perMinute;
         l.playingTime = seconds;
+        l.secondsAdded = added;
         return l;
     };
     struct Case {
@@ -271,6 +293,11 @@ TEST(Difficulty, TheGradingNamesWhatFails) {
         {{level("Kids", 20, 22, 90), level("Normal", 50, 20, 110), level("Maestro", 70, 28, 115)}, "do not rise"},
         {{level("Kids", 20, 15, 90), level("Normal", 50, 20, 110), level("Maestro", 70, 28, 115)}, "more than 13.8"},
         {{level("Kids", 20, 9, 90), level("Normal", 50, 20, 110), level("Maestro", 70, 28, 80)}, "beyond its speed"},
+        // Added pauses: under a quarter of the rest of the level's time grades, a quarter does not.
+        {{level("Kids", 20, 9, 90, 17), level("Normal", 50, 20, 110), level("Maestro", 70, 28, 115, 22.9)}, ""},
+        {{level("Kids", 20, 9, 90), level("Normal", 50, 20, 110), level("Maestro", 70, 28, 115, 23)},
+         "Maestro needs 23.0 s of added pauses"},
+        {{level("Kids", 20, 9, 90, 18), level("Normal", 50, 20, 110), level("Maestro", 70, 28, 115)}, "Kids needs"},
     };
     for (const auto& c : cases) {
         const std::string grade = GradeLevels(c.levels, 60);

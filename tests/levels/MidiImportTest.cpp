@@ -195,6 +195,9 @@ TEST(SongImporter, FilesWithoutASingableMelodyAreRefused) {
     for (int i = 0; i < 40; ++i) even.Note(0, 60, 96);
     TrackWriter tooFew;
     tooFew.Note(0, 60, 96).Note(0, 62, 96);
+    TrackWriter zigzag;
+    zigzag.Tempo(0, 333333);
+    for (int i = 0; i < 48; ++i) zigzag.Note(0, i % 2 ? 72 - i % 24 / 2 : 48 + i % 24 / 2, 48);
     struct Case {
         const char* what;
         Bytes bytes;
@@ -211,6 +214,9 @@ TEST(SongImporter, FilesWithoutASingableMelodyAreRefused) {
         {"very fast notes asked for", MidiBytes(0, 1000, {TrackWriter().Tempo(0, 1000000), fast}), 1,
          "quicker than anyone sings"},
         {"one note throughout", MidiBytes(0, 96, {even}), 0, "do not grade"},
+        // Every note two octaves from the one before, eighths at 180 bpm: however it is merged
+        // or slowed, Maestro would be more waiting than music.
+        {"leaps too quick for any pause", MidiBytes(0, 96, {zigzag}), 0, "added pauses"},
         {"a flood of overlapping notes", MidiBytes(0, 500, {flood}), 0, "quicker than anyone sings"},
         {"too few notes", MidiBytes(0, 96, {tooFew}), 0, "only 2 notes"},
         {"no such part", MidiBytes(0, 96, {Walk(8)}), 4, "no part 4"},
@@ -242,6 +248,9 @@ void ExpectPlayable(const ImportResult& r) {
         EXPECT_TRUE(report.dropped.empty());
         EXPECT_TRUE(report.impossible.empty()) << report.impossible.size() << " passages cannot be sung";
         EXPECT_TRUE(HearingBand::Contains(int(report.lowestTone)) && HearingBand::Contains(int(report.highestTone)));
+        const ImportedLevel& made = r.levels[std::size_t(d)];
+        EXPECT_LT(made.secondsAdded, songimport::kMostAddedShare * (made.playingTime - made.secondsAdded))
+            << made.secondsAdded << " s of pauses added in " << made.playingTime << " s";
         int hints = 0, movables = 0;
         for (const auto& m : level.notation()) {
             hints += m.type == LevelSO::MarkType::Sound;
@@ -255,11 +264,11 @@ void ExpectPlayable(const ImportResult& r) {
 }
 
 TEST(SongImporter, QuickMelodiesGetLongerPausesAndStillTheTempoOfTheFile) {
-    // Eighths at 180 bpm leaping across two octaves, every semitone a lane: far too quick to swim
-    // as written.
+    // Eighths at 180 bpm climbing by steps and falling an octave and more each bar: the falls
+    // are too quick to swim as written.
     TrackWriter quick;
     quick.Tempo(0, 333333);
-    for (int i = 0; i < 48; ++i) quick.Note(0, i % 2 ? 72 - i % 24 / 2 : 48 + i % 24 / 2, 48);
+    for (int i = 0; i < 48; ++i) quick.Note(0, 55 + (i % 8) * 2 - (i / 8 % 2) * 3, 48);
     const ImportResult r = Import(MidiBytes(0, 96, {quick}));
     ExpectPlayable(r);
     EXPECT_GT(r.levels[1].pausesLengthened + r.levels[2].pausesLengthened, 0);
@@ -400,9 +409,10 @@ TEST(SongImporter, RealFilesGiveTheJudgedMelodyAndSongsThatGrade) {
         ImportOptions o;
         o.fileName = c.file;
         const ImportResult r = ImportSong(f, o, LevelGeometry{});
-        if (c.melody.empty()) continue;  // nothing to judge; importing its best line or refusing are both fair
+        // Without a tune importing its best line or refusing are both fair; what imports is playable.
+        if (c.melody.empty() && !r.ok) continue;
         ExpectPlayable(r);
-        if (!r.ok) continue;
+        if (!r.ok || c.melody.empty()) continue;
         EXPECT_EQ(songimport::GradeLevels(r.levels, r.excerptSeconds), "");
         EXPECT_LE(r.levels[1].playingTime, 180);
         if (r.excerptSeconds + 1 < r.melodySeconds) {

@@ -4,9 +4,12 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/sdl/PictureCache.h"
 #include "platform/system/Log.h"
@@ -566,6 +569,74 @@ TEST_F(SdlBackendTest, TranslatesSdlInput) {
     EXPECT_EQ(events[9].type, T::Back);
     EXPECT_EQ(events[10].type, T::Quit);
     EXPECT_FALSE(b->IsFullscreen());  // F11 is the engine's to act on
+}
+
+// Takes software drawing at a size of its own, as the browser's canvas does at the device's pixels.
+class CanvasAtItsOwnSize final : public PixelSink {
+public:
+    int w = 300, h = 150;
+    std::vector<std::uint8_t> pixels;
+    int shownW = 0, shownH = 0, shown = 0;
+    void Size(int& width, int& height) const override { width = w, height = h; }
+    void Show(const void* rgba, int width, int height) override {
+        const auto* p = static_cast<const std::uint8_t*>(rgba);
+        pixels.assign(p, p + std::size_t(width) * std::size_t(height) * 4);
+        shownW = width, shownH = height;
+        ++shown;
+    }
+    std::array<int, 4> At(int x, int y) const {
+        const std::uint8_t* p = &pixels[(std::size_t(y) * std::size_t(shownW) + std::size_t(x)) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+TEST_F(SdlBackendTest, SoftwareDrawingGoesToAPixelSinkAtItsSizeAndTouchesLandWhereDrawn) {
+    CanvasAtItsOwnSize canvas;
+    SdlBackendOptions o;
+    o.width = 100, o.height = 50;  // the window in points: a third of the sink's pixels
+    o.softwareRenderer = true;
+    o.pixelSink = &canvas;
+    o.audio = false;
+    o.contentDir = _dir.string();
+    SdlBackend b(o);
+    ASSERT_TRUE(b.Ok()) << b.Error();
+    EXPECT_EQ(b.PixelWidth(), 300);
+    EXPECT_EQ(b.PixelHeight(), 150);
+    // halfHeight 5 at 150 pixels: 15 a unit, so the 2x2 rect is 30x30 pixels in the middle.
+    const DrawList list{RectAt(0, 0, 2, 2, {1, 0, 0, 1})};
+    b.Present(list, Black());
+    ASSERT_EQ(canvas.shown, 1);
+    EXPECT_EQ(canvas.shownW, 300);
+    EXPECT_EQ(canvas.shownH, 150);
+    using Rgba = std::array<int, 4>;
+    EXPECT_EQ(canvas.At(150, 75), (Rgba{255, 0, 0, 255}));  // RGBA bytes, opaque, as a canvas takes them
+    EXPECT_EQ(canvas.At(150 + 20, 75), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(canvas.At(3, 3), (Rgba{0, 0, 0, 255}));
+
+    // A touch in the middle of the window is the middle of the picture, not its corner (SDL maps
+    // a touch through the render target's size while one is set).
+    std::vector<InputEvent> events;
+    b.PumpEvents(events);
+    events.clear();
+    SDL_Event e{};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.fingerId = 3;
+    e.tfinger.x = 0.5f, e.tfinger.y = 0.25f;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    b.PumpEvents(events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, InputEvent::Type::PointerDown);
+    EXPECT_FLOAT_EQ(events[0].x, 150);
+    EXPECT_FLOAT_EQ(events[0].y, 37.5f);
+
+    // The sink grows (a turned phone, a bigger window): the next frame is drawn at its new size.
+    canvas.w = 600, canvas.h = 300;
+    EXPECT_EQ(b.PixelWidth(), 600);
+    b.Present(list, Black());
+    EXPECT_EQ(canvas.shownW, 600);
+    EXPECT_EQ(canvas.shownH, 300);
+    EXPECT_EQ(canvas.At(300, 150), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(canvas.At(300 + 40, 150), (Rgba{0, 0, 0, 255}));
 }
 
 TEST_F(SdlBackendTest, WithoutAudioDeviceTheMixerStillEndsVoices) {

@@ -370,6 +370,13 @@ try {
     await sleep(8000);
     const b = await statusOf(phone.page);
     figures.levelFpsPhone = +((b.drawn - a.drawn) / ((Date.now() - t0) / 1000)).toFixed(1);
+    // Software drawing is at the device's pixels, unless the level's first seconds measured it
+    // slower than 55 frames a second there.
+    figures.levelFpsDevicePixels = b.measuredFps;
+    check("a level in software drawing is drawn at the device's pixels, or at CSS pixels only when measured slow",
+          !b.softwareDrawing || (b.cssPixels ? b.measuredFps > 0 && b.measuredFps < 55 && b.pixels.join() === "844,390"
+                                             : b.measuredFps >= 55 && b.pixels.join() === "2532,1170"),
+          JSON.stringify({ software: b.softwareDrawing, css: b.cssPixels, measured: b.measuredFps, drawn: b.pixels }));
     await phone.page.screenshot({ path: path.join(args.out, "phone-level-844x390@3.png") });
     console.log(`in a level at 844x390 @3: ${figures.levelFpsPhone} frames a second`);
   }

@@ -4,7 +4,7 @@
 // tablet upright, a tall monitor, a big phone), as PNGs named SHAPE-SCREEN.png.
 // load: the first frame of a first visit at 1.6 Mbit/s with 150 ms round trips and at 10 Mbit/s
 // with 40 ms, three runs each, through Chromium's network emulation.
-// fps: frames a second in a level at 844x390 @3 in software drawing.
+// fps: frames a second in a level at 844x390 @3, 1280x720 @2 and 768x1024 @2 in software drawing.
 // big: the menu at 2560x1440 @2 with WebGL, and the log's warnings.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
@@ -91,6 +91,9 @@ try {
       await waitFor(page, "the level", (s) => s.running, 10);
       await sleep(6000);
       await shot("level");
+      const drawing = await statusOf(page);
+      console.log(`${shape.name}: level drawn ${drawing.pixels.join("x")}` +
+                  (drawing.softwareDrawing ? `, software, measured ${drawing.measuredFps} fps at the device's pixels` : ""));
       // The fake microphone's beeps steer the fish into a block sooner or later; else cancel.
       const over = await waitFor(page, "the end", (s) => s.flow === "level over", 40).catch(() => null);
       if (!over) {
@@ -147,31 +150,40 @@ try {
     console.log(`drawn ${(await statusOf(page)).pixels.join("x")}`);
     console.log(lines.filter((l) => /warning|error/.test(l)).join("\n"));
   } else if (args.what === "fps") {
-    const context = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3,
-                                               isMobile: true, hasTouch: true });
-    const page = await context.newPage();
-    const lines = [];
-    page.on("console", (m) => lines.push(m.text()));
-    await page.goto(url + (args.query || ""));
-    await firstFrame(page);
-    await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 30);
-    await sleep(1500);
-    await tap(page, "play", true);
-    await waitFor(page, "the question", (s) => s.buttons.questionCancel, 10);
-    await sleep(800);
-    await tap(page, "questionCancel", true);
-    await waitFor(page, "the menu", (s) => s.flow === "menu" && s.buttons.tutorial, 10);
-    await sleep(1800);
-    await tap(page, "tutorial", true);
-    await waitFor(page, "the level", (s) => s.running, 10);
-    await sleep(1500);
-    const a = await statusOf(page), t0 = Date.now();
-    await sleep(8000);
-    const b = await statusOf(page);
-    const fps = (b.drawn - a.drawn) / ((Date.now() - t0) / 1000);
-    console.log(`in a level at 844x390 @3: ${fps.toFixed(1)} frames a second, drawn ${b.pixels.join("x")}, ` +
-                `software ${b.softwareDrawing}`);
-    console.log(lines.filter((l) => /warning|drawing/.test(l)).join("\n"));
+    // Software drawing at three shapes, over 8 s of the tutorial sung by the fake microphone.
+    const shapes = [
+      { name: "844x390 @3", size: { width: 844, height: 390 }, scale: 3 },
+      { name: "1280x720 @2", size: { width: 1280, height: 720 }, scale: 2 },
+      { name: "768x1024 @2", size: { width: 768, height: 1024 }, scale: 2 },
+    ];
+    for (const shape of shapes) {
+      const context = await browser.newContext({ viewport: shape.size, deviceScaleFactor: shape.scale,
+                                                 isMobile: true, hasTouch: true });
+      const page = await context.newPage();
+      const lines = [];
+      page.on("console", (m) => lines.push(m.text()));
+      await page.goto(url + (args.query || ""));
+      await firstFrame(page);
+      await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 30);
+      await sleep(1500);
+      await tap(page, "play", true);
+      await waitFor(page, "the question", (s) => s.buttons.questionCancel, 10);
+      await sleep(800);
+      await tap(page, "questionCancel", true);
+      await waitFor(page, "the menu", (s) => s.flow === "menu" && s.buttons.tutorial, 10);
+      await sleep(1800);
+      await tap(page, "tutorial", true);
+      await waitFor(page, "the level", (s) => s.running, 10);
+      await sleep(1500);
+      const a = await statusOf(page), t0 = Date.now();
+      await sleep(8000);
+      const b = await statusOf(page);
+      const fps = (b.drawn - a.drawn) / ((Date.now() - t0) / 1000);
+      console.log(`in a level at ${shape.name}: ${fps.toFixed(1)} frames a second, drawn ${b.pixels.join("x")}, ` +
+                  `software ${b.softwareDrawing}, judged ${b.measuredFps} fps at the device's pixels, css ${b.cssPixels}`);
+      console.log(lines.filter((l) => /warning|drawing|TMPTIME/.test(l)).join("\n"));
+      await context.close();
+    }
   }
 } finally {
   await browser.close();
