@@ -179,7 +179,9 @@ void CollectCatalogueTexts(const GameObject& object, std::set<std::string>& keys
 class LayoutInLanguage : public ::testing::TestWithParam<std::tuple<Shape, const char*>> {};
 
 TEST_P(LayoutInLanguage, EveryScreenReadsWithoutOverlapsOrCutsAndInTheLanguage) {
-    const auto [s, language] = GetParam();
+    // Named copies, not a structured binding: clang 14 cannot capture bindings in the lambda below.
+    const auto s = std::get<0>(GetParam());
+    const char* language = std::get<1>(GetParam());
     Game game(s.width, s.height, /*microphone=*/true, language);
     ASSERT_EQ(Translation::Current(), language);
     tour::Options options;
