@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "levels/ImportCleaning.h"
 #include "levels/LevelChecker.h"
 #include "pitch/HearingBand.h"
 
@@ -160,8 +161,17 @@ Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style, cons
     b.slots = MakeSlots(phrases, g);
     const double nl = style.noteLength, pl = style.pauseLength;
     const double t0 = phrases.front().front().start;
-    auto at = [&](double fileSeconds) { return (fileSeconds - t0) * style.stretch; };
+    // Seconds of the music left out: what the level does not play of a note held for minutes.
+    double skipped = 0;
+    auto at = [&](double fileSeconds) { return (fileSeconds - t0) * style.stretch - skipped; };
     double clock = 0;
+    // A note the level plays shorter than it sounds (cut to what a singer holds, or a movable
+    // obstacle) is followed by silence, which is a rest of at most kLongestRest like those of the
+    // music: a note of an hour would leave a pause the loader refuses, a line of millions of dashes.
+    const auto endSilence = [&](double end) {
+        const double longest = kLongestRest * style.stretch;
+        if (end - clock > longest) skipped += end - clock - longest;
+    };
     int bonusesLeft = style.maxBonuses;
     // Kids hear each new phrase first, but a phrase already played once is not hinted again, and
     // hints come at most every half minute of the tune: a hint passage halts the song for a while.
@@ -234,6 +244,7 @@ Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style, cons
             if (movableHere && i == second) {
                 b.lines.push_back(MarkLine("|", note));
                 clock += nl + style.afterMovable;
+                endSilence(end);
                 ++b.movables;
                 ++b.obstacles;
                 continue;
@@ -245,6 +256,7 @@ Built BuildNotation(const std::vector<Phrase>& phrases, const Style& style, cons
             }
             b.lines.push_back(MarkLine("", note, units));
             clock += nl * units + pl;
+            endSilence(end);
             ++b.obstacles;
         }
     }

@@ -32,19 +32,25 @@ LevelReport Check(const Built& built, const Style& style, const LevelGeometry& g
 }
 
 // The passage rule on the level as it stands: the checker's rule without its report, since the
-// importer asks it again after every change.
+// importer asks it again after every change. Where asked, every passage and the loader's faults of
+// the same compiled level too, so that nothing compiles it again.
 bool Broken(const Built& built, const Style& style, const LevelGeometry& g, LevelContainerSO::Difficulty d,
-            std::vector<Problem>& problems) {
+            std::vector<Problem>& problems, std::vector<Passage>* passages = nullptr,
+            std::vector<LevelSO::Fault>* faults = nullptr) {
     LevelSO level = MakeLevel(style, built.slots, Join(built.lines));
     level.InitForGame();
+    if (faults) *faults = level.Faults();
     // The importer writes no line the compiler drops: every line but comments is a mark.
     std::vector<int> markLine;
     for (std::size_t i = 0; i < built.lines.size(); ++i)
         if (!LevelSO::CleanLine(built.lines[i]).empty()) markLine.push_back(int(i) + 1);
     if (markLine.size() != level.notation().size()) return false;
     problems.clear();
-    for (const Passage& p : BrokenPassages(level, g, d))
-        problems.push_back({markLine[p.toMark], p.fromLane, p.toLane, p.needed - p.available, p.afterRest});
+    std::vector<Passage> all = Passages(level, g, SingerPace::For(d));
+    for (const Passage& p : all)
+        if (p.broken())
+            problems.push_back({markLine[p.toMark], p.fromLane, p.toLane, p.needed - p.available, p.afterRest});
+    if (passages) *passages = std::move(all);
     return true;
 }
 
@@ -58,14 +64,12 @@ bool IsPauseLine(const std::string& line) {
 // on through the rest instead (the same time in the level), so the singer
 // keeps singing and the change is the sung-through one the rule has checked; kept only where no
 // passage breaks. Returns how many notes were held.
-int HoldThroughShortRests(Built& built, const Style& style, const LevelGeometry& g, LevelContainerSO::Difficulty d) {
-    LevelSO level = MakeLevel(style, built.slots, Join(built.lines));
-    level.InitForGame();
+// `passages` are those of `built` as it stands, which Broken has read line by line.
+int HoldThroughShortRests(Built& built, const Style& style, const LevelGeometry& g, LevelContainerSO::Difficulty d,
+                          const std::vector<Passage>& passages) {
     std::vector<int> markLine;
     for (std::size_t i = 0; i < built.lines.size(); ++i)
         if (!LevelSO::CleanLine(built.lines[i]).empty()) markLine.push_back(int(i));
-    if (markLine.size() != level.notation().size()) return 0;
-    auto passages = Passages(level, g, SingerPace::For(d));
     int held = 0;
     std::vector<Problem> after;
     for (auto it = passages.rbegin(); it != passages.rend(); ++it) {
@@ -110,14 +114,25 @@ bool MakeSingable(Built& built, const Style& style, LevelContainerSO::Difficulty
     // end, which stays the same while lines before it change.
     std::set<std::size_t> shortened;
     std::vector<Problem> problems;
+    std::vector<Passage> passages;
+    std::vector<LevelSO::Fault> faults;
     const std::size_t limit = 4 * lines.size() + 200;
     for (std::size_t round = 0;; ++round) {
-        if (!Broken(built, style, g, difficulty, problems)) {
+        const bool read = Broken(built, style, g, difficulty, problems, &passages, round == 0 ? &faults : nullptr);
+        // A level the loader would refuse as it stands (notes or rests far beyond a song's, read
+        // from a damaged file) stays refused: the repairs only mend passages, and trying them
+        // would time hours of level after every change.
+        if (!faults.empty()) {
+            error = std::string("the ") + style.name + " level cannot be played (" + faults.front().reason +
+                    "); the part holds notes or rests far longer than a song's, try another part with --track";
+            return false;
+        }
+        if (!read) {
             error = std::string("internal error: the ") + style.name + " level has a line the compiler drops";
             return false;
         }
         if (problems.empty()) {
-            out.notesHeld += HoldThroughShortRests(built, style, g, difficulty);
+            out.notesHeld += HoldThroughShortRests(built, style, g, difficulty, passages);
             report = Check(built, style, g, difficulty);
             return true;
         }

@@ -168,7 +168,10 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const LevelGeo
     report.lowestTone = level.lowestToneMidi();
     report.highestTone = level.highestToneMidi();
     report.bonusCount = level.bonusCount();
-    report.playingTime = PlayingTime(level, g);
+    // One timing of the level serves its playing time and both readings of its passages.
+    int endFrame = 0;
+    const auto times = TimeMarks(level, g, &endFrame);
+    report.playingTime = PlayingTime(times, endFrame);
     report.speed = level.speed();
 
     const int firstLine = source.notationLine > 0 ? source.notationLine : 1;
@@ -221,9 +224,10 @@ LevelReport CheckLevel(LevelSO& level, const LevelSource& source, const LevelGeo
     }
 
     // Passages: from the start to the first item, and from leaving each item to reaching the next.
-    const auto passages = Passages(level, g, SingerPace::For(difficulty));
+    const auto passages = Passages(level, g, SingerPace::For(difficulty), times);
     report.entryLead = SingerPace::For(difficulty).leadMin;
-    report.demand = MeasureDemand(level, g, Passages(level, g, SingerPace::For(LevelContainerSO::Difficulty::Normal)));
+    report.demand = MeasureDemand(Passages(level, g, SingerPace::For(LevelContainerSO::Difficulty::Normal), times),
+                                  report.playingTime);
     if (report.demand.laneChanges > 0 && report.demand.tightestToMark < markLines.size())
         report.tightestLine = markLines[report.demand.tightestToMark];
     const float laneHeight = LaneHeight(g.laneTop, g.laneBottom, int(lanes.size()));

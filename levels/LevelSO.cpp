@@ -75,10 +75,13 @@ std::int32_t LevelSO::NoteMidi(std::string_view rawNote) {
         if (!ParseOctave(rawNote.substr(name.size()), octave)) return -1;
         if (octave < -1 || octave > 9) return -1;
     }
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        if (notes[i].substr(0, name.size()) == name) return static_cast<std::int32_t>(i) + 12 * octave + 12;
-    }
-    return -1;
+    // The note's place in `notes` from its letter (the compiler reads every mark's note, and the
+    // importer compiles each level after every change): A to G, and a sharp where there is one.
+    static constexpr std::int32_t kLetter[7] = {9, 11, 0, 2, 4, 5, 7};
+    if (name.front() < 'A' || name.front() > 'G') return -1;
+    const std::int32_t i = kLetter[name.front() - 'A'] + (name.size() == 2 ? 1 : 0);
+    if (notes[std::size_t(i % 12)] != name) return -1;  // E# and B# are no notes
+    return i + 12 * octave + 12;
 }
 
 std::uint32_t LevelSO::GetAdditionalLengthFromCharacter(std::string_view line, char c) {

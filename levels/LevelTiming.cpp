@@ -1,7 +1,10 @@
 #include "levels/LevelTiming.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <memory>
 
 #include "platform/engine/Tween.h"
 
@@ -111,32 +114,87 @@ std::vector<int> HandledFrames(const LevelSO& level, float travel, int* end) {
     return frames;
 }
 
-ScrollRamp::ScrollRamp(float speed, float ramp, int frames) : _rising(speed >= 0) {
-    _distance.assign(std::size_t(std::max(0, frames)) + 1, 0.0);
-    const double dt = 1.0 / kFrameRate;
-    double speedNow = 0;  // written by the previous frame's tween step
-    for (std::size_t k = 1; k < _distance.size(); ++k) {
-        _distance[k] = _distance[k - 1] + double(float(dt)) * speedNow;
-        const double t = ramp > 0 ? std::min(1.0, double(k) * dt / ramp) : 1.0;
-        speedNow = double(speed) * double(Evaluate(Ease::InOutSine, float(t)));
+// The distances of one speed's ramp, computed frame by frame as far as anyone has asked.
+struct ScrollRamp::Distances {
+    std::uint32_t speedBits = 0, rampBits = 0;
+    float speed = 0, ramp = 0;
+    std::vector<double> distance{0.0};
+    double speedNow = 0;   // written by the previous frame's tween step
+    bool settled = false;  // the ramp is over: the speed stays what the ease gives at its end
+
+    void Extend(std::size_t count) {
+        if (count <= distance.size()) return;
+        const double dt = 1.0 / kFrameRate;
+        const double step = double(float(dt));
+        distance.reserve(std::max(count, 2 * distance.size()));
+        for (std::size_t k = distance.size(); k < count; ++k) {
+            distance.push_back(distance[k - 1] + step * speedNow);
+            if (settled) continue;
+            const double t = ramp > 0 ? std::min(1.0, double(k) * dt / ramp) : 1.0;
+            speedNow = double(speed) * double(Evaluate(Ease::InOutSine, float(t)));
+            settled = t >= 1.0;
+        }
     }
+};
+
+namespace {
+
+// The checker times a level after every change the importer makes, always at the same few speeds,
+// and only as far as its items go: each thread keeps the distances of the last speeds asked.
+std::shared_ptr<ScrollRamp::Distances> SharedDistances(float speed, float ramp) {
+    constexpr std::size_t kKept = 4;
+    // Distances grown beyond this many frames (over 4 hours) are not kept for later levels.
+    constexpr std::size_t kMostKeptFrames = std::size_t(1) << 20;
+    thread_local std::array<std::shared_ptr<ScrollRamp::Distances>, kKept> kept;
+    thread_local std::size_t next = 0;
+    const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    for (auto& e : kept) {
+        if (e && e->speedBits == bits(speed) && e->rampBits == bits(ramp)) {
+            if (e->distance.size() <= kMostKeptFrames) return e;
+            e.reset();
+        }
+    }
+    auto fresh = std::make_shared<ScrollRamp::Distances>();
+    fresh->speedBits = bits(speed), fresh->rampBits = bits(ramp);
+    fresh->speed = speed, fresh->ramp = ramp;
+    kept[next] = fresh;
+    next = (next + 1) % kKept;
+    return fresh;
 }
 
+}  // namespace
+
+ScrollRamp::ScrollRamp(float speed, float ramp, int frames)
+    : _distances(SharedDistances(speed, ramp)), _size(std::size_t(std::max(0, frames)) + 1), _rising(speed >= 0) {}
+
 double ScrollRamp::DistanceAt(int frame) const {
-    return _distance[std::size_t(std::clamp(frame, 0, int(_distance.size()) - 1))];
+    const auto k = std::size_t(std::clamp(frame, 0, int(_size) - 1));
+    _distances->Extend(k + 1);
+    return _distances->distance[k];
 }
 
 int ScrollRamp::FrameReaching(int from, double d) const {
     const double base = DistanceAt(from);
-    const std::size_t first = std::min(std::size_t(std::max(0, from)), _distance.size());
-    if (_rising) {  // a binary search: a level has tens of thousands of items
-        const auto it = std::partition_point(_distance.begin() + std::ptrdiff_t(first), _distance.end(),
-                                             [&](double x) { return x - base < d; });
-        return it == _distance.end() ? int(_distance.size()) - 1 : int(it - _distance.begin());
+    std::size_t first = std::min(std::size_t(std::max(0, from)), _size);
+    const auto& distance = _distances->distance;
+    // The distances are made as the search needs them, twice as many at a time; while the speed
+    // is not negative they never fall, and a binary search finds the frame among them.
+    for (;;) {
+        const std::size_t known = std::min(_size, std::max(distance.size(), first + 1));
+        _distances->Extend(known);
+        if (_rising) {
+            const auto begin = distance.begin();
+            const auto it = std::partition_point(begin + std::ptrdiff_t(first), begin + std::ptrdiff_t(known),
+                                                 [&](double x) { return x - base < d; });
+            if (it != begin + std::ptrdiff_t(known)) return int(it - begin);
+        } else {
+            for (std::size_t k = first; k < known; ++k)
+                if (distance[k] - base >= d) return int(k);
+        }
+        if (known >= _size) return int(_size) - 1;
+        first = known;
+        _distances->Extend(std::min(_size, 2 * known));
     }
-    for (std::size_t k = first; k < _distance.size(); ++k)
-        if (_distance[k] - base >= d) return int(k);
-    return int(_distance.size()) - 1;
 }
 
 void LevelGeometry::SetPadding(float relativeVerticalPadding) {
@@ -194,7 +252,11 @@ std::vector<MarkTime> TimeMarks(const LevelSO& level, const LevelGeometry& g, in
 double PlayingTime(const LevelSO& level, const LevelGeometry& g) {
     int end = 0;
     const auto times = TimeMarks(level, g, &end);
-    double last = end / double(kFrameRate);
+    return PlayingTime(times, end);
+}
+
+double PlayingTime(const std::vector<MarkTime>& times, int endFrame) {
+    double last = endFrame / double(kFrameRate);
     for (const auto& t : times)
         if (t.item()) last = std::max(last, t.leave);
     return last;

@@ -6,6 +6,7 @@
 // level checker, the simulator and the tools all call these; none keeps a copy.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -63,9 +64,12 @@ public:
     // The first frame after `from` at whose end an item spawned in `from` has moved at least d.
     int FrameReaching(int from, double d) const;
 
+    struct Distances;  // shared by the ramps of one speed in a thread, made as far as asked
+
 private:
-    std::vector<double> _distance;
-    bool _rising;  // never falls: the speed is not negative
+    std::shared_ptr<Distances> _distances;
+    std::size_t _size;  // this ramp's frames and one
+    bool _rising;       // never falls: the speed is not negative
 };
 
 // ---- Space ----
@@ -114,8 +118,10 @@ struct MarkTime {
 // Every mark of a compiled level in time, at the geometry's screen.
 std::vector<MarkTime> TimeMarks(const LevelSO& level, const LevelGeometry& g, int* endFrame = nullptr);
 
-// Seconds from the start until every mark is handled and the last item has passed the avatar.
+// Seconds from the start until every mark is handled and the last item has passed the avatar;
+// the second form from the level's times and end frame, where they are at hand.
 double PlayingTime(const LevelSO& level, const LevelGeometry& g);
+double PlayingTime(const std::vector<MarkTime>& times, int endFrame);
 
 // ---- Stars ----
 

@@ -45,7 +45,11 @@ double SwimToGap(const LevelGeometry& g, float fromY, float toY) {
 }  // namespace
 
 std::vector<Passage> Passages(const LevelSO& level, const LevelGeometry& g, const SingerPace& pace) {
-    const auto times = TimeMarks(level, g);
+    return Passages(level, g, pace, TimeMarks(level, g));
+}
+
+std::vector<Passage> Passages(const LevelSO& level, const LevelGeometry& g, const SingerPace& pace,
+                              const std::vector<MarkTime>& times) {
     const int lanes = int(level.levels().size());
     auto laneY = [&](int lane) { return lane < 0 ? g.startY : LaneCentre(g.laneTop, g.laneBottom, lanes, lane); };
     std::vector<Passage> out;
@@ -105,8 +109,12 @@ std::vector<Passage> BrokenPassages(const LevelSO& level, const LevelGeometry& g
 }
 
 LevelDemand MeasureDemand(const LevelSO& level, const LevelGeometry& g, const std::vector<Passage>& passages) {
+    return MeasureDemand(passages, PlayingTime(level, g));
+}
+
+LevelDemand MeasureDemand(const std::vector<Passage>& passages, double playingTime) {
     LevelDemand d;
-    d.playingTime = PlayingTime(level, g);
+    d.playingTime = playingTime;
     bool any = false;
     for (const Passage& p : passages) {
         if (p.fromMark == Passage::kStart || p.fromLane == p.toLane) continue;

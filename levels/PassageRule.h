@@ -66,6 +66,9 @@ struct Passage {
 // Every passage of a compiled level in order, from the start to the first item and from each item
 // to the next, each with the stricter of its legato and its rest reading.
 std::vector<Passage> Passages(const LevelSO& level, const LevelGeometry& g, const SingerPace& pace);
+// The same from the level's times (TimeMarks), where they are at hand.
+std::vector<Passage> Passages(const LevelSO& level, const LevelGeometry& g, const SingerPace& pace,
+                              const std::vector<MarkTime>& times);
 
 // The passages a singer at the difficulty's pace cannot make.
 std::vector<Passage> BrokenPassages(const LevelSO& level, const LevelGeometry& g,
@@ -80,5 +83,6 @@ struct LevelDemand {
     std::size_t tightestToMark = 0;
 };
 LevelDemand MeasureDemand(const LevelSO& level, const LevelGeometry& g, const std::vector<Passage>& passages);
+LevelDemand MeasureDemand(const std::vector<Passage>& passages, double playingTime);
 
 }  // namespace puffkin

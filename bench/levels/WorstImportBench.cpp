@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "levels/MidiFile.h"
@@ -69,5 +70,18 @@ void BM_ManyNotes(benchmark::State& state) {
     Import(state, file);
 }
 BENCHMARK(BM_ManyNotes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Notes held for minutes that leave rests of minutes when cut to what a singer holds: once the
+// slowest input the import fuzzer found (the repairs timed hours of level after every change).
+void BM_HeldForMinutes(benchmark::State& state) {
+    std::ifstream in(std::string(PUFFKIN_FUZZ_CORPUS) + "/import/slow-grading.mid", std::ios::binary);
+    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (file.empty()) {
+        state.SkipWithError("slow-grading.mid is missing");
+        return;
+    }
+    Import(state, file);
+}
+BENCHMARK(BM_HeldForMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

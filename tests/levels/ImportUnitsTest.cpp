@@ -12,6 +12,7 @@
 #include "levels/ImportExcerpt.h"
 #include "levels/ImportMelodyChoice.h"
 #include "levels/ImportParts.h"
+#include "levels/ImportRepairs.h"
 #include "levels/SongImporter.h"
 
 namespace puffkin {
@@ -230,6 +231,45 @@ TEST(Difficulty, TheFirstNotesLaneLiesNearWhereTheFishWaits) {
     EXPECT_LT(placed, plain);
     EXPECT_LE(slots.size(), 7u + kMostExtraLanes);
     EXPECT_EQ(slots.front().note, "E3");  // three lanes added below A#3, a whole tone apart
+}
+
+// A note-on never released sounds for an hour; the level holds it as long as a singer can (or
+// as a movable obstacle, a moment) and what is left of it is silence, which must end as a long
+// rest of the music does, not as one pause line of thousands of dashes the loader refuses.
+TEST(Difficulty, ANoteHeldForAnHourLeavesOnlyALongRestAfterIt) {
+    const std::vector<Phrase> phrases = {
+        {{0, 1, 60}, {1, 3601, 62}, {3601, 5401, 64}, {5401, 5402, 65}, {5402, 5403, 67}}};
+    const LevelGeometry g;
+    for (const Style& style : kStyles) {
+        SCOPED_TRACE(style.name);
+        const Built b = BuildNotation(phrases, style, g);
+        EXPECT_GT(b.shortened, 0);
+        for (const auto& line : b.lines) {
+            if (line.empty() || line.front() != '-') continue;
+            EXPECT_LE(double(line.size()) * style.pauseLength, kLongestRest * style.stretch + style.pauseLength)
+                << line.size() << " dashes";
+        }
+        LevelSO level = MakeLevel(style, b.slots, Join(b.lines));
+        level.InitForGame();
+        EXPECT_TRUE(level.Faults().empty()) << level.Faults().front().reason;
+        EXPECT_LT(PlayingTime(level, g), 150.0);
+    }
+}
+
+// A level the loader refuses as built is refused before any repair is tried, naming the level.
+TEST(Difficulty, ALevelTheLoaderRefusesIsNotRepaired) {
+    const std::vector<Phrase> phrases = {{{0, 1, 60}, {1, 2, 62}}};
+    const LevelGeometry g;
+    Built b;
+    b.slots = MakeSlots(phrases, g);
+    b.lines = {"C4", std::string(100, '-'), "D4", "-"};
+    ImportedLevel out;
+    LevelReport report;
+    std::string error;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    EXPECT_FALSE(MakeSingable(b, kStyles[2], LevelContainerSO::Difficulty::Maestro, g, deadline, out, report, error));
+    EXPECT_NE(error.find("the Maestro level cannot be played (the pause lasts 10"), std::string::npos) << error;
+    EXPECT_NE(error.find("--track"), std::string::npos) << error;
 }
 
 TEST(Difficulty, TheGradingNamesWhatFails) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "levels/LevelContainerSO.h"
 #include "levels/LevelTiming.h"
@@ -143,6 +144,34 @@ TEST(LevelTiming, ItemsArriveAndLeaveAtTheScrolledDistance) {
     EXPECT_NEAR(ramp.DistanceAt(60), 3.5 * 0.5, 0.07);
     EXPECT_NEAR(ramp.DistanceAt(180) - ramp.DistanceAt(120), 3.5, 1e-3);
     EXPECT_EQ(ramp.FrameReaching(120, 3.5), 180);
+}
+
+// Ramps of one speed share their distances within a thread (the importer times a level after
+// every change): each still ends at its own last frame, and one that outgrows the shared distances
+// continues them exactly as a ramp built afresh (in a thread of its own) does.
+TEST(LevelTiming, RampsOfOneSpeedAgreeWhateverTheirLength) {
+    const ScrollRamp shortRamp(4.5f, 1.0f, 300);
+    const ScrollRamp longRamp(4.5f, 1.0f, 20000);
+    const ScrollRamp shortAgain(4.5f, 1.0f, 300);
+    double fresh[3] = {};
+    int freshReach = 0;
+    std::thread([&] {
+        const ScrollRamp ramp(4.5f, 1.0f, 20000);
+        fresh[0] = ramp.DistanceAt(299), fresh[1] = ramp.DistanceAt(12345), fresh[2] = ramp.DistanceAt(20000);
+        freshReach = ramp.FrameReaching(100, 500.0);
+    }).join();
+    EXPECT_EQ(shortRamp.DistanceAt(299), fresh[0]);
+    EXPECT_EQ(longRamp.DistanceAt(12345), fresh[1]);
+    EXPECT_EQ(longRamp.DistanceAt(20000), fresh[2]);
+    EXPECT_EQ(longRamp.FrameReaching(100, 500.0), freshReach);
+    EXPECT_GT(freshReach, 300);
+    for (const ScrollRamp* ramp : {&shortRamp, &shortAgain}) {
+        EXPECT_EQ(ramp->DistanceAt(5000), ramp->DistanceAt(300));  // its own end, not the long one's
+        EXPECT_EQ(ramp->FrameReaching(100, 500.0), 300);
+    }
+    // Another speed is its own ramp.
+    const ScrollRamp slower(2.5f, 1.0f, 20000);
+    EXPECT_NEAR(slower.DistanceAt(12345) - slower.DistanceAt(12345 - 60), 2.5, 1e-3);
 }
 
 TEST(LevelTiming, LanesSwimsStarsAndNames) {
