@@ -37,7 +37,7 @@ def digest(data):
 hashed = {}  # plain name -> hashed name
 for src in [args.link / "puffkin.js", args.link / "puffkin.wasm", args.link / "puffkin.data",
             args.link / "piano.js", args.link / "piano.data", args.worklet,
-            args.icons / "icon-192.png", args.icons / "icon-512.png"]:
+            args.icons / "icon-32.png", args.icons / "icon-192.png", args.icons / "icon-512.png"]:
     data = src.read_bytes()
     name = f"{src.stem}.{digest(data)}{src.suffix}"
     (out / name).write_bytes(data)
@@ -98,6 +98,7 @@ for token, value in (("@PUFFKIN_TEXTS@", texts),
                      ("@PUFFKIN_WASM@", hashed["puffkin.wasm"]),
                      ("@PUFFKIN_DATA@", hashed["puffkin.data"]),
                      ("@PUFFKIN_PIANO_JS@", hashed["piano.js"]),
+                     ("@PUFFKIN_TAB_ICON@", hashed["icon-32.png"]),
                      ("@PUFFKIN_ICON@", hashed["icon-192.png"])):
     if token not in index:
         sys.exit(f"finish-page: {token} is missing from index.html")

@@ -122,21 +122,10 @@ EM_JS(void, puffkin_page_fatal, (const char* message), {
 EM_JS(void, puffkin_page_first_frame, (), {
     if (Module["onFirstFrame"]) Module["onFirstFrame"]();
 });
-// Whether the browser's WebGL runs without a graphics processor: refused when asked to fail on a
-// "major performance caveat", or named as one of the software rasterisers.
+// Whether the browser's WebGL runs without a graphics processor. The page finds out while the
+// program downloads (making a WebGL context takes a tenth of a second with a software one).
 EM_JS(int, puffkin_page_software_webgl, (), {
-    try {
-        const probe = document.createElement("canvas");
-        const gl = probe.getContext("webgl", { failIfMajorPerformanceCaveat: true });
-        if (!gl) return document.createElement("canvas").getContext("webgl") ? 1 : 0;
-        const info = gl.getExtension("WEBGL_debug_renderer_info");
-        const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
-        const lose = gl.getExtension("WEBGL_lose_context");
-        if (lose) lose.loseContext();
-        return /swiftshader|llvmpipe|softpipe|software/i.test(name) ? 1 : 0;
-    } catch (e) {
-        return 0;
-    }
+    return Module["softwareWebGL"] && Module["softwareWebGL"]() ? 1 : 0;
 });
 // Switches in the page's address: "?log" turns on the debug lines (off for players: one per pitch
 // event), "?webgl" draws with WebGL even where it has no graphics processor (more below).
