@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -325,7 +326,8 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
                    {"soundOut", g.backend->sdl().HasAudioOutput()},
                    {"softwareDrawing", g.softwareDrawing},
                    {"cssPixels", g.backend->DrawsAtCssPixels()},
-                   {"measuredFps", JsonRounded(g.measuredFps, 1)},
+                   // Rounded down, so that 54.96 (drawn at CSS pixels) never reads as 55.
+                   {"measuredFps", JsonRounded(std::floor(g.measuredFps * 10) / 10, 1)},
                    {"pixels", {g.backend->PixelWidth(), g.backend->PixelHeight()}},
                    {"frames", g.engine->FrameCount()},
                    {"drawn", g.drawn},
