@@ -2,7 +2,8 @@
 """The page's app icons from the game's own art: the fish (fin, body, pupil as the game places
 them) on the water's colour, kept inside the middle 80 % so a launcher may cut it to any shape.
 
-    make-icons.py ART_DIR OUT_DIR    writes icon.svg, icon-192.png and icon-512.png (rsvg-convert)
+    make-icons.py ART_DIR OUT_DIR    writes icon.svg, icon-32.png (the tab's), icon-192.png and
+                                     icon-512.png (rsvg-convert)
 """
 import pathlib
 import re
@@ -42,6 +43,6 @@ svg = [f'<svg xmlns="http://www.w3.org/2000/svg" width="512" height="512" viewBo
 svg += [nested(n, c, s, i) for i, (n, c, s) in enumerate(pieces)]
 svg.append("</svg>")
 (out / "icon.svg").write_text("\n".join(svg) + "\n")
-for px in (192, 512):
+for px in (32, 192, 512):
     subprocess.run(["rsvg-convert", "-w", str(px), "-h", str(px), "-o", str(out / f"icon-{px}.png"),
                     str(out / "icon.svg")], check=True)

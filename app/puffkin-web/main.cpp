@@ -9,11 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "gameplay/GameController.h"
@@ -22,6 +21,7 @@
 #include "levels/ContentLoader.h"
 #include "levels/SaveGame.h"
 #include "levels/UserSongs.h"
+#include "platform/audio/ClipLibrary.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Container.h"
 #include "platform/engine/Engine.h"
@@ -54,6 +54,8 @@ namespace {
 
 constexpr const char* kContentDir = "/content";
 constexpr const char* kFont = "/fonts/DejaVuSans.ttf";
+// Content folders the page fetches after the first frame, in packages of their own.
+constexpr const char* kLateFolders[] = {"sounds/", "piano/"};
 
 // Everything the page keeps alive between animation frames.
 struct Game {
@@ -122,21 +124,10 @@ EM_JS(void, puffkin_page_fatal, (const char* message), {
 EM_JS(void, puffkin_page_first_frame, (), {
     if (Module.onFirstFrame) Module.onFirstFrame();
 });
-// Whether the browser's WebGL runs without a graphics processor: refused when asked to fail on a
-// "major performance caveat", or named as one of the software rasterisers.
+// Whether the browser's WebGL runs without a graphics processor. The page finds out while the
+// program downloads (making a WebGL context takes a tenth of a second with a software one).
 EM_JS(int, puffkin_page_software_webgl, (), {
-    try {
-        const probe = document.createElement("canvas");
-        const gl = probe.getContext("webgl", { failIfMajorPerformanceCaveat: true });
-        if (!gl) return document.createElement("canvas").getContext("webgl") ? 1 : 0;
-        const info = gl.getExtension("WEBGL_debug_renderer_info");
-        const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
-        const lose = gl.getExtension("WEBGL_lose_context");
-        if (lose) lose.loseContext();
-        return /swiftshader|llvmpipe|softpipe|software/i.test(name) ? 1 : 0;
-    } catch (e) {
-        return 0;
-    }
+    return Module["softwareWebGL"] && Module["softwareWebGL"]() ? 1 : 0;
 });
 // Switches in the page's address: "?log" turns on the debug lines (off for players: one per pitch
 // event), "?webgl" draws with WebGL even where it has no graphics processor (more below).
@@ -352,19 +343,21 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
     return out.c_str();
 }
 
-// The page has unpacked the piano's samples: the piano takes them in place of the silence.
-// Returns 0 (and changes nothing) while a sample is still missing.
-EMSCRIPTEN_KEEPALIVE int puffkin_web_piano_ready() {
-    if (!g_game || !g_game->scene.gameplay.piano) return 0;
-    for (const std::string& note : PianoNoteNames())
-        if (std::error_code ec; !std::filesystem::is_regular_file(ContentPath(PianoNotePath(note)), ec)) return 0;
+// The page has unpacked a package fetched after the first frame (the level sounds, the piano's
+// samples): the clips standing in for them take their sound. Returns 1 once nothing waits.
+EMSCRIPTEN_KEEPALIVE int puffkin_web_late_files() {
+    if (!g_game || !g_game->engine) return 0;
     ClipLibrary& clips = g_game->engine->Clips();
-    for (const std::string& note : PianoNoteNames()) clips.Forget(PianoNotePath(note));
-    Piano& piano = *g_game->scene.gameplay.piano;
-    piano._noteSounds = LoadPianoNotes(clips);
-    piano.SetUp();
-    Debug::Log("piano: samples in");
-    return 1;
+    static bool in[std::size(kLateFolders)] = {};
+    bool all = true;
+    for (std::size_t i = 0; i < std::size(kLateFolders); ++i) {
+        if (!in[i] && clips.Arrived(kLateFolders[i]) == 0) {
+            in[i] = true;
+            Debug::Log(std::string("content: ") + kLateFolders[i] + " in");
+        }
+        all = all && in[i];
+    }
+    return all ? 1 : 0;
 }
 
 // A MIDI file the page's picker read: imported, kept in the browser's storage and opened in the
@@ -452,16 +445,9 @@ int main() {
     UserSongs::AddTo(content, g.songs, songErrors);
     for (const auto& line : songErrors) Debug::LogWarning(line);
     options.userSongs = &g.songs;
-    // The piano's samples arrive after the first frame (their own package): silence stands in
-    // for them until puffkin_web_piano_ready.
-    for (const std::string& note : PianoNoteNames()) {
-        auto silent = std::make_shared<AudioClip>();
-        silent->name = PianoNotePath(note);
-        silent->sampleRate = 44100;
-        silent->channels = 1;
-        silent->samples.assign(4410, 0.0f);
-        g.engine->Clips().Put(PianoNotePath(note), std::move(silent));
-    }
+    // The level sounds and the piano's samples arrive after the first frame (packages of their
+    // own): silence stands in for them until puffkin_web_late_files.
+    for (const char* folder : kLateFolders) g.engine->Clips().ExpectLater(folder);
     if (std::string error; !puffkin_build_scene(&g, &content, &options, &error)) {
         const std::string message = "The game could not be put together (" + error +
                                     "). Reload the page; if it stays, "

@@ -2,6 +2,7 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -112,21 +113,62 @@ std::shared_ptr<AudioClip> ClipLibrary::ReadFile(const std::string& fullPath, st
 #endif
 }
 
+namespace {
+
+std::shared_ptr<AudioClip> Silence(const std::string& path) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = path;
+    clip->sampleRate = 44100;
+    clip->channels = 1;
+    clip->samples.assign(4410, 0.0f);  // 0.1 s: players still start and finish as usual
+    return clip;
+}
+
+bool Under(const std::string& path, const std::string& folder) { return path.compare(0, folder.size(), folder) == 0; }
+
+bool Exists(const std::string& full) {
+    std::FILE* f = std::fopen(full.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+void ReportUnreadable(const std::string& full, const std::string& error) {
+    Debug::LogWarning("Could not load sound " + full + " (" + error + "); playing silence instead");
+}
+
+}  // namespace
+
 ClipPtr ClipLibrary::Load(const std::string& path) {
     if (auto it = _clips.find(path); it != _clips.end()) return it->second;
     std::string full = ContentPath(path);
-    std::string error;
-    std::shared_ptr<AudioClip> clip = ReadFile(full, &error);
-    if (!clip) {
-        Debug::LogWarning("Could not load sound " + full + " (" + error + "); playing silence instead");
-        clip = std::make_shared<AudioClip>();
-        clip->name = path;
-        clip->sampleRate = 44100;
-        clip->channels = 1;
-        clip->samples.assign(4410, 0.0f);  // 0.1 s: players still start and finish as usual
+    const bool later = std::any_of(_later.begin(), _later.end(), [&](const auto& f) { return Under(path, f); });
+    std::shared_ptr<AudioClip> clip;
+    if (later && !Exists(full)) {
+        clip = Silence(path);
+        _waiting[path] = clip;
+    } else if (std::string error; !(clip = ReadFile(full, &error))) {
+        ReportUnreadable(full, error);
+        clip = Silence(path);
     }
     _clips[path] = clip;
     return clip;
+}
+
+int ClipLibrary::Arrived(const std::string& folder) {
+    int waiting = 0;
+    for (auto it = _waiting.begin(); it != _waiting.end();) {
+        const std::string full = ContentPath(it->first);
+        if (!Under(it->first, folder) || !Exists(full)) {
+            waiting += Under(it->first, folder);
+            ++it;
+            continue;
+        }
+        std::string error;
+        if (std::shared_ptr<AudioClip> read = ReadFile(full, &error)) *it->second = std::move(*read);
+        else ReportUnreadable(full, error);
+        it = _waiting.erase(it);
+    }
+    return waiting;
 }
 
 }  // namespace puffkin

@@ -65,17 +65,22 @@ void MeasureVisible(const SDL_Surface& s, bool whole, PreparedRaster& out) {
     const int pitch = s.pitch / 4;
     int x0 = s.w, y0 = s.h, x1 = -1, y1 = -1;
     bool opaque = true;
+    // Row by row from both ends: a full-screen layer is millions of pixels, read at the start.
     for (int y = 0; y < s.h; ++y) {
-        for (int x = 0; x < s.w; ++x) {
-            const Uint32 alpha = px[y * pitch + x] >> 24;
-            if (alpha != 255) opaque = false;
-            if (alpha != 0) {
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
-            }
+        const Uint32* row = px + y * pitch;
+        int first = 0;
+        while (first < s.w && (row[first] >> 24) == 0) ++first;
+        if (first == s.w) {
+            opaque = opaque && s.w == 0;
+            continue;
         }
+        int last = s.w - 1;
+        while ((row[last] >> 24) == 0) --last;
+        for (int x = 0; opaque && x < s.w; ++x) opaque = (row[x] >> 24) == 255;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
     }
     if (x1 < 0 || whole) x0 = y0 = 0, x1 = s.w - 1, y1 = s.h - 1;
     out.fullW = s.w;

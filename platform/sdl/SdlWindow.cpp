@@ -118,7 +118,7 @@ void SdlWindow::BeginFrame() {
             return;
         }
         _frameW = w, _frameH = h;
-        _pixels.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+        _pixels.reset(new unsigned char[std::size_t(w) * std::size_t(h) * 4]);
     }
     SDL_SetRenderTarget(_renderer.get(), _frame.get());
 }
@@ -161,8 +161,8 @@ void SdlWindow::Present() {
         SDL_RenderPresent(_renderer.get());
         return;
     }
-    if (SDL_RenderReadPixels(_renderer.get(), nullptr, kSinkFormat, _pixels.data(), _frameW * 4) == 0)
-        _sink->Show(_pixels.data(), _frameW, _frameH);
+    if (SDL_RenderReadPixels(_renderer.get(), nullptr, kSinkFormat, _pixels.get(), _frameW * 4) == 0)
+        _sink->Show(_pixels.get(), _frameW, _frameH);
     // Between frames the window is the target again: SDL maps touches through the target's size
     // (to the corner, at a bigger target), and the software renderer loses its target on a resize.
     SDL_SetRenderTarget(_renderer.get(), nullptr);

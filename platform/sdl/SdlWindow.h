@@ -1,6 +1,7 @@
 #pragma once
 // The window (or, offscreen, a memory surface) and the renderer that draws into it.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ private:
     PixelSink* _sink = nullptr;
     TexturePtr _frame;  // with a sink: what the renderer draws into
     int _frameW = 0, _frameH = 0;
-    std::vector<unsigned char> _pixels;  // the frame read back for the sink
+    // The frame read back for the sink; left unset, as every frame writes all of it.
+    std::unique_ptr<unsigned char[]> _pixels;
     bool _fullscreen = false;
 };
 

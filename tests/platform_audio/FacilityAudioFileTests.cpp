@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -206,4 +208,38 @@ TEST(ClipFiles, OggVorbisDecodesToTheEncodedToneAndDamageIsRefused) {
     std::string error;
     EXPECT_FALSE(ClipLibrary::ReadFile(damaged, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// A browser fetches some sounds after the first frame: they load as silence without a warning,
+// and the same clips carry the sound once the files have come.
+TEST(ClipFiles, SoundsExpectedLaterAreSilentUntilTheyArriveAndThenPlayInPlace) {
+    const std::string folder = TmpPath("later/");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ClipLibrary clips;
+    clips.ExpectLater(folder);
+    Debug::StartCapture();
+    const ClipPtr tone = clips.Load(folder + "tone.wav");
+    const ClipPtr broken = clips.Load(folder + "broken.wav");
+    const ClipPtr elsewhere = clips.Load(TmpPath("never-there.wav"));
+    const std::string atStart = Debug::TakeCaptured();
+    EXPECT_EQ(atStart.find("later/"), std::string::npos) << atStart;           // expected: no warning
+    EXPECT_NE(atStart.find("never-there.wav"), std::string::npos) << atStart;  // not expected: warned
+    ASSERT_TRUE(tone && broken);
+    for (float s : tone->samples) ASSERT_EQ(s, 0.0f);
+    EXPECT_EQ(clips.Arrived(folder), 2);
+
+    std::filesystem::rename(WriteTone("later-tone.wav", 44100, 1, 0.5, 440), folder + "tone.wav");
+    EXPECT_EQ(clips.Arrived(folder), 1);
+    EXPECT_EQ(clips.Load(folder + "tone.wav"), tone);  // the same clip, now sounding
+    EXPECT_NEAR(tone->LengthSeconds(), 0.5, 0.01);
+    EXPECT_GT(*std::max_element(tone->samples.begin(), tone->samples.end()), 0.4f);
+
+    std::ofstream(folder + "broken.wav", std::ios::binary) << "RIFF, but nothing a reader takes";
+    EXPECT_EQ(clips.Arrived(folder), 0);
+    const std::string atArrival = Debug::TakeCaptured();
+    Debug::SetSinkStderr();
+    EXPECT_NE(atArrival.find("broken.wav"), std::string::npos) << atArrival;  // reported, stays silent
+    for (float s : broken->samples) ASSERT_EQ(s, 0.0f);
+    EXPECT_EQ(clips.Arrived(folder), 0);
 }
