@@ -26,7 +26,7 @@ args = p.parse_args()
 out = args.out
 out.mkdir(parents=True, exist_ok=True)
 # The last build's files go (older hashed names among them); nothing else in the folder is touched.
-ours = ("puffkin.", "sounds.", "piano.", "capture-worklet.", "icon-", "index.html", "sw.js", "manifest.webmanifest", "privacy.")
+ours = ("puffkin.", "font.", "sounds.", "piano.", "capture-worklet.", "icon-", "index.html", "sw.js", "manifest.webmanifest", "privacy.")
 for old in out.iterdir():
     if old.is_file() and old.name.startswith(ours):
         old.unlink()
@@ -36,7 +36,8 @@ def digest(data):
 
 hashed = {}  # plain name -> hashed name
 for src in [args.link / "puffkin.js", args.link / "puffkin.wasm", args.link / "puffkin.data",
-            args.link / "sounds.js", args.link / "sounds.data", args.link / "piano.js", args.link / "piano.data",
+            args.link / "font.js", args.link / "font.data", args.link / "sounds.js", args.link / "sounds.data",
+            args.link / "piano.js", args.link / "piano.data",
             args.worklet,
             args.icons / "icon-32.png", args.icons / "icon-192.png", args.icons / "icon-512.png"]:
     data = src.read_bytes()
@@ -98,7 +99,7 @@ for token, value in (("@PUFFKIN_TEXTS@", texts),
                      ("@PUFFKIN_JS@", hashed["puffkin.js"]),
                      ("@PUFFKIN_WASM@", hashed["puffkin.wasm"]),
                      ("@PUFFKIN_DATA@", hashed["puffkin.data"]),
-                     ("@PUFFKIN_LATE_JS@", json.dumps([hashed["sounds.js"], hashed["piano.js"]])),
+                     ("@PUFFKIN_LATE_JS@", json.dumps([hashed[f"{n}.js"] for n in ("font", "sounds", "piano")])),
                      ("@PUFFKIN_TAB_ICON@", hashed["icon-32.png"]),
                      ("@PUFFKIN_ICON@", hashed["icon-192.png"])):
     if token not in index:

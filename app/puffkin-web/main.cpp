@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,9 @@ constexpr const char* kContentDir = "/content";
 constexpr const char* kFont = "/fonts/DejaVuSans.ttf";
 // Content folders the page fetches after the first frame, in packages of their own.
 constexpr const char* kLateFolders[] = {"sounds/", "piano/"};
+// The UI font with Greek and Cyrillic as well (the first package's has the Latin letters alone,
+// which the page's own texts are written in): for song names, once it has come.
+constexpr const char* kFontAll = "/fonts/DejaVuSans-all.ttf";
 
 // Everything the page keeps alive between animation frames.
 struct Game {
@@ -69,6 +73,7 @@ struct Game {
     double last = -1;
     int wins = 0, fails = 0;
     bool firstFrameShown = false;
+    std::set<std::string> lateIn;  // what came after the first frame: kFontAll and kLateFolders
     bool softwareDrawing = false;  // WebGL emulated on the processor
     bool handsFree = false;        // a level or the calibration: the player sings and touches nothing
     bool backGuard = false;        // the page holds a history entry that the back gesture takes
@@ -339,25 +344,33 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
     status["importShade"] = g.scene.importShade && g.scene.importShade->isShown();
     status["pianoNotes"] = PianoNotesIn();
     status["pianoNotesAll"] = PianoNoteNames().size();
+    Json late = Json::array();
+    for (const std::string& in : g_game->lateIn) late.push_back(in);
+    status["lateIn"] = std::move(late);
     out = JsonText(status);
     return out.c_str();
 }
 
-// The page has unpacked a package fetched after the first frame (the level sounds, the piano's
-// samples): the clips standing in for them take their sound. Returns 1 once nothing waits.
+// The page has unpacked a package fetched after the first frame (the font with every script, the
+// level sounds, the piano's samples): texts are drawn with that font, and the clips standing in
+// for the sounds take them. Returns 1 once nothing waits.
 EMSCRIPTEN_KEEPALIVE int puffkin_web_late_files() {
     if (!g_game || !g_game->engine) return 0;
-    ClipLibrary& clips = g_game->engine->Clips();
-    static bool in[std::size(kLateFolders)] = {};
-    bool all = true;
-    for (std::size_t i = 0; i < std::size(kLateFolders); ++i) {
-        if (!in[i] && clips.Arrived(kLateFolders[i]) == 0) {
-            in[i] = true;
-            Debug::Log(std::string("content: ") + kLateFolders[i] + " in");
-        }
-        all = all && in[i];
+    Game& g = *g_game;
+    ClipLibrary& clips = g.engine->Clips();
+    if (std::FILE* f = g.lateIn.count(kFontAll) ? nullptr : std::fopen(kFontAll, "rb")) {
+        std::fclose(f);
+        g.lateIn.insert(kFontAll);
+        g.backend->sdl().UseFont(kFontAll);
+        Debug::Log("content: the font with every script in");
     }
-    return all ? 1 : 0;
+    for (const char* folder : kLateFolders) {
+        if (!g.lateIn.count(folder) && clips.Arrived(folder) == 0) {
+            g.lateIn.insert(folder);
+            Debug::Log(std::string("content: ") + folder + " in");
+        }
+    }
+    return g.lateIn.size() == std::size(kLateFolders) + 1 ? 1 : 0;
 }
 
 // A MIDI file the page's picker read: imported, kept in the browser's storage and opened in the

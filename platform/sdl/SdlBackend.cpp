@@ -104,6 +104,10 @@ bool SdlBackend::SaveScreenshot(const DrawList& items, const CameraView& camera,
     return _window.WritePng(path);
 }
 
+void SdlBackend::UseFont(const std::string& path) {
+    if (_texts) _texts->SetFontPath(path);
+}
+
 std::size_t SdlBackend::CachedTextures() const { return _pictures ? _pictures->Count() + _texts->Count() : 0; }
 
 }  // namespace puffkin

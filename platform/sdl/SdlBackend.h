@@ -57,6 +57,9 @@ public:
     // Textures and rendered texts currently cached (for tests and the debug overlay).
     std::size_t CachedTextures() const;
 
+    // Texts are drawn with this font from the next frame on.
+    void UseFont(const std::string& path);
+
     // Resolves content-relative paths the way Present does.
     std::string ContentPath(const std::string& relative) const;
 

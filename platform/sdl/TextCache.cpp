@@ -13,6 +13,14 @@ namespace puffkin {
 TextCache::TextCache(SDL_Renderer* renderer, std::string fontPath)
     : _renderer(renderer), _fontPath(std::move(fontPath)) {}
 
+void TextCache::SetFontPath(std::string fontPath) {
+    _fontPath = std::move(fontPath);
+    _fontBroken = false;
+    _pointsPerPixel = 0;
+    _texts.clear();  // before the fonts they were made with
+    _fonts.clear();
+}
+
 TTF_Font* TextCache::Font(int points) {
     if (_fontBroken) return nullptr;
     if (auto it = _fonts.find(points); it != _fonts.end()) return it->second.get();

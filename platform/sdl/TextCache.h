@@ -33,6 +33,9 @@ public:
     const TextTexture* Text(const std::string& text, int points);
 
     std::size_t Count() const { return _texts.size(); }
+    // Draws with another font from now on (a browser's font with more scripts, fetched after the
+    // first frame); every text is rendered anew with it.
+    void SetFontPath(std::string fontPath);
     // The pixel format textures are made in (0: the text's own): the one drawn into.
     void SetTextureFormat(std::uint32_t format) { _format = format; }
 

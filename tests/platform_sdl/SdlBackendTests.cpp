@@ -451,6 +451,34 @@ TEST_F(SdlBackendTest, TextIsDrawnAlignedAndCached) {
     EXPECT_EQ(Debug::TakeCaptured().find("font"), std::string::npos);
 }
 
+// A browser switches to a font with more scripts once it has come: texts drawn before are drawn
+// anew with it, not kept from the first font.
+TEST_F(SdlBackendTest, TextsAreDrawnAnewWithTheFontSwitchedTo) {
+    const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (!std::filesystem::exists(mono)) GTEST_SKIP() << mono << " is missing (fonts-dejavu-core)";
+    auto b = Make(400, 100);
+    DrawItem t;
+    t.kind = DrawItem::Kind::Text;
+    t.text = "iiiiiiii";
+    t.fontSize = 1;
+    t.x = -10;
+    t.align = -1;
+    auto inkWidth = [&] {
+        Png png(Shot(*b, {t}, Black()));
+        int minX = 400, maxX = -1;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (png.At(x, y).r > 128) minX = std::min(minX, x), maxX = std::max(maxX, x);
+        return maxX - minX;
+    };
+    const int sans = inkWidth();
+    b->UseFont(mono);
+    const int monospaced = inkWidth();
+    EXPECT_GT(sans, 20);
+    EXPECT_GT(monospaced, sans * 3 / 2) << "a monospaced i is twice as wide";
+    EXPECT_EQ(b->CachedTextures(), 1u) << "the first font's text is gone";
+}
+
 // A screen full of changing labels (a score counting up) must not keep a texture for every value
 // it ever showed; what a few screens use stays however long it goes unused.
 TEST_F(SdlBackendTest, TextCacheIsBoundedAndKeepsWhatFitsUnderItsLimit) {

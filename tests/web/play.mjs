@@ -453,11 +453,16 @@ try {
   check("the intro is drawn", intro.colours > 40 && intro.topShare < 0.85,
         `${intro.colours} colours, the commonest covers ${(100 * intro.topShare).toFixed(0)}%`);
 
-  // The piano's samples come in their own package after the first frame.
+  // The piano's samples, the level sounds and the font with every script come in packages of
+  // their own after the first frame.
   const piano = await waitFor(page, "the piano's samples", (s) => s.pianoNotes > 0 && s.pianoNotes === s.pianoNotesAll, 20)
     .then((s) => s.pianoNotes, () => 0);
-  check("the piano's samples arrive after the first frame", piano > 0 &&
-        served.some((r) => /^\/?piano\.[0-9a-f]{10}\.data/.test(r.path.replace(/^\//, ""))), `${piano} notes`);
+  const servedPackage = (name) => served.some((r) => new RegExp(`^${name}\\.[0-9a-f]{10}\\.data`).test(r.path.replace(/^\//, "")));
+  check("the piano's samples arrive after the first frame", piano > 0 && servedPackage("piano"), `${piano} notes`);
+  const late = await waitFor(page, "the late packages", (s) => s.lateIn && s.lateIn.length === 3, 20)
+    .then((s) => s.lateIn, () => null);
+  check("the level sounds and the font with every script arrive after the first frame",
+        late && servedPackage("sounds") && servedPackage("font"), JSON.stringify(late));
   const mic = await waitFor(page, "the microphone to record", (s) => s.micSamples > 16000, 20);
   const micState = await page.evaluate(() => window.puffkinPage.microphone);
   check("sound goes out through Web Audio", mic.soundOut === true);
