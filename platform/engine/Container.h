@@ -8,6 +8,7 @@
 // keeps in an OptionalService<T> member, so the type says that null is expected.
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 
@@ -26,6 +27,9 @@ public:
 
 // Readable name of a type ("puffkin::Piano").
 std::string TypeName(const std::type_info& type);
+// A plain or nested name read from its mangled form ("N7puffkin5PianoE" is "puffkin::Piano");
+// empty for any other form (templates, local classes, built-in types).
+std::string PlainTypeName(std::string_view mangled);
 
 class Container {
 public:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <typeinfo>
 
 #include "EngineFixture.h"
 #include "platform/audio/ClipLibrary.h"
@@ -247,6 +249,30 @@ TEST_F(EngineTest, RequiredServiceMissingStopsTheWiringNamingBothAndTheCopyStart
     auto& copy = static_cast<Client&>(*copied);
     EXPECT_EQ(copy.setting, 3) << "settings are copied";
     EXPECT_EQ(copy.run.frames, 0) << "run-time state starts afresh in a copy";
+}
+
+namespace {
+struct LocalService {};
+}  // namespace
+namespace puffkin::deep {
+struct Nested {};
+}  // namespace puffkin::deep
+template <typename T> struct Box {};
+
+// The browser build names the missing service without the demangler: the names it reads must be
+// the demangler's, and what it cannot read it leaves alone instead of guessing.
+TEST(TypeNameTest, PlainNamesReadAsTheDemanglerWritesThemAndOthersAreLeft) {
+    for (const std::type_info* t : {&typeid(Container), &typeid(LocalService), &typeid(puffkin::deep::Nested),
+                                    &typeid(std::runtime_error), &typeid(WiringError)}) {
+        EXPECT_EQ(PlainTypeName(t->name()), TypeName(*t)) << t->name();
+        EXPECT_FALSE(PlainTypeName(t->name()).empty()) << t->name();
+    }
+    EXPECT_EQ(PlainTypeName("N7puffkin5PianoE"), "puffkin::Piano");
+    EXPECT_EQ(PlainTypeName("5Piano"), "Piano");
+    for (const char* other :
+         {typeid(Box<int>).name(), typeid(int).name(), typeid(Box<Container>).name(), "", "N", "NE", "N7puffkinE5",
+          "N9puffkinE", "N7puff-inE", "7puffkin5Piano", "N99999999999999999999xE", "0", "Z4mainE3$_0"})
+        EXPECT_EQ(PlainTypeName(other), "") << other;
 }
 
 TEST_F(EngineTest, SystemOpensOnlyWebAddressesAndQuits) {
