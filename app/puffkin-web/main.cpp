@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,10 +125,10 @@ void JudgeFrameRate(Game& g, bool running, double now) {
 // The JavaScript in these blocks is not C++: the formatter leaves it alone.
 // clang-format off
 EM_JS(void, puffkin_page_fatal, (const char* message), {
-    if (Module.onFatal) Module.onFatal(UTF8ToString(message));
+    if (Module["onFatal"]) Module["onFatal"](UTF8ToString(message));
 });
 EM_JS(void, puffkin_page_first_frame, (), {
-    if (Module.onFirstFrame) Module.onFirstFrame();
+    if (Module["onFirstFrame"]) Module["onFirstFrame"]();
 });
 // Whether the browser's WebGL runs without a graphics processor. The page finds out while the
 // program downloads (making a WebGL context takes a tenth of a second with a software one).
@@ -141,7 +142,7 @@ EM_JS(int, puffkin_page_param, (const char* name), {
 });
 // The canvas's place on the page in CSS pixels: the page keeps it out of a notch's safe area.
 EM_JS(double, puffkin_page_canvas_rect, (int part), {
-    const r = Module.canvas.getBoundingClientRect();
+    const r = Module["canvas"].getBoundingClientRect();
     return [r.left, r.top, Math.max(1, r.width), Math.max(1, r.height)][part];
 });
 // A page served beside this one, as a full http(s) address (the game opens only those).
@@ -154,18 +155,18 @@ EM_JS(void, puffkin_page_languages, (char* out, int size), {
     stringToUTF8(list.join("\n"), out, size);
 });
 EM_JS(void, puffkin_page_language, (const char* code), {
-    if (Module.onLanguage) Module.onLanguage(UTF8ToString(code));
+    if (Module["onLanguage"]) Module["onLanguage"](UTF8ToString(code));
 });
 EM_JS(void, puffkin_page_hands_free, (int on), {
-    if (Module.onHandsFree) Module.onHandsFree(!!on);
+    if (Module["onHandsFree"]) Module["onHandsFree"](!!on);
 });
 // While a level runs the page keeps a history entry of its own, so that the back gesture pauses
 // the level and asks instead of leaving the page.
 EM_JS(void, puffkin_page_back_guard, (int on), {
-    if (Module.onBackGuard) Module.onBackGuard(!!on);
+    if (Module["onBackGuard"]) Module["onBackGuard"](!!on);
 });
 EM_JS(void, puffkin_page_flow, (const char* name), {
-    if (Module.onFlow) Module.onFlow(UTF8ToString(name));
+    if (Module["onFlow"]) Module["onFlow"](UTF8ToString(name));
 });
 // clang-format on
 
@@ -330,7 +331,8 @@ EMSCRIPTEN_KEEPALIVE const char* puffkin_web_status() {
                    {"soundOut", g.backend->sdl().HasAudioOutput()},
                    {"softwareDrawing", g.softwareDrawing},
                    {"cssPixels", g.backend->DrawsAtCssPixels()},
-                   {"measuredFps", JsonRounded(g.measuredFps, 1)},
+                   // Rounded down, so that 54.96 (drawn at CSS pixels) never reads as 55.
+                   {"measuredFps", JsonRounded(std::floor(g.measuredFps * 10) / 10, 1)},
                    {"pixels", {g.backend->PixelWidth(), g.backend->PixelHeight()}},
                    {"frames", g.engine->FrameCount()},
                    {"drawn", g.drawn},

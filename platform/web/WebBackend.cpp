@@ -10,18 +10,18 @@ WebBackend* g_backend = nullptr;
 
 // clang-format off
 EM_JS(void, puffkin_canvas_size, (int css, int* size), {
-    const r = Module.canvas.getBoundingClientRect();
+    const r = Module["canvas"].getBoundingClientRect();
     const ratio = css ? 1 : (window.devicePixelRatio || 1);
     HEAP32[size >> 2] = Math.max(1, Math.round(r.width * ratio));
     HEAP32[(size >> 2) + 1] = Math.max(1, Math.round(r.height * ratio));
 });
 // Straight from the program's memory: the ImageData is a view, so only the canvas copies it.
 EM_JS(void, puffkin_canvas_show, (const void* rgba, int w, int h), {
-    const c = Module.canvas;
+    const c = Module["canvas"];
     // SDL sets the canvas to CSS pixels on a resize; the picture decides its size.
     if (c.width !== w || c.height !== h) { c.width = w; c.height = h; }
-    let s = Module.puffkinCanvas;
-    if (!s || s.canvas !== c) s = Module.puffkinCanvas = { canvas: c, ctx: c.getContext("2d", { alpha: false }) };
+    let s = Module["puffkinCanvas"];
+    if (!s || s.canvas !== c) s = Module["puffkinCanvas"] = { canvas: c, ctx: c.getContext("2d", { alpha: false }) };
     if (!s.ctx) return;
     if (s.heap !== HEAPU8.buffer || s.ptr !== rgba || s.w !== w || s.h !== h) {
         s.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);

@@ -28,8 +28,8 @@ const char* StateName(WebMicrophone::State s) {
 // The page's side lives in WebMicrophone.js (Module.puffkinMic).
 // The JavaScript in these blocks is not C++: the formatter leaves it alone.
 // clang-format off
-EM_JS(void, puffkin_mic_js_open, (), { Module.puffkinMic.open(); });
-EM_JS(void, puffkin_mic_js_close, (), { Module.puffkinMic.close(); });
+EM_JS(void, puffkin_mic_js_open, (), { Module["puffkinMic"].open(); });
+EM_JS(void, puffkin_mic_js_close, (), { Module["puffkinMic"].close(); });
 // clang-format on
 
 WebMicrophone::WebMicrophone() { g_microphone = this; }

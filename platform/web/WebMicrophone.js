@@ -3,7 +3,7 @@
 // block to the game, which converts it to its capture rate. States it reports (WebMicrophone.h):
 // 1 asking, 2 recording, 3 refused, 4 unsupported, 5 failed. Module.onMicrophoneState, when the
 // page sets it, hears them too.
-Module.puffkinMic = (function () {
+Module["puffkinMic"] = (function () {
   let stream = null;
   let context = null;
   let node = null;
@@ -17,7 +17,7 @@ Module.puffkinMic = (function () {
     stringToUTF8(detail, p, n);
     Module["_puffkin_web_mic_state"](state, p);
     _free(p);
-    if (Module.onMicrophoneState) Module.onMicrophoneState(state, detail);
+    if (Module["onMicrophoneState"]) Module["onMicrophoneState"](state, detail);
   }
 
   function push(block) {
@@ -58,7 +58,7 @@ Module.puffkinMic = (function () {
       });
       if (!wanted) { release(); opening = false; return; }
       context = new AudioContext({ latencyHint: "interactive" });
-      const url = Module.locateFile ? Module.locateFile("capture-worklet.js", "") : "capture-worklet.js";
+      const url = Module["locateFile"] ? Module["locateFile"]("capture-worklet.js", "") : "capture-worklet.js";
       await context.audioWorklet.addModule(url);
       const source = context.createMediaStreamSource(stream);
       node = new AudioWorkletNode(context, "puffkin-capture", { numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1] });
