@@ -87,7 +87,6 @@ struct ScrollListTest : ::testing::Test {
         return out;
     }
     float ViewTop(const ScrollRowView& v) const { return v.gameObject().GetComponent<LayoutRect>()->rect().yMax; }
-    // World y of the centre of a row at the current scroll position.
     // A pointer event at a world position, as the backend would deliver it.
     void event(InputEvent::Type type, Vec2 world) {
         Vec2 px = backend.WorldToPixel(world);
@@ -591,14 +590,7 @@ TEST_F(ScrollListTest, RowsAreClippedToTheViewportInDrawingAndTouch) {
     ASSERT_TRUE(list->IsShowing(6));
     edgeRow->gameObject().GetComponentInChildren<Button>()->onClick += [&] { ++clicks; };
     auto tap = [&](Vec2 world) {
-        for (auto type : {InputEvent::Type::PointerDown, InputEvent::Type::PointerUp}) {
-            Vec2 px = backend.WorldToPixel(world);
-            InputEvent e;
-            e.type = type;
-            e.x = px.x;
-            e.y = px.y;
-            backend.InjectEvent(e);
-        }
+        for (auto type : {InputEvent::Type::PointerDown, InputEvent::Type::PointerUp}) event(type, world);
         Frames(1);
     };
     auto clipsOf = [&](const char* image) {

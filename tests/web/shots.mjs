@@ -61,6 +61,21 @@ async function tap(page, name, touch) {
 }
 const firstFrame = (page) => page.waitForFunction(() => window.puffkinPage && window.puffkinPage.firstFrameMs !== null,
                                                   null, { timeout: 60000 });
+// A first start: the page opened and its intro under way on the title.
+async function openTitle(page, address) {
+  await page.goto(address);
+  await firstFrame(page);
+  await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 30);
+  await sleep(1500);
+}
+// From the title to the menu: play, and no calibration now.
+async function titleToMenu(page, touch) {
+  await tap(page, "play", touch);
+  await waitFor(page, "the question", (s) => s.buttons.questionCancel, 10);
+  await sleep(800);
+  await tap(page, "questionCancel", touch);
+  await waitFor(page, "the menu", (s) => s.flow === "menu" && s.buttons.tutorial, 10);
+}
 
 try {
   if (args.what === "shots") {
@@ -75,16 +90,9 @@ try {
                                                  isMobile: shape.touch, hasTouch: shape.touch });
       const page = await context.newPage();
       const shot = async (screen) => page.screenshot({ path: path.join(args.out, `${shape.name}-${screen}.png`) });
-      await page.goto(url);
-      await firstFrame(page);
-      await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 30);
-      await sleep(1500);
+      await openTitle(page, url);
       await shot("title");
-      await tap(page, "play", shape.touch);
-      await waitFor(page, "the question", (s) => s.buttons.questionCancel, 10);
-      await sleep(800);
-      await tap(page, "questionCancel", shape.touch);
-      await waitFor(page, "the menu", (s) => s.flow === "menu" && s.buttons.tutorial, 10);
+      await titleToMenu(page, shape.touch);
       await sleep(1800);
       await shot("menu");
       await tap(page, "tutorial", shape.touch);
@@ -136,15 +144,8 @@ try {
     const page = await context.newPage();
     const lines = [];
     page.on("console", (m) => lines.push(m.text()));
-    await page.goto(url + "?webgl");
-    await firstFrame(page);
-    await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 30);
-    await sleep(1500);
-    await tap(page, "play", false);
-    await waitFor(page, "the question", (s) => s.buttons.questionCancel, 10);
-    await sleep(800);
-    await tap(page, "questionCancel", false);
-    await waitFor(page, "the menu", (s) => s.flow === "menu" && s.buttons.tutorial, 10);
+    await openTitle(page, url + "?webgl");
+    await titleToMenu(page, false);
     await sleep(3000);
     await page.screenshot({ path: path.join(args.out, "2560x1440@2-menu-webgl.png") });
     console.log(`drawn ${(await statusOf(page)).pixels.join("x")}`);
@@ -162,15 +163,8 @@ try {
       const page = await context.newPage();
       const lines = [];
       page.on("console", (m) => lines.push(m.text()));
-      await page.goto(url + (args.query || ""));
-      await firstFrame(page);
-      await waitFor(page, "the title", (s) => s.flow === "title" && s.buttons.play, 30);
-      await sleep(1500);
-      await tap(page, "play", true);
-      await waitFor(page, "the question", (s) => s.buttons.questionCancel, 10);
-      await sleep(800);
-      await tap(page, "questionCancel", true);
-      await waitFor(page, "the menu", (s) => s.flow === "menu" && s.buttons.tutorial, 10);
+      await openTitle(page, url + (args.query || ""));
+      await titleToMenu(page, true);
       await sleep(1800);
       await tap(page, "tutorial", true);
       await waitFor(page, "the level", (s) => s.running, 10);
